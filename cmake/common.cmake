@@ -1,0 +1,11 @@
+# Language level, warnings and strict Qt defines, carried by every target of the project.
+add_library(quorvex_common INTERFACE)
+target_compile_features(quorvex_common INTERFACE cxx_std_20)
+target_compile_options(quorvex_common INTERFACE -Wall -Wextra)
+target_compile_definitions(quorvex_common INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_KEYWORDS)
+target_include_directories(quorvex_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+target_link_libraries(quorvex_common INTERFACE Threads::Threads)

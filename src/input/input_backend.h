@@ -1,0 +1,39 @@
+#pragma once
+
+// The one way input reaches the PC. Windows virtual-key codes are the currency of keys
+// everywhere; a backend maps them to what its platform needs and drops a key it cannot map.
+// Implementations: X11 XTest, uinput, and a recorder in the tests. A backend may be called from
+// the window's thread and the reaction thread at once.
+
+#include <cstdint>
+
+inline constexpr uint32_t kKeyExtended = 1;  // KEYEVENTF_EXTENDEDKEY
+inline constexpr uint32_t kKeyUp = 2;        // KEYEVENTF_KEYUP
+
+struct InputBackend {
+  virtual ~InputBackend() = default;
+  // One keyboard record: a virtual-key code with kKeyExtended and kKeyUp flags.
+  virtual void Key(uint8_t vk, uint32_t flags) = 0;
+  // A modifier press or release (VK_LSHIFT, VK_LMENU or VK_LCONTROL).
+  virtual void Modifier(uint8_t vk, bool up) = 0;
+  // Button 0 left, 1 right, 2 middle.
+  virtual void Button(int button, bool down) = 0;
+  virtual void MoveBy(int dx, int dy) = 0;
+  // Absolute move on the 0..65535 scale of the screen.
+  virtual void MoveTo(int x, int y) = 0;
+  // 120 units a notch; positive turns the wheel away from the user.
+  virtual void Wheel(int amount) = 0;
+  // Places the pointer at a screen pixel.
+  virtual void SetPointer(int x, int y) = 0;
+};
+
+// The backend used when no input can be made: everything is dropped.
+struct NullInputBackend final : InputBackend {
+  void Key(uint8_t, uint32_t) override {}
+  void Modifier(uint8_t, bool) override {}
+  void Button(int, bool) override {}
+  void MoveBy(int, int) override {}
+  void MoveTo(int, int) override {}
+  void Wheel(int) override {}
+  void SetPointer(int, int) override {}
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+// The input operations of the modes and the reaction engine. Modifier sets: bit 0 SHIFT,
+// bit 1 ALT, bit 2 CTRL, realised as the left-hand keys. Each call is complete in itself.
+
+#include <cstdint>
+
+#include "input/input_backend.h"
+
+inline constexpr uint8_t kModShift = 1;
+inline constexpr uint8_t kModAlt = 2;
+inline constexpr uint8_t kModCtrl = 4;
+
+inline constexpr uint8_t VK_LSHIFT = 0xA0;
+inline constexpr uint8_t VK_LCONTROL = 0xA2;
+inline constexpr uint8_t VK_LMENU = 0xA4;
+
+// Modifier presses (SHIFT, ALT, CTRL), then the key down.
+void SendKeyDown(InputBackend& in, uint8_t vk, uint8_t mods);
+// The key up, then modifier releases in the same order as the presses.
+void SendKeyUp(InputBackend& in, uint8_t vk, uint8_t mods);
+// Down, 1 ms, up.
+void SendKeyHit(InputBackend& in, uint8_t vk, uint8_t mods);
+// Down, 20 ms, up.
+void SendMouseClick(InputBackend& in, int button);
+void SendMouseDown(InputBackend& in, int button);
+void SendMouseUp(InputBackend& in, int button);
+void SendMouseMove(InputBackend& in, int dx, int dy);
+// To a screen pixel, scaled to 0..65535 by the screen size; nothing while the size is unknown.
+void SendMouseMoveTo(InputBackend& in, int x, int y, int screen_width, int screen_height);
+void SendMouseWheel(InputBackend& in, int amount);
+void SetPointerPos(InputBackend& in, int x, int y);

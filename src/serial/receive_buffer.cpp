@@ -1,0 +1,72 @@
+#include "serial/receive_buffer.h"
+
+#include "session/clock.h"
+
+uint8_t ReceiveBuffer::TakeByte() {
+  const uint8_t byte = rx_buffer_.front();
+  rx_buffer_.pop_front();
+  rx_count_.fetch_sub(1);
+  return byte;
+}
+
+int ReceiveBuffer::TakeUpTo(uint8_t* buffer, int n) {
+  std::lock_guard lock(rx_mutex_);
+  int taken = 0;
+  while (rx_count_.load() > 0 && taken < n) buffer[taken++] = TakeByte();
+  return taken;
+}
+
+void ReceiveBuffer::AppendReceived(const uint8_t* bytes, int count) {
+  std::lock_guard lock(rx_mutex_);
+  rx_buffer_.insert(rx_buffer_.end(), bytes, bytes + count);
+  rx_count_.fetch_add(count);
+  if (rx_count_.load() > 0) rx_event_.Set();
+}
+
+void ReceiveBuffer::ClearReceived() {
+  std::lock_guard lock(rx_mutex_);
+  rx_buffer_.clear();
+  rx_count_.store(0);
+}
+
+bool ReceiveBuffer::SetRaiseOnTimeout(bool raise) { return raise_on_timeout_.exchange(raise); }
+
+int ReceiveBuffer::ReadChar(int timeout_ms) {
+  int result = -1;
+  {
+    std::lock_guard lock(rx_mutex_);
+    if (rx_count_.load() >= 1) {
+      result = TakeByte();
+    } else {
+      // Reset while the mutex is held, so that a byte appended afterwards leaves it signalled.
+      rx_event_.Reset();
+    }
+  }
+  if (result < 0) {
+    if (!port_.IsOpen()) return -1;
+    port_.ApplyTimeouts(kCharTimeouts);
+    if (rx_event_.WaitFor(timeout_ms) && rx_count_.load() >= 1) {
+      std::lock_guard lock(rx_mutex_);
+      result = TakeByte();
+    }
+  }
+  if (result == -1 && raise_on_timeout_.load()) throw ReadTimeout{};
+  return result;
+}
+
+int ReceiveBuffer::ReadBlock(uint8_t* buffer, int n) {
+  rx_event_.Reset();
+  int stored = TakeUpTo(buffer, n);
+  const int remaining = n - stored;
+  if (remaining <= 0) return stored;
+  if (!port_.IsOpen()) return stored;
+  port_.ApplyTimeouts(kBlockTimeouts);
+  const uint32_t limit = kBlockTimeouts.read_total_constant + 5;
+  const uint32_t t0 = TickCount();
+  while (TickCount() - t0 < limit) {
+    SleepMs(1);
+    if (rx_count_.load() >= remaining) break;
+  }
+  if (!rx_event_.WaitFor(500)) return stored;
+  return stored + TakeUpTo(buffer + stored, remaining);
+}

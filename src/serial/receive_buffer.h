@@ -1,0 +1,76 @@
+#pragma once
+
+// The receive side of the serial link: an unbounded FIFO of received bytes. The receive thread
+// appends whole chunks with AppendReceived and signals rx_event; the window's thread takes bytes
+// one at a time with ReadChar, or a few with ReadBlock, waiting a bounded time when none is
+// there. The buffer asks two questions of the port side: whether the port is open, and to apply
+// the time-out profile that the read needs.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "serial/manual_reset_event.h"
+
+// A time-out profile: ReadIntervalTimeout, ReadTotalTimeoutMultiplier, ReadTotalTimeoutConstant,
+// WriteTotalTimeoutMultiplier, WriteTotalTimeoutConstant.
+struct Timeouts {
+  uint32_t read_interval = 0;
+  uint32_t read_total_multiplier = 0;
+  uint32_t read_total_constant = 0;
+  uint32_t write_total_multiplier = 0;
+  uint32_t write_total_constant = 0;
+  bool operator==(const Timeouts&) const = default;
+};
+
+// A read returns what the driver holds, else waits for one byte, at most 200 ms.
+inline constexpr Timeouts kCharTimeouts{0xFFFFFFFFu, 0xFFFFFFFFu, 200, 0, 0};
+// A read gathers its byte count for at most 100 ms.
+inline constexpr Timeouts kBlockTimeouts{0, 0, 100, 0, 0};
+
+// What the receive side needs to know of the port.
+struct PortSide {
+  virtual ~PortSide() = default;
+  virtual bool IsOpen() const = 0;
+  virtual void ApplyTimeouts(const Timeouts& profile) = 0;
+};
+
+// Raised by ReadChar on a time-out while raise_on_timeout is set.
+struct ReadTimeout {
+  int value = -1;
+};
+
+class ReceiveBuffer {
+ public:
+  explicit ReceiveBuffer(PortSide& port) : port_(port) {}
+
+  // The next byte (0..255), or -1 when none came within `timeout_ms` or the port is closed.
+  // With raise_on_timeout set, a time-out on an open port raises ReadTimeout instead.
+  int ReadChar(int timeout_ms);
+  // Up to n bytes into `buffer`, waiting a bounded time for them; never raises ReadTimeout.
+  int ReadBlock(uint8_t* buffer, int n);
+  // Sets raise_on_timeout and returns its previous value.
+  bool SetRaiseOnTimeout(bool raise);
+
+  int ReceivedCount() const { return rx_count_.load(); }
+  // Removes the front byte. The caller holds rx_mutex and has seen a count of at least 1.
+  uint8_t TakeByte();
+  // Called by the receive thread with the bytes of one port read.
+  void AppendReceived(const uint8_t* bytes, int count);
+  // Drops every byte; called once the receive thread has ended.
+  void ClearReceived();
+
+  std::mutex& rx_mutex() { return rx_mutex_; }
+  ManualResetEvent& rx_event() { return rx_event_; }
+
+ private:
+  int TakeUpTo(uint8_t* buffer, int n);
+
+  PortSide& port_;
+  std::mutex rx_mutex_;       // guards rx_buffer_ and every change of rx_count_
+  ManualResetEvent rx_event_;  // set by the producer only, reset by the consumer only
+  std::deque<uint8_t> rx_buffer_;
+  std::atomic<int32_t> rx_count_{0};  // read without the mutex by the waiting steps
+  std::atomic<bool> raise_on_timeout_{false};
+};

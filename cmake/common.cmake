@@ -9,3 +9,14 @@ target_include_directories(quorvex_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 target_link_libraries(quorvex_common INTERFACE Threads::Threads)
+
+if(QUORVEX_FUZZ)
+  # Every library is instrumented for coverage so the fuzzers can steer through it.
+  target_compile_options(quorvex_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined)
+  target_link_options(quorvex_common INTERFACE -fsanitize=address,undefined)
+elseif(QUORVEX_SANITIZE)
+  target_compile_options(quorvex_common INTERFACE -fsanitize=${QUORVEX_SANITIZE}
+    -fno-omit-frame-pointer)
+  target_link_options(quorvex_common INTERFACE -fsanitize=${QUORVEX_SANITIZE})
+endif()

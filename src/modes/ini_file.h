@@ -1,0 +1,40 @@
+#pragma once
+
+// A small INI layer in the manner of the private-profile calls: one key of one section is read
+// with a default or written in place. Every other line of the file (unknown keys, comments,
+// blank lines, their order and their line ends) stays byte for byte as it was. Section and key
+// names match without regard to case; the first matching section and key count.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct IniFile {
+  std::vector<std::string> lines;  // each with its own line end, if it had one
+};
+
+IniFile ParseIni(std::string_view text);
+std::string IniText(const IniFile& ini);
+
+// The value of `key` in `section`, trimmed of blanks and of one pair of enclosing quotes;
+// nothing when the section or the key is missing.
+std::optional<std::string> IniGet(const IniFile& ini, std::string_view section,
+                                  std::string_view key);
+// Rewrites the key's line, or appends the key to the end of its section, or appends the section
+// to the file. A value with blanks at either end or enclosing quotes is written quoted so that it
+// reads back as it was; line feeds are left out of the value, since they would split the line.
+void IniSet(IniFile& ini, std::string_view section, std::string_view key, std::string_view value);
+
+// One key from a file, like the platform's profile read: `def` when the file, the section or the
+// key is missing.
+std::string ReadIniString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view def);
+// One key into a file, created when missing; false when the file cannot be read or written.
+bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value);
+
+// A whole file for several reads or writes; a missing file is an empty one. Nothing when the
+// file exists but cannot be read, so that a later save cannot wipe what it could not see.
+std::optional<IniFile> LoadIniFile(const std::string& path);
+bool SaveIniFile(const std::string& path, const IniFile& ini);

@@ -1,0 +1,75 @@
+#include "modes/settings.h"
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "modes/ini_file.h"
+
+namespace {
+
+int32_t ReadInt(const IniFile& ini, const char* key, int32_t def) {
+  const auto text = IniGet(ini, kSettingsSection, key);
+  if (!text || text->empty()) return def;
+  const char* first = text->data();
+  const char* last = first + text->size();
+  if (*first == '+' && text->size() > 1 && (*text)[1] != '-') ++first;
+  int32_t value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && end == last ? value : def;
+}
+
+bool ReadBool(const IniFile& ini, const char* key, bool def) {
+  return ReadInt(ini, key, def ? 1 : 0) != 0;
+}
+
+}  // namespace
+
+Settings LoadSettingsFile(const std::string& path) {
+  Settings s;
+  const IniFile ini = LoadIniFile(path).value_or(IniFile{});
+  s.auto_connect = ReadBool(ini, "auto_connect", s.auto_connect);
+  s.sound = ReadBool(ini, "sound", s.sound);
+  s.mouse_smooth = ReadInt(ini, "mouse_smooth", s.mouse_smooth);
+  s.rotateKeys = ReadBool(ini, "rotateKeys", s.rotateKeys);
+  s.rotate_phoneX = ReadBool(ini, "rotate_phoneX", s.rotate_phoneX);
+  s.rotate_phoneY = ReadBool(ini, "rotate_phoneY", s.rotate_phoneY);
+  s.rotation = ReadInt(ini, "rotation", s.rotation);
+  s.lock_rotation = ReadBool(ini, "lock_rotation", s.lock_rotation);
+  s.mode = ReadInt(ini, "mode", s.mode);
+  if (const auto key = IniGet(ini, kSettingsSection, "pause_key")) {
+    s.pause_key = key->empty() ? 0 : static_cast<uint8_t>((*key)[0]);
+  }
+  s.pause_on = ReadInt(ini, "pause_on", s.pause_on);
+  s.count = ReadInt(ini, "count", s.count);
+  return s;
+}
+
+bool SaveSettingsFile(const std::string& path, const Settings& s) {
+  auto ini = LoadIniFile(path);
+  if (!ini) return false;
+  auto put = [&](const char* key, const std::string& value) {
+    IniSet(*ini, kSettingsSection, key, value);
+  };
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  put("auto_connect", flag(s.auto_connect));
+  put("sound", flag(s.sound));
+  put("mouse_smooth", std::to_string(s.mouse_smooth));
+  put("rotateKeys", flag(s.rotateKeys));
+  put("rotate_phoneX", flag(s.rotate_phoneX));
+  put("rotate_phoneY", flag(s.rotate_phoneY));
+  put("rotation", std::to_string(s.rotation));
+  put("lock_rotation", flag(s.lock_rotation));
+  put("mode", std::to_string(s.mode));
+  put("pause_key", s.pause_key == 0 ? std::string() : std::string(1, char(s.pause_key)));
+  put("pause_on", std::to_string(s.pause_on));
+  put("count", std::to_string(s.count));
+  return SaveIniFile(path, *ini);
+}
+
+std::string ConfIniPath() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (exe.parent_path() / "conf.ini").string();
+}

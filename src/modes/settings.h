@@ -1,0 +1,35 @@
+#pragma once
+
+// The general settings kept in section "Main" of "conf.ini" beside the program. Read once at
+// start-up and written once at shut-down; the window applies them to its controls.
+
+#include <cstdint>
+#include <string>
+
+struct Settings {
+  bool auto_connect = true;
+  bool sound = true;
+  int32_t mouse_smooth = 4;
+  bool rotateKeys = false;
+  bool rotate_phoneX = false;
+  bool rotate_phoneY = false;
+  int32_t rotation = 90;  // degrees
+  bool lock_rotation = true;
+  int32_t mode = 0;         // item of the mode list shown after start-up
+  uint8_t pause_key = 'P';  // code of the pause key's character; 0: none
+  int32_t pause_on = 0;     // item of the pause-key list
+  int32_t count = 0;        // number of user modes when saved; read and not used
+  bool operator==(const Settings&) const = default;
+};
+
+inline constexpr const char* kSettingsSection = "Main";
+
+// Every key with its default when the file, the section or the key is missing; an integer that
+// is not a number reads as its default.
+Settings LoadSettingsFile(const std::string& path);
+// Writes the twelve keys in their order, keeping every other line of the file. False, and the
+// file untouched, when it exists but cannot be read, or when it cannot be written.
+bool SaveSettingsFile(const std::string& path, const Settings& settings);
+
+// "conf.ini" in the folder of the running program.
+std::string ConfIniPath();

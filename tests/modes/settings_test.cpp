@@ -1,0 +1,258 @@
+#include "modes/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "modes/ini_file.h"
+#include "modes/text_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(Settings, EveryDefaultWithoutAFile) {
+  TempDir dir;
+  const Settings s = LoadSettingsFile(dir.File("conf.ini"));
+  EXPECT_TRUE(s.auto_connect);
+  EXPECT_TRUE(s.sound);
+  EXPECT_EQ(s.mouse_smooth, 4);
+  EXPECT_FALSE(s.rotateKeys);
+  EXPECT_FALSE(s.rotate_phoneX);
+  EXPECT_FALSE(s.rotate_phoneY);
+  EXPECT_EQ(s.rotation, 90);
+  EXPECT_TRUE(s.lock_rotation);
+  EXPECT_EQ(s.mode, 0);
+  EXPECT_EQ(s.pause_key, 80);
+  EXPECT_EQ(s.pause_on, 0);
+  EXPECT_EQ(s.count, 0);
+  EXPECT_EQ(s, Settings{});
+}
+
+TEST(Settings, WritesTwelveKeysInOrderIntoANewFile) {
+  TempDir dir;
+  Settings s;
+  s.auto_connect = false;
+  s.mouse_smooth = 2;
+  s.rotate_phoneY = true;
+  s.rotation = 270;
+  s.mode = 3;
+  s.pause_key = 'Q';
+  s.pause_on = 5;
+  s.count = 2;
+  ASSERT_TRUE(SaveSettingsFile(dir.File("conf.ini"), s));
+  EXPECT_EQ(ReadTextFile(dir.File("conf.ini")),
+            "[Main]\r\nauto_connect=0\r\nsound=1\r\nmouse_smooth=2\r\nrotateKeys=0\r\n"
+            "rotate_phoneX=0\r\nrotate_phoneY=1\r\nrotation=270\r\nlock_rotation=1\r\nmode=3\r\n"
+            "pause_key=Q\r\npause_on=5\r\ncount=2\r\n");
+  EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")), s);
+}
+
+TEST(Settings, RoundTripOfEveryKey) {
+  TempDir dir;
+  Settings s;
+  s.auto_connect = false;
+  s.sound = false;
+  s.mouse_smooth = 5;
+  s.rotateKeys = true;
+  s.rotate_phoneX = true;
+  s.rotate_phoneY = true;
+  s.rotation = 0;
+  s.lock_rotation = false;
+  s.mode = -1;
+  s.pause_key = 0;
+  s.pause_on = 27;
+  s.count = 12;
+  ASSERT_TRUE(SaveSettingsFile(dir.File("conf.ini"), s));
+  EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")), s);
+}
+
+TEST(Settings, SavingKeepsUnknownKeysCommentsAndOrder) {
+  TempDir dir;
+  const std::string before =
+      "; written by hand\n"
+      "[Other]\n"
+      "sound=keep me\n"
+      "\n"
+      "[main]\n"
+      "ports=/tmp/phone*;/dev/rfcomm0\n"
+      "  Sound = 0\n"
+      "; between keys\n"
+      "MODE=1\n"
+      "\n"
+      "[Last]\n"
+      "x=y";
+  ASSERT_TRUE(WriteTextFile(dir.File("conf.ini"), before));
+  Settings loaded = LoadSettingsFile(dir.File("conf.ini"));
+  EXPECT_FALSE(loaded.sound);  // key names match without regard to case, and [main] is "Main"
+  EXPECT_EQ(loaded.mode, 1);
+  loaded.mode = 2;
+  ASSERT_TRUE(SaveSettingsFile(dir.File("conf.ini"), loaded));
+  EXPECT_EQ(ReadTextFile(dir.File("conf.ini")),
+            "; written by hand\n"
+            "[Other]\n"
+            "sound=keep me\n"
+            "\n"
+            "[main]\n"
+            "ports=/tmp/phone*;/dev/rfcomm0\n"
+            "  Sound=0\n"
+            "; between keys\n"
+            "MODE=2\n"
+            "auto_connect=1\n"
+            "mouse_smooth=4\n"
+            "rotateKeys=0\n"
+            "rotate_phoneX=0\n"
+            "rotate_phoneY=0\n"
+            "rotation=90\n"
+            "lock_rotation=1\n"
+            "pause_key=P\n"
+            "pause_on=0\n"
+            "count=0\n"
+            "\n"
+            "[Last]\n"
+            "x=y");
+}
+
+TEST(Settings, ValuesThatAreNotNumbersReadAsDefaults) {
+  const struct {
+    const char* text;
+    Settings expected;
+  } cases[] = {
+      {"[Main]\r\nmouse_smooth=abc\r\nrotation=12x\r\nmode=\r\n", {}},
+      {"[Main]\r\nsound=no\r\nauto_connect=0x1\r\n", {}},
+      {"[Main]\r\nsound=0\r\nlock_rotation=-3\r\nrotation= +180 \r\nmode=99999999999\r\n",
+       [] {
+         Settings s;
+         s.sound = false;
+         s.lock_rotation = true;
+         s.rotation = 180;
+         return s;
+       }()},
+      {"[Main]\r\nrotateKeys=2\r\nrotate_phoneX=\"1\"\r\npause_on=+-1\r\n",
+       [] {
+         Settings s;
+         s.rotateKeys = true;
+         s.rotate_phoneX = true;
+         return s;
+       }()},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteTextFile(dir.File("conf.ini"), c.text));
+    EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")), c.expected) << c.text;
+  }
+}
+
+TEST(Settings, PauseKeyIsTheCodeOfItsFirstCharacter) {
+  const struct {
+    std::string value_line;
+    uint8_t code;
+  } cases[] = {
+      {"pause_key=p\r\n", 112},     {"pause_key=\r\n", 0}, {"pause_key=\xBA\r\n", 186},
+      {"pause_key=Pause\r\n", 'P'}, {"other=1\r\n", 'P'},  // missing: the default
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteTextFile(dir.File("conf.ini"), "[Main]\r\n" + c.value_line));
+    EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")).pause_key, c.code) << c.value_line;
+  }
+}
+
+TEST(Settings, EveryPauseKeyCodeComesBack) {
+  // Blank characters are quoted so they survive trimming; only a line feed cannot be stored.
+  TempDir dir;
+  for (int code = 0; code < 256; ++code) {
+    Settings s;
+    s.pause_key = static_cast<uint8_t>(code);
+    ASSERT_TRUE(SaveSettingsFile(dir.File("conf.ini"), s));
+    EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")).pause_key, code == '\n' ? 0 : code) << code;
+  }
+}
+
+TEST(Settings, AnUnreadableFileIsLeftAlone) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path / "folder.ini");
+  EXPECT_EQ(LoadSettingsFile(dir.File("folder.ini")), Settings{});
+  EXPECT_FALSE(SaveSettingsFile(dir.File("folder.ini"), Settings{}));
+
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_TRUE(WriteTextFile(dir.File("conf.ini"), "[Main]\r\nsound=0\r\nmine=1\r\n"));
+  ASSERT_EQ(chmod(dir.File("conf.ini").c_str(), 0200), 0);
+  EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")), Settings{});
+  EXPECT_FALSE(SaveSettingsFile(dir.File("conf.ini"), Settings{}));
+  ASSERT_EQ(chmod(dir.File("conf.ini").c_str(), 0600), 0);
+  EXPECT_EQ(ReadTextFile(dir.File("conf.ini")), "[Main]\r\nsound=0\r\nmine=1\r\n");
+}
+
+TEST(Settings, ConfIniIsBesideTheProgram) {
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  const std::string program = exe;
+  EXPECT_EQ(ConfIniPath(), program.substr(0, program.rfind('/')) + "/conf.ini");
+}
+
+TEST(IniFile, ReadsOneKeyWithADefault) {
+  const IniFile ini = ParseIni(
+      "top=no section\r\n[A]\r\nk = v \r\nq='quoted'\r\nempty=\r\n;k=comment\r\n[B]\r\nk=b\r\n"
+      "[a]\r\nk=second A\r\n");
+  EXPECT_EQ(IniGet(ini, "a", "K"), "v");
+  EXPECT_EQ(IniGet(ini, "A", "q"), "quoted");
+  EXPECT_EQ(IniGet(ini, "A", "empty"), "");
+  EXPECT_EQ(IniGet(ini, "B", "k"), "b");
+  EXPECT_EQ(IniGet(ini, "A", "top"), std::nullopt);
+  EXPECT_EQ(IniGet(ini, "C", "k"), std::nullopt);
+  EXPECT_EQ(IniGet(ini, "A", ";k"), std::nullopt);
+
+  TempDir dir;
+  EXPECT_EQ(ReadIniString(dir.File("none.ini"), "A", "k", "dflt"), "dflt");
+  ASSERT_TRUE(WriteTextFile(dir.File("x.ini"), IniText(ini)));
+  EXPECT_EQ(ReadIniString(dir.File("x.ini"), "B", "k", "dflt"), "b");
+  EXPECT_EQ(ReadIniString(dir.File("x.ini"), "B", "zz", "dflt"), "dflt");
+}
+
+TEST(IniFile, WritesOneKeyInPlace) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"replaces, keeping the line end", "[S]\nk=1\r\nz=2", "s", "K", "9", "[S]\nk=9\r\nz=2"},
+      {"appends to its section", "[S]\r\na=1\r\n\r\n[T]\r\n", "S", "b", "2",
+       "[S]\r\na=1\r\nb=2\r\n\r\n[T]\r\n"},
+      {"appends after a last line without line end", "[S]\na=1", "S", "b", "2", "[S]\na=1\nb=2\n"},
+      {"appends the section", "x=1\n", "New", "k", "v", "x=1\n[New]\nk=v\n"},
+      {"new file", "", "Main", "k", "v", "[Main]\r\nk=v\r\n"},
+      {"quotes blanks at the ends", "[S]\r\n", "S", "k", " ", "[S]\r\nk=\" \"\r\n"},
+      {"drops line feeds", "[S]\r\n", "S", "k", "a\nb", "[S]\r\nk=ab\r\n"},
+  };
+  for (const auto& c : cases) {
+    IniFile ini = ParseIni(c.before);
+    IniSet(ini, c.section, c.key, c.value);
+    EXPECT_EQ(IniText(ini), c.after) << c.name;
+  }
+}
+
+TEST(IniFile, ValuesReadBackAsWritten) {
+  const char* values[] = {"", "plain", " lead", "trail\t", "\"q\"", "'x'", "\"", "a=b", "\r"};
+  for (const char* v : values) {
+    IniFile ini = ParseIni("[S]\r\nk=old\r\n");
+    IniSet(ini, "S", "k", v);
+    EXPECT_EQ(IniGet(ParseIni(IniText(ini)), "S", "k"), v) << v;
+  }
+}
+
+TEST(IniFile, WriteIniStringCreatesAndUpdatesAFile) {
+  TempDir dir;
+  ASSERT_TRUE(WriteIniString(dir.File("a.ini"), "Main", "ports", "/tmp/p*"));
+  ASSERT_TRUE(WriteIniString(dir.File("a.ini"), "Main", "sound", "0"));
+  ASSERT_TRUE(WriteIniString(dir.File("a.ini"), "MAIN", "Ports", "/dev/x"));
+  EXPECT_EQ(ReadTextFile(dir.File("a.ini")), "[Main]\r\nports=/dev/x\r\nsound=0\r\n");
+  EXPECT_FALSE(WriteIniString(dir.File("no/such/a.ini"), "Main", "k", "v"));
+}
+
+}  // namespace

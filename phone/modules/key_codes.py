@@ -1,0 +1,56 @@
+# Scan codes and key codes of the phone's keypad, as the phone's own key_codes module names them.
+
+EScancode1 = 49
+EScancode2 = 50
+EScancode3 = 51
+EScancode4 = 52
+EScancode5 = 53
+EScancode6 = 54
+EScancode7 = 55
+EScancode8 = 56
+EScancode9 = 57
+EScancode0 = 48
+EScancodeStar = 42
+EScancodeHash = 127
+EScancodeUpArrow = 16
+EScancodeDownArrow = 17
+EScancodeLeftArrow = 14
+EScancodeRightArrow = 15
+EScancodeSelect = 167
+EScancodeLeftSoftkey = 164
+EScancodeRightSoftkey = 165
+EScancodeYes = 196
+EScancodeNo = 197
+EScancodeMenu = 180
+EScancodeBackspace = 1
+EScancodeEdit = 18
+EScancodeGallery = 186
+
+EKey1 = 0x31
+EKey2 = 0x32
+EKey3 = 0x33
+EKey4 = 0x34
+EKey5 = 0x35
+EKey6 = 0x36
+EKey7 = 0x37
+EKey8 = 0x38
+EKey9 = 0x39
+EKey0 = 0x30
+EKeyStar = 0x2a
+EKeyHash = 0x23
+EKeyBackspace = 0x08
+EKeyUpArrow = 0xf809
+EKeyDownArrow = 0xf80a
+EKeyLeftArrow = 0xf807
+EKeyRightArrow = 0xf808
+EKeySelect = 0xf845
+EKeyLeftSoftkey = 0xf842
+EKeyRightSoftkey = 0xf843
+EKeyYes = 0xf862
+EKeyNo = 0xf863
+EKeyMenu = 0xf852
+EKeyEdit = 0xf81b
+
+EEventKey = 1
+EEventKeyDown = 3
+EEventKeyUp = 2

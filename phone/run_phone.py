@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""The emulated phone: a Python 2 console (jython) on a pty in cooked mode, joined by a relay to a
+second pty in raw mode whose slave is the PC's serial port, as a Bluetooth link joins the phone to
+the PC. The port is published as a symlink at --link; the control channel is the Unix socket
+LINK.control; LINK.in.log holds every line the console received, LINK.out.log all it printed.
+Prints the link's path once the console shows its first prompt, then relays until terminated.
+
+While nobody holds the port's slave the master reads EIO: the relay then drops what the console
+prints (nobody is listening on the link) and looks again every 20 ms.
+"""
+
+import argparse
+import errno
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import time
+import tty
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROMPT = b'>>> '
+CLOSED_RETRY = 0.02
+START_LIMIT = 30.0
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--link', required=True, help='path of the symlink to the port')
+    parser.add_argument('--rate', type=float, default=40.0, help='accelerometer samples per second')
+    parser.add_argument('--jython-jar', default='/usr/share/java/jython.jar')
+    parser.add_argument('--jython-home', default='/usr/share/jython')
+    return parser.parse_args()
+
+
+def start_console(args, control_path):
+    master, slave = pty.openpty()  # cooked mode with echo, as a terminal is
+    command = ['java', '-XX:TieredStopAtLevel=1', '-Xshare:auto', '-jar', args.jython_jar,
+               '-Dpython.home=' + args.jython_home,
+               '-Dpython.console=org.python.core.PlainConsole',
+               '-i', os.path.join(HERE, 'boot.py'), control_path, str(args.rate)]
+    console = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave, close_fds=True,
+                               start_new_session=True)
+    os.close(slave)
+    os.set_blocking(master, False)
+    return console, master
+
+
+def open_port():
+    master, slave = pty.openpty()
+    tty.setraw(slave)  # kept while the master lives; echo here would loop the relay
+    name = os.ttyname(slave)
+    os.close(slave)
+    os.set_blocking(master, False)
+    return master, name
+
+
+class LineLog:
+    """Writes what passes one way, a line at a time, as text with CR and other bytes escaped."""
+
+    def __init__(self, path):
+        self.file = open(path, 'w', buffering=1, encoding='utf-8')
+        self.pending = b''
+
+    def add(self, data):
+        self.pending += data
+        *lines, self.pending = self.pending.split(b'\n')
+        for line in lines:
+            self.file.write(line.decode('latin-1').encode('unicode_escape').decode('ascii') + '\n')
+
+
+def read_some(fd):
+    """Bytes read, b'' when none are waiting, None when the other side is gone (EIO)."""
+    try:
+        data = os.read(fd, 65536)
+        return data if data else None
+    except BlockingIOError:
+        return b''
+    except OSError as error:
+        if error.errno == errno.EIO:
+            return None
+        raise
+
+
+def write_some(fd, data):
+    try:
+        return data[os.write(fd, data):]
+    except BlockingIOError:
+        return data
+
+
+def wait_ready(console, console_fd, out_log):
+    """Reads the console's start-up output until its first prompt; none of it goes to the link."""
+    seen = b''
+    deadline = time.monotonic() + START_LIMIT
+    while not seen.endswith(PROMPT):
+        if console.poll() is not None or time.monotonic() > deadline:
+            return False
+        select.select([console_fd], [], [], 0.05)
+        data = read_some(console_fd)
+        if data is None:
+            return False
+        seen += data
+        out_log.add(data)
+    return True
+
+
+def relay(console, console_fd, port_fd, in_log, out_log):
+    to_console = b''
+    to_port = b''
+    port_open = False
+    next_look = 0.0
+    while console.poll() is None:
+        fds = [(console_fd, select.POLLIN | (select.POLLOUT if to_console else 0))]
+        if port_open:
+            fds.append((port_fd, select.POLLIN | (select.POLLOUT if to_port else 0)))
+        poller = select.poll()
+        for fd, events in fds:
+            poller.register(fd, events)
+        poller.poll(CLOSED_RETRY * 1000)
+
+        data = read_some(console_fd)
+        if data is None:
+            break
+        out_log.add(data)
+        if port_open:
+            to_port += data
+        if not port_open and time.monotonic() >= next_look:
+            data = read_some(port_fd)
+            if data is None:
+                next_look = time.monotonic() + CLOSED_RETRY
+            else:
+                port_open = True
+                to_console += data
+                in_log.add(data)
+        elif port_open:
+            data = read_some(port_fd)
+            if data is None:
+                port_open = False  # the PC closed the port: what is on the way is lost
+                to_port = b''
+                next_look = time.monotonic() + CLOSED_RETRY
+            else:
+                to_console += data
+                in_log.add(data)
+        if to_port:
+            to_port = write_some(port_fd, to_port)
+        if to_console:
+            to_console = write_some(console_fd, to_console)
+
+
+def main():
+    args = parse_args()
+    link = os.path.abspath(args.link)
+    control_path = link + '.control'
+    for path in (link, control_path):
+        if os.path.lexists(path):
+            os.unlink(path)
+    in_log = LineLog(link + '.in.log')
+    out_log = LineLog(link + '.out.log')
+    console, console_fd = start_console(args, control_path)
+
+    def stop(signum, frame):
+        raise SystemExit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    signal.signal(signal.SIGHUP, stop)
+    try:
+        if not wait_ready(console, console_fd, out_log):
+            print('the console did not start', file=sys.stderr)
+            return 1
+        port_fd, port_name = open_port()
+        os.symlink(port_name, link)
+        print(link, flush=True)
+        relay(console, console_fd, port_fd, in_log, out_log)
+        return 0
+    finally:
+        if console.poll() is None:
+            os.killpg(console.pid, signal.SIGKILL)
+            console.wait()
+        for path in (link, control_path):
+            if os.path.lexists(path):
+                os.unlink(path)
+
+
+if __name__ == '__main__':
+    sys.exit(main())

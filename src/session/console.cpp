@@ -1,0 +1,112 @@
+#include "session/console.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "serial/my_serial.h"
+#include "session/clock.h"
+#include "session/phone_script.h"
+
+namespace {
+
+constexpr size_t kMarkerLimit = 256;
+
+// The window of the last bytes read ends with `marker`.
+bool EndsWith(const std::string& window, std::string_view marker) {
+  return window.size() >= marker.size() &&
+         std::string_view(window).substr(window.size() - marker.size()) == marker;
+}
+
+}  // namespace
+
+void Console::SendChar(uint8_t byte) {
+  try {
+    serial.WriteBytes(&byte, 1);
+  } catch (const SerialException&) {
+  }
+}
+
+int Console::SendCommand(std::string_view text) {
+  if (!session.connected.load()) return -1;
+  if (!text.empty()) {
+    try {
+      serial.WriteBytes(text.data(), static_cast<int>(text.size()));
+    } catch (const SerialException&) {
+    }
+  }
+  SendChar('\r');
+  return 0;
+}
+
+void Console::WaitForReply(std::string_view marker) {
+  if (marker.size() > kMarkerLimit) marker = marker.substr(0, kMarkerLimit);
+  std::string window;
+  const uint32_t start = TickCount();
+  while (!EndsWith(window, marker)) {
+    if (TickCount() - start >= reply_limit_ms) return;
+    const int byte = serial.rx.ReadChar(kReplyByteTimeout);
+    if (byte < 0) return;
+    window.push_back(static_cast<char>(byte));
+    if (window.size() > marker.size()) window.erase(0, 1);
+  }
+}
+
+void Console::StartPhoneScript() {
+  session.paused = true;
+  const std::string_view script = PhoneScript();
+  try {
+    serial.WriteBytes(script.data(), static_cast<int>(script.size()));
+  } catch (const SerialException&) {
+  }
+  SendCommand("start()");
+  SendCommand("rot=" + std::to_string(session.rotation));
+  SendCommand(session.lock_rotation ? "lock_rot=1" : "lock_rot=0");
+  SendCommand(kBarrier);
+  WaitForReply(kBarrierReply);
+  session.console_passthrough = false;
+  session.started = true;
+  if (pause_key_choice) pause_key_choice();
+}
+
+void Console::StopScript() {
+  SendCommand("stop()");
+  session.paused = true;
+  session.started = false;
+}
+
+bool Console::SendFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+  for (const char byte : bytes) SendChar(static_cast<uint8_t>(byte));
+  return true;
+}
+
+bool Console::DeveloperStart(const std::string& script_path,
+                             const std::function<void(char)>& memo) {
+  session.started = !session.started.load();
+  session.paused = session.paused.load() && session.connected.load() != 0;
+  if (session.started.load() && !session.paused.load()) {
+    SendFile(script_path);
+    SendCommand("start()");
+    SendCommand(kBarrier);
+    std::string window;
+    const uint32_t start = TickCount();
+    while (!EndsWith(window, kBarrierReply) && TickCount() - start < reply_limit_ms) {
+      const int byte = serial.rx.ReadChar(kReplyByteTimeout);
+      if (byte < 0) break;
+      window.push_back(static_cast<char>(byte));
+      if (window.size() > kBarrierReply.size()) window.erase(0, 1);
+      if (memo) memo(static_cast<char>(byte));
+    }
+  } else {
+    SendCommand("stop()");
+  }
+  session.console_passthrough = session.paused.load();
+  return !session.paused.load();
+}
+
+void Console::ConsoleMemoKey(uint8_t key) {
+  if (session.connected.load() && session.console_passthrough) SendChar(key);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The console protocol with the phone: commands are typed as text and a carriage return, and the
+// program waits for a marker in what the console sends back (its echo, the lines printed, the
+// prompt ">>> "). Every operation runs on the window's thread and blocks it while it waits.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "session/session.h"
+
+class MySerial;
+
+struct Console {
+  static constexpr int kReplyByteTimeout = 700;  // silence that ends a wait for a reply
+  static constexpr std::string_view kBarrier = "print 'kupa'";
+  static constexpr std::string_view kBarrierReply = "kupa\r\n>>> ";
+
+  Session& session;
+  MySerial& serial;
+  // The handler of the pause-key choice, run once the script has started; it types "pause_key=".
+  std::function<void()> pause_key_choice;
+  // Longest wait for one reply, so that a phone that keeps sending without ever forming the
+  // marker cannot hold the window.
+  uint32_t reply_limit_ms = 10000;
+
+  // Writes one byte, whatever the session state; a write to a closed link is lost.
+  void SendChar(uint8_t byte);
+  // Types `text` and a carriage return: 0, or -1 with nothing sent when not connected.
+  int SendCommand(std::string_view text);
+  // Reads until the last bytes read equal `marker` (at most 256 bytes), a read times out, or
+  // reply_limit_ms has passed.
+  void WaitForReply(std::string_view marker);
+  // Uploads the phone script, starts it paused, and sends the rotation, the lock and the pause key.
+  void StartPhoneScript();
+  void StopScript();
+
+  // The hidden developer controls.
+  // "Start": toggles `started`; when it starts, uploads `script_path`, starts it and copies the
+  // console's reply to `memo`. Returns whether the stream timer is to run.
+  bool DeveloperStart(const std::string& script_path, const std::function<void(char)>& memo);
+  // "Test": sends a file byte by byte; a file that cannot be opened sends nothing.
+  bool SendFile(const std::string& path);
+  // A key typed into the hidden console memo.
+  void ConsoleMemoKey(uint8_t key);
+};

@@ -1,0 +1,64 @@
+#include "modes/key_names.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct NamedKey {
+  uint16_t code;
+  std::string_view name;
+};
+
+// Sorted by code, so a lookup is a binary search.
+constexpr std::array<NamedKey, 99> kKeyNames{{
+    {0x01, "LBUTTON"}, {0x02, "RBUTTON"},    {0x03, "CANCEL"},    {0x04, "MBUTTON"},
+    {0x08, "BACK"},    {0x09, "TAB"},        {0x0C, "CLEAR"},     {0x0D, "RETURN"},
+    {0x10, "SHIFT"},   {0x11, "CONTROL"},    {0x12, "MENU"},      {0x13, "PAUSE"},
+    {0x14, "CAPITAL"}, {0x15, "HANGUL"},     {0x17, "JUNJA"},     {0x18, "FINAL"},
+    {0x19, "KANJI"},   {0x1B, "ESCAPE"},     {0x1C, "CONVERT"},   {0x1D, "NONCONVERT"},
+    {0x1E, "ACCEPT"},  {0x1F, "MODECHANGE"}, {0x20, "SPACE"},     {0x21, "PRIOR"},
+    {0x22, "NEXT"},    {0x23, "END"},        {0x24, "HOME"},      {0x25, "LEFT"},
+    {0x26, "UP"},      {0x27, "RIGHT"},      {0x28, "DOWN"},      {0x29, "SELECT"},
+    {0x2A, "PRINT"},   {0x2B, "EXECUTE"},    {0x2C, "SNAPSHOT"},  {0x2D, "INSERT"},
+    {0x2E, "DELETE"},  {0x2F, "HELP"},       {0x5B, "LWIN"},      {0x5C, "RWIN"},
+    {0x5D, "APPS"},    {0x60, "NUMPAD0"},    {0x61, "NUMPAD1"},   {0x62, "NUMPAD2"},
+    {0x63, "NUMPAD3"}, {0x64, "NUMPAD4"},    {0x65, "NUMPAD5"},   {0x66, "NUMPAD6"},
+    {0x67, "NUMPAD7"}, {0x68, "NUMPAD8"},    {0x69, "NUMPAD9"},   {0x6A, "MULTIPLY"},
+    {0x6B, "ADD"},     {0x6C, "SEPARATOR"},  {0x6D, "SUBTRACT"},  {0x6E, "DECIMAL"},
+    {0x6F, "DIVIDE"},  {0x70, "F1"},         {0x71, "F2"},        {0x72, "F3"},
+    {0x73, "F4"},      {0x74, "F5"},         {0x75, "F6"},        {0x76, "F7"},
+    {0x77, "F8"},      {0x78, "F9"},         {0x79, "F10"},       {0x7A, "F11"},
+    {0x7B, "F12"},     {0x7C, "F13"},        {0x7D, "F14"},       {0x7E, "F15"},
+    {0x7F, "F16"},     {0x80, "F17"},        {0x81, "F18"},       {0x82, "F19"},
+    {0x83, "F20"},     {0x84, "F21"},        {0x85, "F22"},       {0x86, "F23"},
+    {0x87, "F24"},     {0x90, "NUMLOCK"},    {0x91, "SCROLL"},    {0xA0, "LSHIFT"},
+    {0xA1, "RSHIFT"},  {0xA2, "LCONTROL"},   {0xA3, "RCONTROL"},  {0xA4, "LMENU"},
+    {0xA5, "RMENU"},   {0xE5, "PROCESSKEY"}, {0xF6, "ATTN"},      {0xF7, "CRSEL"},
+    {0xF8, "EXSEL"},   {0xF9, "EREOF"},      {0xFA, "PLAY"},      {0xFB, "ZOOM"},
+    {0xFC, "NONAME"},  {0xFD, "PA1"},        {0xFE, "OEM_CLEAR"},
+}};
+
+}  // namespace
+
+std::string_view KeyName(uint16_t code) {
+  auto it = std::lower_bound(kKeyNames.begin(), kKeyNames.end(), code,
+                             [](const NamedKey& k, uint16_t c) { return k.code < c; });
+  if (it == kKeyNames.end() || it->code != code) return {};
+  return it->name;
+}
+
+std::string KeyCaptionText(uint16_t code, uint8_t modifiers) {
+  std::string text;
+  if (modifiers & kModShift) text += "SHIFT+";
+  if (modifiers & kModAlt) text += "ALT+ ";
+  if (modifiers & kModCtrl) text += "CTRL+";
+  text += ' ';
+  const std::string_view name = KeyName(code);
+  if (name.empty()) {
+    text += char(code & 0x7F);
+  } else {
+    text += name;
+  }
+  return text;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// How a captured PC key is shown: the Windows virtual-key constant's name without "VK_", after
+// the held modifiers.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Modifier bits, as in a rule's reaction_shift.
+inline constexpr uint8_t kModShift = 1;
+inline constexpr uint8_t kModAlt = 2;
+inline constexpr uint8_t kModCtrl = 4;
+
+// The table's name of `code`, or empty for the codes it does not name (letters and digits too).
+std::string_view KeyName(uint16_t code);
+
+// "SHIFT+", "ALT+ " and "CTRL+" for the held modifiers, in that order, then a blank and the key's
+// name; a code without a name shows as the one character (code AND 0x7F).
+std::string KeyCaptionText(uint16_t code, uint8_t modifiers);

@@ -25,6 +25,12 @@ struct InputBackend {
   virtual void Wheel(int amount) = 0;
   // Places the pointer at a screen pixel.
   virtual void SetPointer(int x, int y) = 0;
+
+  // The screen's size and the pointer's position, where the backend can ask the display.
+  virtual bool ScreenSize(int& /*width*/, int& /*height*/) { return false; }
+  virtual bool PointerPos(int& /*x*/, int& /*y*/) { return false; }
+  // The screen size that SetPointer's pixels refer to, for a backend that cannot ask the display.
+  virtual void SetScreenSize(int /*width*/, int /*height*/) {}
 };
 
 // The backend used when no input can be made: everything is dropped.

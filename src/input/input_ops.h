@@ -14,6 +14,12 @@ inline constexpr uint8_t kModCtrl = 4;
 inline constexpr uint8_t VK_LSHIFT = 0xA0;
 inline constexpr uint8_t VK_LCONTROL = 0xA2;
 inline constexpr uint8_t VK_LMENU = 0xA4;
+inline constexpr uint8_t VK_LEFT = 0x25;
+inline constexpr uint8_t VK_RIGHT = 0x27;
+
+// The ten navigation keys (Page Up/Down, End, Home, the arrows, Insert, Delete): the only keys
+// sent with kKeyExtended.
+bool IsNavigationKey(uint8_t vk);
 
 // Modifier presses (SHIFT, ALT, CTRL), then the key down.
 void SendKeyDown(InputBackend& in, uint8_t vk, uint8_t mods);

@@ -1,0 +1,221 @@
+// Input through uinput, for a session without an X display (Wayland, the console). Virtual keys
+// become Linux KEY_* codes. Each event goes out as one frame (its records and a SYN_REPORT) in a
+// single write, so frames from two threads never mix.
+
+#include "input/input_backend_uinput.h"
+
+#include <fcntl.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <mutex>
+#include <vector>
+
+#include "input/vk_table.h"
+
+namespace {
+
+constexpr int kWheelNotch = 120;
+constexpr int kAbsoluteMax = 65535;
+constexpr uint16_t kButtonCode[] = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE};
+
+struct Record {
+  uint16_t type, code;
+  int32_t value;
+};
+
+class UinputBackend final : public InputBackend {
+ public:
+  UinputBackend(int keyboard_fd, int pointer_fd, std::unique_ptr<UinputSetup> setup)
+      : keyboard_fd_(keyboard_fd), pointer_fd_(pointer_fd), setup_(std::move(setup)) {}
+  ~UinputBackend() override {
+    setup_->Destroy(keyboard_fd_);
+    setup_->Destroy(pointer_fd_);
+    close(keyboard_fd_);
+    close(pointer_fd_);
+  }
+
+  void Key(uint8_t vk, uint32_t flags) override { Press(vk, (flags & kKeyUp) == 0); }
+  void Modifier(uint8_t vk, bool up) override { Press(vk, !up); }
+
+  void Button(int button, bool down) override {
+    if (button < 0 || button > 2) return;
+    Send(keyboard_fd_, {{EV_KEY, kButtonCode[button], down ? 1 : 0}});
+  }
+
+  void MoveBy(int dx, int dy) override {
+    std::vector<Record> frame;
+    if (dx != 0) frame.push_back({EV_REL, REL_X, dx});
+    if (dy != 0) frame.push_back({EV_REL, REL_Y, dy});
+    Send(keyboard_fd_, frame);
+  }
+
+  void MoveTo(int x, int y) override {
+    Send(pointer_fd_, {{EV_ABS, ABS_X, Clamp(x)}, {EV_ABS, ABS_Y, Clamp(y)}});
+  }
+
+  void Wheel(int amount) override {
+    if (amount == 0) return;
+    std::lock_guard lock(mutex_);
+    // Whole notches go out on the classic wheel; a part of a notch waits for the rest.
+    wheel_remainder_ += amount;
+    const int notches = wheel_remainder_ / kWheelNotch;
+    wheel_remainder_ -= notches * kWheelNotch;
+    std::vector<Record> frame = {{EV_REL, REL_WHEEL_HI_RES, amount}};
+    if (notches != 0) frame.push_back({EV_REL, REL_WHEEL, notches});
+    WriteLocked(keyboard_fd_, frame);
+  }
+
+  void SetPointer(int x, int y) override {
+    const int width = width_, height = height_;
+    if (width <= 0 || height <= 0) return;  // nothing to scale the pixels by yet
+    Send(pointer_fd_,
+         {{EV_ABS, ABS_X, PixelCentre(x, width)}, {EV_ABS, ABS_Y, PixelCentre(y, height)}});
+  }
+
+  void SetScreenSize(int width, int height) override {
+    width_ = width;
+    height_ = height;
+  }
+
+ private:
+  static int32_t Clamp(int v) { return v < 0 ? 0 : v > kAbsoluteMax ? kAbsoluteMax : v; }
+
+  // The absolute value at the centre of a pixel, so that a compositor's scaling of the
+  // 0..65535 range to the screen lands on that pixel.
+  static int32_t PixelCentre(int pixel, int size) {
+    return Clamp(static_cast<int>((int64_t{2} * pixel + 1) * (kAbsoluteMax + 1) / (2 * size)));
+  }
+
+  void Press(uint8_t vk, bool down) {
+    const uint16_t code = VkToLinuxKey(vk);
+    if (code == 0) return;
+    Send(keyboard_fd_, {{EV_KEY, code, down ? 1 : 0}});
+  }
+
+  void Send(int fd, const std::vector<Record>& frame) {
+    if (frame.empty()) return;
+    std::lock_guard lock(mutex_);
+    WriteLocked(fd, frame);
+  }
+
+  // Lost events are not reported, as with any input synthesis.
+  void WriteLocked(int fd, const std::vector<Record>& frame) {
+    std::vector<input_event> events;
+    events.reserve(frame.size() + 1);
+    for (const Record& r : frame) events.push_back(Event(r.type, r.code, r.value));
+    events.push_back(Event(EV_SYN, SYN_REPORT, 0));
+    const size_t size = events.size() * sizeof(input_event);
+    ssize_t n;
+    do {
+      n = write(fd, events.data(), size);
+    } while (n < 0 && errno == EINTR);
+  }
+
+  static input_event Event(uint16_t type, uint16_t code, int32_t value) {
+    input_event e{};
+    e.type = type;
+    e.code = code;
+    e.value = value;
+    return e;
+  }
+
+  const int keyboard_fd_, pointer_fd_;
+  const std::unique_ptr<UinputSetup> setup_;
+  std::mutex mutex_;  // guards wheel_remainder_ and keeps the writes in call order
+  int wheel_remainder_ = 0;
+  std::atomic<int> width_{0}, height_{0};  // set by the window's thread
+};
+
+bool Ioctl(int fd, unsigned long request, unsigned long arg) {
+  int r;
+  do {
+    r = ioctl(fd, request, arg);
+  } while (r < 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool SetBits(int fd, unsigned long request, std::initializer_list<int> bits) {
+  for (int bit : bits) {
+    if (!Ioctl(fd, request, bit)) return false;
+  }
+  return true;
+}
+
+bool SetupDevice(int fd, const char* name) {
+  uinput_setup setup{};
+  setup.id.bustype = BUS_VIRTUAL;
+  setup.id.vendor = 0x5158;  // "QX"
+  setup.id.product = 1;
+  std::strncpy(setup.name, name, UINPUT_MAX_NAME_SIZE - 1);
+  return ioctl(fd, UI_DEV_SETUP, &setup) == 0 && Ioctl(fd, UI_DEV_CREATE, 0);
+}
+
+bool CreateKeyboardMouse(int fd) {
+  if (!SetBits(fd, UI_SET_EVBIT, {EV_KEY, EV_REL, EV_SYN})) return false;
+  for (const VkMapping& m : VkMappings()) {
+    if (m.linux_key != 0 && !Ioctl(fd, UI_SET_KEYBIT, m.linux_key)) return false;
+  }
+  if (!SetBits(fd, UI_SET_KEYBIT, {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE})) return false;
+  if (!SetBits(fd, UI_SET_RELBIT, {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES})) return false;
+  return SetupDevice(fd, "Quorvex keyboard and mouse");
+}
+
+// The buttons are declared, never pressed: with them the system takes the device for an
+// absolute mouse rather than a touch screen.
+bool CreateAbsolutePointer(int fd) {
+  if (!SetBits(fd, UI_SET_EVBIT, {EV_KEY, EV_ABS, EV_SYN})) return false;
+  if (!SetBits(fd, UI_SET_KEYBIT, {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE})) return false;
+  for (uint16_t axis : {ABS_X, ABS_Y}) {
+    uinput_abs_setup abs{};
+    abs.code = axis;
+    abs.absinfo.minimum = 0;
+    abs.absinfo.maximum = kAbsoluteMax;
+    if (ioctl(fd, UI_ABS_SETUP, &abs) != 0) return false;
+  }
+  return SetupDevice(fd, "Quorvex pointer");
+}
+
+struct KernelUinputSetup final : UinputSetup {
+  bool Create(int fd, UinputDevice device) override {
+    return device == UinputDevice::KeyboardMouse ? CreateKeyboardMouse(fd)
+                                                 : CreateAbsolutePointer(fd);
+  }
+  void Destroy(int fd) override { Ioctl(fd, UI_DEV_DESTROY, 0); }
+};
+
+}  // namespace
+
+std::unique_ptr<UinputSetup> MakeKernelUinputSetup() {
+  return std::make_unique<KernelUinputSetup>();
+}
+
+std::unique_ptr<InputBackend> MakeUinputBackend(int keyboard_fd, int pointer_fd,
+                                                std::unique_ptr<UinputSetup> setup) {
+  const bool keyboard = setup->Create(keyboard_fd, UinputDevice::KeyboardMouse);
+  const bool pointer = keyboard && setup->Create(pointer_fd, UinputDevice::AbsolutePointer);
+  if (!pointer) {
+    if (keyboard) setup->Destroy(keyboard_fd);
+    close(keyboard_fd);
+    close(pointer_fd);
+    return nullptr;
+  }
+  return std::make_unique<UinputBackend>(keyboard_fd, pointer_fd, std::move(setup));
+}
+
+std::unique_ptr<InputBackend> OpenUinputBackend() {
+  const int keyboard_fd = open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (keyboard_fd < 0) return nullptr;
+  const int pointer_fd = open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (pointer_fd < 0) {
+    close(keyboard_fd);
+    return nullptr;
+  }
+  return MakeUinputBackend(keyboard_fd, pointer_fd, MakeKernelUinputSetup());
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <memory>
+
+#include "input/input_backend.h"
+
+// Input through the XTest extension of an X display (nullptr: the one $DISPLAY names); nullptr
+// when the display does not open or has no XTest.
+std::unique_ptr<InputBackend> OpenXTestBackend(const char* display_name = nullptr);

@@ -1,0 +1,47 @@
+#include "input/lfs_mouse_mode.h"
+
+#include "input/input_ops.h"
+#include "input/phone_keys.h"
+#include "input/pixel_math.h"
+
+namespace {
+
+constexpr double kKeep = 0.8;  // each sample moves the pointer a fifth of the way
+
+void TakeSample(Session& s, InputBackend& in, LfsMouseState& st) {
+  Held<std::queue<XYZ>> held(s.acc_queue);
+  std::queue<XYZ>& samples = s.acc_queue.value;
+  if (samples.empty()) return;
+  const XYZ sample = samples.front();
+  samples.pop();
+  s.acc_delta_queue.value.pop();  // filled in pairs with acc_queue; this mode needs no delta
+
+  const int32_t target_x = LfsTargetX(s.screen_width, sample.x);
+  st.lfs_pos_x = target_x * (1 - kKeep) + st.lfs_pos_x * kKeep;
+  st.lfs_pos_y = s.screen_height / 2;
+  SetPointerPos(in, TruncToInt32(st.lfs_pos_x), TruncToInt32(st.lfs_pos_y));
+}
+
+}  // namespace
+
+int32_t LfsTargetX(int32_t width, int32_t sample_x) {
+  const int32_t half = width / 2;
+  return Wrap32(int64_t{half} + Wrap32(int64_t{half} * sample_x) / 270);
+}
+
+void LfsMouseMode(Session& s, InputBackend& in, LfsMouseState& st) {
+  if (!st.initialised) {
+    st.lfs_pos_x = s.screen_width / 2;
+    st.lfs_pos_y = s.screen_height / 2;
+    st.initialised = true;
+  }
+  TakeSample(s, in, st);
+
+  const auto [down, up] = TakePhoneKeys(s);
+  if (down == 42) SendKeyHit(in, 'A', 0);   // '*'
+  if (down == 48) SendKeyHit(in, 'Z', 0);   // '0'
+  if (down == 49) SendKeyDown(in, 'W', 0);  // '1' holds the throttle
+  if (up == 49) SendKeyUp(in, 'W', 0);
+  if (down == 52) SendKeyDown(in, 'S', 0);  // '4' holds the brake
+  if (up == 52) SendKeyUp(in, 'S', 0);
+}

@@ -1,0 +1,20 @@
+#include "input/phone_keys.h"
+
+namespace {
+
+int32_t PopFront(std::queue<int32_t>& q) {
+  if (q.empty()) return 0;
+  const int32_t code = q.front();
+  q.pop();
+  return code;
+}
+
+}  // namespace
+
+PhoneKeys TakePhoneKeys(Session& s) {
+  Held<std::queue<int32_t>> held(s.key_down_queue);  // the key lock guards both queues
+  PhoneKeys keys;
+  keys.down = PopFront(s.key_down_queue.value);
+  keys.up = PopFront(s.key_up_queue.value);
+  return keys;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "session/session.h"
+
+// One phone key press and one release taken from the session's key queues; 0 where a queue was
+// empty (no phone key has the code 0).
+struct PhoneKeys {
+  int32_t down = 0;
+  int32_t up = 0;
+};
+
+// Pops the front of both key queues under the key lock, waiting for it without limit.
+PhoneKeys TakePhoneKeys(Session& s);

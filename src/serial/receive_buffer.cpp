@@ -29,7 +29,9 @@ void ReceiveBuffer::ClearReceived() {
   rx_count_.store(0);
 }
 
-bool ReceiveBuffer::SetRaiseOnTimeout(bool raise) { return raise_on_timeout_.exchange(raise); }
+bool ReceiveBuffer::SetRaiseOnTimeout(bool raise) {
+  return raise_on_timeout_.exchange(raise);
+}
 
 int ReceiveBuffer::ReadChar(int timeout_ms) {
   int result = -1;

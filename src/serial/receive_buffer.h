@@ -68,7 +68,7 @@ class ReceiveBuffer {
   int TakeUpTo(uint8_t* buffer, int n);
 
   PortSide& port_;
-  std::mutex rx_mutex_;       // guards rx_buffer_ and every change of rx_count_
+  std::mutex rx_mutex_;        // guards rx_buffer_ and every change of rx_count_
   ManualResetEvent rx_event_;  // set by the producer only, reset by the consumer only
   std::deque<uint8_t> rx_buffer_;
   std::atomic<int32_t> rx_count_{0};  // read without the mutex by the waiting steps

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The serial ports that can be opened at this moment, at most `capacity` of them, sorted
+// naturally (ttyUSB2 before ttyUSB10): the device files that look like serial ports (rfcomm*,
+// ttyUSB*, ttyACM*, ttyAMA*, and the ttyS* that are real UARTs) and whatever the paths or glob
+// patterns in `patterns` name. Each is listed as named, after a brief exclusive open of the
+// device it leads to; a port that some program holds (our own link too) is left out.
+std::vector<std::string> ListPorts(int capacity, const std::vector<std::string>& patterns);
+
+// The paths and glob patterns of the key "ports" in section "Main" of conf.ini, separated by
+// ";" there; none when the file, the section or the key is missing.
+std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path);

@@ -1,0 +1,69 @@
+#pragma once
+
+// The serial link to the phone's console: a port with a receive thread of its own.
+//
+// Principles of operation. OpenLink opens the port and starts the receive thread. The thread
+// sleeps in poll on the port and on a wake-up eventfd; when bytes come it reads them in chunks of
+// at most 1000 and appends each chunk to `rx` with one AppendReceived, from which the window's
+// thread takes them (rx.ReadChar, rx.ReadBlock). Close sets m_fStopping and signals the eventfd;
+// the eventfd stays readable until drained, so a stop asked at any moment ends the thread's next
+// or current wait. Writes go out from the caller's thread without waiting: what the port cannot
+// take at once is queued, in call order, and the receive thread sends it when the port becomes
+// writable. When the other side hangs up the thread ends quietly; nothing more arrives and the
+// session notices the silence.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serial/receive_buffer.h"
+#include "serial/serial_port.h"
+#include "session/tone_player.h"
+
+class MySerial : public CSerialPort, public PortSide {
+ public:
+  explicit MySerial(TonePlayer& tone);  // beeps 1000 Hz for 50 ms on a line error
+  ~MySerial() override;
+
+  // Opens the port with these settings and starts the receive thread. False, with the link
+  // closed again, when anything fails; never raises.
+  bool OpenLink(const std::string& path, uint32_t baud, Parity parity, uint8_t data_bits,
+                StopBits stop_bits, FlowControl flow);
+  // Stops the receive thread, drops what arrived and was not read, closes the port. Does
+  // nothing on a closed link; never raises.
+  void Close() override;
+  // Sends n bytes (n = 0: `bytes` is a zero-terminated text, sent without its terminator) and
+  // returns at once. Raises SerialException on a closed link or a failed write.
+  void WriteBytes(const void* bytes, int n);
+
+  bool IsOpen() const override { return CSerialPort::IsOpen(); }
+  // Hands the profile to the port unless it is the one applied last; remembers it.
+  void ApplyTimeouts(const Timeouts& profile) override;
+
+  ReceiveBuffer rx{*this};
+  Timeouts applied_timeouts;  // the profile the port has; a fresh open starts from zeros
+
+  // The settings of the last successful OpenLink; nothing reads them back.
+  std::string port_path;
+  LineSettings settings;
+
+ private:
+  void StartReceiveThread();
+  void ReceiveThread();
+  // Reads until the port has nothing more; true when the line has ended.
+  bool ReadAvailable();
+  void SendPending();
+  bool HasPendingWrites();
+  void Wake();
+
+  TonePlayer& tone_;
+  std::atomic<bool> m_fStopping{false};  // set by Close, read by the receive thread
+  std::thread receive_thread;            // joinable from OpenLink until the end of Close
+  int wake_fd_ = -1;                     // eventfd: Close's stop and WriteBytes' queued bytes
+
+  std::mutex write_mutex_;        // guards pending_ and keeps writes in call order; taken by
+  std::vector<uint8_t> pending_;  // WriteBytes and by the receive thread as it sends them
+};

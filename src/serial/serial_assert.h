@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Where the serial layer's assertion reports go: the window shows them in a message box titled
+// "Assert"; tests record them. Execution goes on after a report in every case.
+using AssertionSink = std::function<void(const std::string& text)>;
+
+// Reports "Assert: <expression> in <file name> at line <line>" to the sink, if there is one.
+void ReportAssertion(const AssertionSink& sink, const char* expression, const char* source_path,
+                     int line);
+
+// The diagnostic trace of the serial layer. Its texts name what failed; nobody reads them, so
+// they are discarded.
+inline void Trace(const char* /*format*/, long /*value*/ = 0) {}

@@ -1,0 +1,92 @@
+#pragma once
+
+// One serial port of the system, opened by its device path. Every operation wraps one system
+// call, checks first that the port is open (an assertion report, after which the call goes on
+// and fails), and turns a failed call into a SerialException with errno. The termios details
+// all live in serial_port.cpp.
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+#include "serial/line_errors.h"
+#include "serial/line_settings.h"
+#include "serial/receive_buffer.h"
+#include "serial/serial_assert.h"
+#include "serial/serial_exception.h"
+
+struct termios;
+
+inline constexpr int kInvalidHandle = -1;
+
+// What one wait on the port saw. An interrupted or timed-out wait sees nothing.
+struct PortEvents {
+  bool readable = false;  // bytes are there, or the end of the line is
+  bool writable = false;
+  bool hangup = false;  // the other side hung up, or the line failed
+  bool woken = false;   // the wake-up descriptor was signalled
+};
+
+class CSerialPort {
+ public:
+  CSerialPort() = default;
+  virtual ~CSerialPort();
+  CSerialPort(const CSerialPort&) = delete;
+  CSerialPort& operator=(const CSerialPort&) = delete;
+
+  // Closes (through the virtual Close), opens `path` for this process alone and applies the line
+  // settings. Raises SerialException when the device cannot be opened (EACCES when another
+  // program holds it) or configured; in the second case the port stays open for the caller to
+  // close. A setting out of range is reported as "FALSE" and leaves that setting as it was.
+  bool Open(const std::string& path, uint32_t baud, Parity parity, uint8_t data_bits,
+            StopBits stop_bits, FlowControl flow);
+  // Closes the port if it is open; never raises.
+  virtual void Close();
+  bool IsOpen() const { return m_hComm != kInvalidHandle; }
+
+  // True with *read_count set when the read completed; false when nothing is there yet
+  // (EAGAIN). A count of 0 on a completed read is the end of the line.
+  bool Read(void* buffer, int count, int* read_count);
+  // True with *written set (possibly short) when the port took bytes; false when it can take
+  // none now (EAGAIN).
+  bool Write(const void* bytes, int count, int* written);
+  // Waits for the port to be readable (and writable when `want_write`) or for `wake_fd` (-1:
+  // none) to be readable, at most `timeout_ms` (-1: without limit).
+  PortEvents WaitEvent(bool want_write, int wake_fd, int timeout_ms);
+  // The line errors since the previous call (bits of line_errors.h); none where the driver
+  // keeps no counters.
+  bool ClearError(uint32_t* errors);
+  // Drops what the driver holds of the input.
+  bool Purge();
+  // The kernel's queues have fixed sizes; kept for the link's sake.
+  bool Setup(int input_queue, int output_queue);
+  // Time-out profiles are kept as data: the reads they govern are timed by the receive buffer.
+  bool SetTimeouts(const Timeouts& timeouts);
+  bool GetTimeouts(Timeouts* timeouts);
+
+  AssertionSink assertion_sink;  // set by the owner; empty: reports go nowhere
+
+ protected:
+  void Check(bool ok, const char* expression,
+             std::source_location where = std::source_location::current()) const;
+
+  int m_hComm = kInvalidHandle;
+
+ private:
+  [[noreturn]] void Fail(const char* message, int error) const;
+
+  Timeouts m_timeouts;
+  LineCounters m_counters;     // the driver's counts at the previous ClearError
+  bool m_hasCounters = false;  // the driver keeps line-error counters
+};
+
+// Fills `tio`, as read from a port, with raw mode and the line settings. Fields a setting does
+// not name stay as read; a value out of range is reported as "FALSE" to `sink` and leaves its
+// fields alone. Raises SerialException (EINVAL) for a baud rate termios cannot express.
+void ApplyLineSettings(termios& tio, const LineSettings& settings, const AssertionSink& sink);
+
+// Opens a device and takes its advisory lock, as every open of a port does. Returns the
+// descriptor, or -1 with errno set (EACCES when another program holds the lock).
+int OpenLocked(const std::string& path);
+// A descriptor of a serial device whose driver reports a real UART (not a placeholder ttyS).
+bool IsRealUart(int fd);

@@ -1,0 +1,30 @@
+#pragma once
+
+// The keyboard and pointer as they are right now, whichever program has the focus: the PC pause
+// key and the right button while pointing are polled from the status timer. Used from one
+// thread (the window's).
+
+#include <cstdint>
+#include <memory>
+
+struct KeyState {
+  virtual ~KeyState() = default;
+  // The key of a Windows virtual-key code went down since the previous poll of that key (it is
+  // down now and was up then, or up since the key state was opened).
+  virtual bool PressedSincePreviousPoll(uint32_t vk) = 0;
+  virtual bool RightButtonDown() = 0;
+  // The pointer's position on the screen; false when it cannot be told.
+  virtual bool PointerPos(int* x, int* y) = 0;
+};
+
+// The key state when there is no display to ask: nothing is ever pressed.
+struct NullKeyState final : KeyState {
+  bool PressedSincePreviousPoll(uint32_t) override { return false; }
+  bool RightButtonDown() override { return false; }
+  bool PointerPos(int*, int*) override { return false; }
+};
+
+// The X display `display_name` (":1"; nullptr: $DISPLAY); nullptr when it cannot be opened.
+std::unique_ptr<KeyState> OpenX11KeyState(const char* display_name);
+// The X display of $DISPLAY, or a NullKeyState without one.
+std::unique_ptr<KeyState> OpenKeyState();

@@ -1,0 +1,133 @@
+// GoogleTest first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+#include <stdlib.h>
+
+#include "session/key_state.h"
+#include "support/xvfb.h"
+
+namespace {
+
+// A private X server, and a second connection of the test's own that presses keys and buttons
+// through XTest, as the user would from any program.
+class KeyStateX11 : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xvfb_.ok()) GTEST_SKIP() << "Xvfb could not start";
+    user_ = XOpenDisplay(xvfb_.display().c_str());
+    ASSERT_NE(user_, nullptr);
+    keys_ = OpenX11KeyState(xvfb_.display().c_str());
+    ASSERT_NE(keys_, nullptr);
+  }
+  void TearDown() override {
+    keys_.reset();
+    if (user_) XCloseDisplay(user_);
+  }
+
+  void Key(KeySym keysym, bool down) {
+    XTestFakeKeyEvent(user_, XKeysymToKeycode(user_, keysym), down, CurrentTime);
+    XSync(user_, False);
+  }
+  void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(user_, button, down, CurrentTime);
+    XSync(user_, False);
+  }
+
+  Xvfb xvfb_;
+  Display* user_ = nullptr;
+  std::unique_ptr<KeyState> keys_;
+};
+
+TEST_F(KeyStateX11, KeyCountsOncePerPressWhicheverProgramHasTheFocus) {
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll('P'));
+  Key(XK_p, true);
+  EXPECT_TRUE(keys_->PressedSincePreviousPoll('P'));
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll('P'));  // still held: no new press
+  Key(XK_p, false);
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll('P'));
+  Key(XK_p, true);
+  Key(XK_p, false);
+  Key(XK_p, true);
+  EXPECT_TRUE(keys_->PressedSincePreviousPoll('P'));
+  Key(XK_p, false);
+}
+
+TEST_F(KeyStateX11, EachKeyRemembersItsOwnPreviousPoll) {
+  Key(XK_a, true);
+  Key(XK_F5, true);
+  EXPECT_TRUE(keys_->PressedSincePreviousPoll('A'));
+  // The poll of A did not use up the press of F5.
+  EXPECT_TRUE(keys_->PressedSincePreviousPoll(0x74));
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll(0x74));
+  Key(XK_a, false);
+  Key(XK_F5, false);
+}
+
+TEST_F(KeyStateX11, VirtualKeysFindTheirKeys) {
+  struct Case {
+    uint32_t vk;
+    KeySym pressed;
+    bool seen;
+  };
+  const Case cases[] = {
+      {0x13, XK_Pause, true},     {0x20, XK_space, true},
+      {0x7B, XK_F12, true},       {'7', XK_7, true},
+      {0xBA, XK_semicolon, true}, {0x60, XK_KP_0, true},
+      {0x10, XK_Shift_L, true},   {0x10, XK_Shift_R, true},
+      {0xA0, XK_Shift_L, true},   {0xA0, XK_Shift_R, false},
+      {0xA1, XK_Shift_R, true},   {0x11, XK_Control_R, true},
+      {0x12, XK_Alt_L, true},     {'Q', XK_w, false},
+      {0x0150, XK_p, false},  // above the virtual-key range: no key
+  };
+  for (const Case& c : cases) {
+    keys_->PressedSincePreviousPoll(c.vk);  // forget earlier cases
+    Key(c.pressed, true);
+    EXPECT_EQ(keys_->PressedSincePreviousPoll(c.vk), c.seen) << std::hex << c.vk;
+    Key(c.pressed, false);
+  }
+}
+
+TEST_F(KeyStateX11, KeyHeldBeforeOpeningIsNoPress) {
+  Key(XK_p, true);
+  keys_ = OpenX11KeyState(xvfb_.display().c_str());
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll('P'));
+  Key(XK_p, false);
+}
+
+TEST_F(KeyStateX11, RightButtonAndPointer) {
+  EXPECT_FALSE(keys_->RightButtonDown());
+  Button(1, true);
+  EXPECT_FALSE(keys_->RightButtonDown());
+  Button(1, false);
+  Button(3, true);
+  EXPECT_TRUE(keys_->RightButtonDown());
+  Button(3, false);
+  EXPECT_FALSE(keys_->RightButtonDown());
+
+  XTestFakeMotionEvent(user_, -1, 321, 654, CurrentTime);
+  XSync(user_, False);
+  int x = 0, y = 0;
+  ASSERT_TRUE(keys_->PointerPos(&x, &y));
+  EXPECT_EQ(x, 321);
+  EXPECT_EQ(y, 654);
+}
+
+TEST(KeyState, WithoutADisplayNothingIsPressed) {
+  const char* saved = getenv("DISPLAY");
+  const std::string display = saved ? saved : "";
+  unsetenv("DISPLAY");
+  std::unique_ptr<KeyState> keys = OpenKeyState();
+  if (saved) setenv("DISPLAY", display.c_str(), 1);
+  ASSERT_NE(keys, nullptr);
+  int x = 0, y = 0;
+  EXPECT_FALSE(keys->PressedSincePreviousPoll('P'));
+  EXPECT_FALSE(keys->RightButtonDown());
+  EXPECT_FALSE(keys->PointerPos(&x, &y));
+  EXPECT_EQ(OpenX11KeyState(":32766"), nullptr);  // a display nobody serves
+}
+
+}  // namespace

@@ -26,9 +26,8 @@ bool ReadBool(const IniFile& ini, const char* key, bool def) {
 
 }  // namespace
 
-Settings LoadSettingsFile(const std::string& path) {
+Settings ReadSettings(const IniFile& ini) {
   Settings s;
-  const IniFile ini = LoadIniFile(path).value_or(IniFile{});
   s.auto_connect = ReadBool(ini, "auto_connect", s.auto_connect);
   s.sound = ReadBool(ini, "sound", s.sound);
   s.mouse_smooth = ReadInt(ini, "mouse_smooth", s.mouse_smooth);
@@ -46,11 +45,13 @@ Settings LoadSettingsFile(const std::string& path) {
   return s;
 }
 
-bool SaveSettingsFile(const std::string& path, const Settings& s) {
-  auto ini = LoadIniFile(path);
-  if (!ini) return false;
+Settings LoadSettingsFile(const std::string& path) {
+  return ReadSettings(LoadIniFile(path).value_or(IniFile{}));
+}
+
+void WriteSettings(IniFile& ini, const Settings& s) {
   auto put = [&](const char* key, const std::string& value) {
-    IniSet(*ini, kSettingsSection, key, value);
+    IniSet(ini, kSettingsSection, key, value);
   };
   auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
   put("auto_connect", flag(s.auto_connect));
@@ -65,6 +66,12 @@ bool SaveSettingsFile(const std::string& path, const Settings& s) {
   put("pause_key", s.pause_key == 0 ? std::string() : std::string(1, char(s.pause_key)));
   put("pause_on", std::to_string(s.pause_on));
   put("count", std::to_string(s.count));
+}
+
+bool SaveSettingsFile(const std::string& path, const Settings& s) {
+  auto ini = LoadIniFile(path);
+  if (!ini) return false;
+  WriteSettings(*ini, s);
   return SaveIniFile(path, *ini);
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "modes/ini_file.h"
+
 struct Settings {
   bool auto_connect = true;
   bool sound = true;
@@ -24,8 +26,13 @@ struct Settings {
 
 inline constexpr const char* kSettingsSection = "Main";
 
-// Every key with its default when the file, the section or the key is missing; an integer that
-// is not a number reads as its default.
+// Every key with its default when the section or the key is missing; an integer that is not a
+// number reads as its default.
+Settings ReadSettings(const IniFile& ini);
+// Sets the twelve keys in their order.
+void WriteSettings(IniFile& ini, const Settings& settings);
+
+// ReadSettings of the file; every default when it is missing or cannot be read.
 Settings LoadSettingsFile(const std::string& path);
 // Writes the twelve keys in their order, keeping every other line of the file. False, and the
 // file untouched, when it exists but cannot be read, or when it cannot be written.

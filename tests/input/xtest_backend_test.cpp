@@ -8,6 +8,7 @@
 
 #include "input/input_backend_xtest.h"
 #include "input/input_ops.h"
+#include "input/vk_table.h"
 #include "support/xvfb.h"
 #include "x_probe.h"
 
@@ -101,6 +102,25 @@ TEST_F(XTestBackendTest, AKeyIsDownInTheKeymapUntilReleased) {
     SendKeyUp(*in_, vk, 0);
     EXPECT_FALSE(probe_->AnyKeyDown()) << "vk " << int(vk);
   }
+}
+
+// The keys of a 105-key PC keyboard all exist on the server's default keyboard; others (F13 and
+// up, some media keys) are dropped where the keyboard lacks them.
+TEST_F(XTestBackendTest, EveryKeyOfAPcKeyboardHasAKeycode) {
+  const auto on_pc_keyboard = [](int vk) {
+    return (vk >= 0x08 && vk <= 0x28 && vk != 0x0C && vk != 0x15 && vk != 0x19 && vk != 0x1C &&
+            vk != 0x1D) ||
+           vk == 0x2C || vk == 0x2D || vk == 0x2E || (vk >= '0' && vk <= 'Z') ||
+           (vk >= 0x5B && vk <= 0x5D) || (vk >= 0x60 && vk <= 0x7B && vk != 0x6C) || vk == 0x90 ||
+           vk == 0x91 || (vk >= 0xA0 && vk <= 0xA5) || vk >= 0xBA;
+  };
+  int checked = 0;
+  for (const VkMapping& m : VkMappings()) {
+    if (!on_pc_keyboard(m.vk)) continue;
+    ++checked;
+    EXPECT_NE(XKeysymToKeycode(probe_->d, m.keysym), 0) << "vk " << int(m.vk);
+  }
+  EXPECT_GT(checked, 100);
 }
 
 TEST_F(XTestBackendTest, AKeyWithoutAMappingIsDropped) {

@@ -1,0 +1,180 @@
+// The uinput event stream, run on pipes: this machine's kernel has no uinput, so the device
+// setup is a fake and the records written are read back from the pipes.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <linux/input.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "input/input_backend_uinput.h"
+#include "input/input_ops.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+struct Rec {
+  int type, code, value;
+  bool operator==(const Rec&) const = default;
+};
+void PrintTo(const Rec& r, std::ostream* os) {
+  *os << "{" << r.type << ", " << r.code << ", " << r.value << "}";
+}
+constexpr Rec Syn{EV_SYN, SYN_REPORT, 0};
+
+struct SetupLog {
+  std::vector<std::pair<int, UinputDevice>> created;
+  std::vector<int> destroyed;
+  bool refuse_pointer = false;
+};
+
+struct FakeSetup final : UinputSetup {
+  explicit FakeSetup(std::shared_ptr<SetupLog> log) : log(std::move(log)) {}
+  bool Create(int fd, UinputDevice device) override {
+    if (device == UinputDevice::AbsolutePointer && log->refuse_pointer) return false;
+    log->created.emplace_back(fd, device);
+    return true;
+  }
+  void Destroy(int fd) override { log->destroyed.push_back(fd); }
+  std::shared_ptr<SetupLog> log;
+};
+
+struct Pipe {
+  Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
+    read_fd = fds[0];
+    write_fd = fds[1];
+  }
+  ~Pipe() { close(read_fd); }
+  std::vector<Rec> Take() const {
+    std::vector<Rec> out;
+    input_event e;
+    while (read(read_fd, &e, sizeof e) == sizeof e) out.push_back({e.type, e.code, e.value});
+    return out;
+  }
+  int read_fd, write_fd;
+};
+
+class UinputBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    in_ =
+        MakeUinputBackend(keyboard_.write_fd, pointer_.write_fd, std::make_unique<FakeSetup>(log_));
+    ASSERT_NE(in_, nullptr);
+  }
+  std::shared_ptr<SetupLog> log_ = std::make_shared<SetupLog>();
+  Pipe keyboard_, pointer_;
+  std::unique_ptr<InputBackend> in_;
+};
+
+TEST_F(UinputBackendTest, CreatesBothDevicesAndDestroysThemAtTheEnd) {
+  EXPECT_THAT(log_->created,
+              ElementsAre(std::pair(keyboard_.write_fd, UinputDevice::KeyboardMouse),
+                          std::pair(pointer_.write_fd, UinputDevice::AbsolutePointer)));
+  in_.reset();
+  EXPECT_THAT(log_->destroyed, ElementsAre(keyboard_.write_fd, pointer_.write_fd));
+  EXPECT_TRUE(keyboard_.Take().empty());  // the write end is closed: end of file
+}
+
+TEST_F(UinputBackendTest, KeysWithModifiersBecomeKeyRecords) {
+  SendKeyDown(*in_, 'A', kModShift | kModCtrl);
+  SendKeyUp(*in_, 'A', kModShift | kModCtrl);
+  EXPECT_THAT(keyboard_.Take(),
+              ElementsAre(Rec{EV_KEY, KEY_LEFTSHIFT, 1}, Syn, Rec{EV_KEY, KEY_LEFTCTRL, 1}, Syn,
+                          Rec{EV_KEY, KEY_A, 1}, Syn, Rec{EV_KEY, KEY_A, 0}, Syn,
+                          Rec{EV_KEY, KEY_LEFTSHIFT, 0}, Syn, Rec{EV_KEY, KEY_LEFTCTRL, 0}, Syn));
+}
+
+TEST_F(UinputBackendTest, VirtualKeysMapToLinuxKeys) {
+  const std::pair<uint8_t, int> keys[] = {
+      {0x25, KEY_LEFT}, {0x2E, KEY_DELETE},    {0x70, KEY_F1},      {0x87, KEY_F24},
+      {0x60, KEY_KP0},  {0xBA, KEY_SEMICOLON}, {0xA4, KEY_LEFTALT}, {0xA5, KEY_RIGHTALT},
+      {0xAD, KEY_MUTE}, {0x2C, KEY_SYSRQ},     {'Q', KEY_Q},        {'0', KEY_0}};
+  for (auto [vk, code] : keys) {
+    SendKeyHit(*in_, vk, 0);
+    EXPECT_THAT(keyboard_.Take(), ElementsAre(Rec{EV_KEY, code, 1}, Syn, Rec{EV_KEY, code, 0}, Syn))
+        << "vk " << int(vk);
+  }
+  SendKeyHit(*in_, 0x07, 0);  // unassigned: dropped
+  EXPECT_TRUE(keyboard_.Take().empty());
+}
+
+TEST_F(UinputBackendTest, ButtonsAndRelativeMoves) {
+  SendMouseDown(*in_, 0);
+  SendMouseUp(*in_, 1);
+  SendMouseDown(*in_, 2);
+  SendMouseDown(*in_, 7);  // no such button
+  SendMouseMove(*in_, 5, -3);
+  SendMouseMove(*in_, 0, 9);
+  SendMouseMove(*in_, 0, 0);
+  EXPECT_THAT(keyboard_.Take(),
+              ElementsAre(Rec{EV_KEY, BTN_LEFT, 1}, Syn, Rec{EV_KEY, BTN_RIGHT, 0}, Syn,
+                          Rec{EV_KEY, BTN_MIDDLE, 1}, Syn, Rec{EV_REL, REL_X, 5},
+                          Rec{EV_REL, REL_Y, -3}, Syn, Rec{EV_REL, REL_Y, 9}, Syn));
+  EXPECT_TRUE(pointer_.Take().empty());
+}
+
+TEST_F(UinputBackendTest, WheelSendsHighResolutionUnitsAndWholeNotches) {
+  struct Step {
+    int amount;
+    std::vector<Rec> frame;
+  };
+  const Step steps[] = {
+      {120, {{EV_REL, REL_WHEEL_HI_RES, 120}, {EV_REL, REL_WHEEL, 1}, Syn}},
+      {-360, {{EV_REL, REL_WHEEL_HI_RES, -360}, {EV_REL, REL_WHEEL, -3}, Syn}},
+      {60, {{EV_REL, REL_WHEEL_HI_RES, 60}, Syn}},
+      {90, {{EV_REL, REL_WHEEL_HI_RES, 90}, {EV_REL, REL_WHEEL, 1}, Syn}},  // 30 kept
+      {-30, {{EV_REL, REL_WHEEL_HI_RES, -30}, Syn}},
+      {0, {}},
+  };
+  for (const Step& step : steps) {
+    SendMouseWheel(*in_, step.amount);
+    EXPECT_EQ(keyboard_.Take(), step.frame) << "after " << step.amount;
+  }
+}
+
+TEST_F(UinputBackendTest, AbsoluteMovesAndPlacementGoToThePointerDevice) {
+  SendMouseMoveTo(*in_, 640, 512, 1280, 1024);
+  EXPECT_THAT(pointer_.Take(),
+              ElementsAre(Rec{EV_ABS, ABS_X, 32767}, Rec{EV_ABS, ABS_Y, 32767}, Syn));
+  in_->MoveTo(-5, 70000);
+  EXPECT_THAT(pointer_.Take(), ElementsAre(Rec{EV_ABS, ABS_X, 0}, Rec{EV_ABS, ABS_Y, 65535}, Syn));
+
+  SetPointerPos(*in_, 10, 10);  // no screen size yet: nothing to scale by
+  EXPECT_TRUE(pointer_.Take().empty());
+  in_->SetScreenSize(1280, 1024);
+  // Each pixel goes to the centre of its share of the 0..65535 range.
+  SetPointerPos(*in_, 0, 1023);
+  SetPointerPos(*in_, 640, 512);
+  SetPointerPos(*in_, 99999, -4);
+  EXPECT_THAT(pointer_.Take(),
+              ElementsAre(Rec{EV_ABS, ABS_X, 25}, Rec{EV_ABS, ABS_Y, 65504}, Syn,
+                          Rec{EV_ABS, ABS_X, 32793}, Rec{EV_ABS, ABS_Y, 32800}, Syn,
+                          Rec{EV_ABS, ABS_X, 65535}, Rec{EV_ABS, ABS_Y, 0}, Syn));
+  EXPECT_TRUE(keyboard_.Take().empty());
+}
+
+TEST(UinputBackend, ARefusedDeviceGivesNoBackend) {
+  auto log = std::make_shared<SetupLog>();
+  log->refuse_pointer = true;
+  Pipe keyboard, pointer;
+  EXPECT_EQ(
+      MakeUinputBackend(keyboard.write_fd, pointer.write_fd, std::make_unique<FakeSetup>(log)),
+      nullptr);
+  EXPECT_THAT(log->destroyed, ElementsAre(keyboard.write_fd));  // the one made is undone
+  EXPECT_EQ(fcntl(pointer.write_fd, F_GETFD), -1);              // both descriptors closed
+}
+
+// The kernel's setup on a descriptor that is not uinput fails cleanly.
+TEST(UinputBackend, KernelSetupRefusesAPlainPipe) {
+  Pipe keyboard, pointer;
+  EXPECT_EQ(MakeUinputBackend(keyboard.write_fd, pointer.write_fd, MakeKernelUinputSetup()),
+            nullptr);
+}
+
+}  // namespace

@@ -34,7 +34,9 @@ TEST(OpenInputBackend, WithoutADisplayFallsBackToUinputOrNothing) {
   } else {
     EXPECT_EQ(name, "none");
   }
-  if (name == "none") EXPECT_NE(dynamic_cast<NullInputBackend*>(in.get()), nullptr);
+  if (name == "none") {
+    EXPECT_NE(dynamic_cast<NullInputBackend*>(in.get()), nullptr);
+  }
   EXPECT_NE(OpenInputBackend(nullptr), nullptr);  // the name is optional
 }
 

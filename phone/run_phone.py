@@ -13,6 +13,7 @@ import argparse
 import errno
 import os
 import pty
+import re
 import select
 import signal
 import subprocess
@@ -58,17 +59,19 @@ def open_port():
 
 
 class LineLog:
-    """Writes what passes one way, a line at a time, as text with CR and other bytes escaped."""
+    """Writes what passes one way, one line of the log per line passed, with the line's end and
+    every other control byte escaped (a CR shows as \\r). `ends` are the bytes that end a line."""
 
-    def __init__(self, path):
+    def __init__(self, path, ends):
         self.file = open(path, 'w', buffering=1, encoding='utf-8')
         self.pending = b''
+        self.ends = re.compile(b'(?<=[' + re.escape(ends) + b'])')
 
     def add(self, data):
-        self.pending += data
-        *lines, self.pending = self.pending.split(b'\n')
+        *lines, self.pending = self.ends.split(self.pending + data)
         for line in lines:
-            self.file.write(line.decode('latin-1').encode('unicode_escape').decode('ascii') + '\n')
+            text = line.rstrip(b'\n').decode('latin-1').encode('unicode_escape').decode('ascii')
+            self.file.write(text + '\n')
 
 
 def read_some(fd):
@@ -157,8 +160,8 @@ def main():
     for path in (link, control_path):
         if os.path.lexists(path):
             os.unlink(path)
-    in_log = LineLog(link + '.in.log')
-    out_log = LineLog(link + '.out.log')
+    in_log = LineLog(link + '.in.log', b'\r\n')  # commands end with CR, the script's lines LF
+    out_log = LineLog(link + '.out.log', b'\n')
     console, console_fd = start_console(args, control_path)
 
     def stop(signum, frame):

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "session/console.h"
@@ -37,6 +38,16 @@ struct ConnectionManager {
   static constexpr int kManualProbeTimeout = 2000;
   static constexpr int kSearchProbeTimeout = 50;
   static constexpr int kPortLimit = 256;
+
+  ConnectionManager(Session& session, MySerial& serial, Console& console, TonePlayer& tone,
+                    PortListView& ports,
+                    std::function<std::vector<std::string>(int capacity)> list_ports)
+      : session(session),
+        serial(serial),
+        console(console),
+        tone(tone),
+        ports(ports),
+        list_ports(std::move(list_ports)) {}
 
   Session& session;
   MySerial& serial;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "serial/my_serial.h"
+#include "serial/serial_exception.h"
 #include "session/clock.h"
 #include "session/phone_script.h"
 

@@ -18,6 +18,8 @@ struct Console {
   static constexpr std::string_view kBarrier = "print 'kupa'";
   static constexpr std::string_view kBarrierReply = "kupa\r\n>>> ";
 
+  Console(Session& session, MySerial& serial) : session(session), serial(serial) {}
+
   Session& session;
   MySerial& serial;
   // The handler of the pause-key choice, run once the script has started; it types "pause_key=".

@@ -558,14 +558,12 @@ TEST(ReactionEngine, RunsOnItsThreadUntilStopped) {
   session.mode = 2;
   session.started = true;
   RecordingBackend rec;
-  SteadyClock clock;
   Akcja r = KeyRule(kKey1, kReactionKeyDown);
   {
     Held rules(session.actions);
     session.actions.value.push_back(&r);
   }
-  ReactionEngine engine(session, rec, clock, [](const std::string&) {});
-  std::thread worker([&] { engine.Run(); });
+  std::thread worker([&] { ReactionThread(session, rec); });
   {
     Held keys(session.key_down_queue);
     session.key_down_queue.value.push(49);

@@ -252,6 +252,8 @@ bool CSerialPort::Write(const void* bytes, int count, int* written) {
 
 PortEvents CSerialPort::WaitEvent(bool want_write, int wake_fd, int timeout_ms) {
   Check(IsOpen(), "IsOpen()");
+  // poll would skip a closed port's -1 and wait on the wake-up alone.
+  if (!IsOpen()) Fail("CSerialPort::WaitEvent, Failed in call to poll, Error:%d\n", EBADF);
   pollfd fds[2] = {{m_hComm, static_cast<short>(POLLIN | (want_write ? POLLOUT : 0)), 0},
                    {wake_fd, POLLIN, 0}};
   PortEvents events;

@@ -1,0 +1,296 @@
+#include "serial/my_serial.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serial/receive_thread_probe.h"
+#include "support/pty_pair.h"
+#include "support/recording_tone.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
+
+// Polls `done` until it holds or `limit_ms` passed (for real waits on another thread).
+template <typename Done>
+bool WaitUntil(Done done, int limit_ms = 2000) {
+  const auto t0 = Clock::now();
+  while (!done()) {
+    if (MsSince(t0) > limit_ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Whether this process may give a thread a real-time policy at all.
+bool RealTimeAllowed() {
+  std::thread probe([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  const bool allowed = pthread_setschedparam(probe.native_handle(), SCHED_FIFO, &param) == 0;
+  probe.join();
+  return allowed;
+}
+
+std::string Pattern(size_t n) {
+  std::string bytes(n, '\0');
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  return bytes;
+}
+
+struct MySerialTest : ::testing::Test {
+  PtyPair pty;
+  RecordingTone tone;
+  MySerial serial{tone};
+
+  bool OpenPhoneLink() {
+    return serial.OpenLink(pty.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None);
+  }
+  std::string ReadAll(size_t n, int timeout_ms = 1000) {
+    std::string got;
+    while (got.size() < n) {
+      const int byte = serial.rx.ReadChar(timeout_ms);
+      if (byte < 0) break;
+      got.push_back(static_cast<char>(byte));
+    }
+    return got;
+  }
+};
+
+TEST_F(MySerialTest, OpenLinkRunsOneReceiveThreadUntilClose) {
+  ASSERT_TRUE(ReceiveThreads().empty());
+  ASSERT_TRUE(OpenPhoneLink());
+  EXPECT_TRUE(serial.IsOpen());
+  EXPECT_EQ(serial.applied_timeouts, kCharTimeouts);
+  EXPECT_EQ(serial.port_path, pty.path);
+  EXPECT_EQ(serial.settings.baud, 115200u);
+  std::vector<std::string> threads = ReceiveThreads();
+  ASSERT_EQ(threads.size(), 1u);
+  EXPECT_EQ(TaskPolicy(threads[0]), RealTimeAllowed() ? SCHED_FIFO : SCHED_OTHER);
+
+  // Opening again without a close stops the first thread before the second starts.
+  ASSERT_TRUE(OpenPhoneLink());
+  EXPECT_EQ(ReceiveThreads().size(), 1u);
+  ASSERT_TRUE(pty.Send("hi"));
+  EXPECT_EQ(ReadAll(2), "hi") << "the new thread delivers";
+
+  serial.Close();
+  EXPECT_FALSE(serial.IsOpen());
+  EXPECT_TRUE(ReceiveThreads().empty());
+  EXPECT_EQ(serial.applied_timeouts, kBlockTimeouts);
+  serial.Close();  // on a closed link: nothing
+  EXPECT_FALSE(serial.IsOpen());
+}
+
+TEST_F(MySerialTest, FailedOpenLinkLeavesTheLinkClosedWithoutAThread) {
+  ASSERT_TRUE(OpenPhoneLink());
+  RecordingTone other_tone;
+  MySerial other(other_tone);
+  struct Case {
+    std::string path;
+  } cases[] = {{"/nonexistent/port"}, {pty.path} /* held by `serial` */};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(other.OpenLink(c.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None))
+        << c.path;
+    EXPECT_FALSE(other.IsOpen()) << c.path;
+    EXPECT_EQ(ReceiveThreads().size(), 1u) << "only the holder's thread runs";
+    EXPECT_TRUE(other.port_path.empty()) << "settings are recorded only on success";
+  }
+  EXPECT_EQ(other.rx.ReadChar(700), -1);
+}
+
+TEST_F(MySerialTest, CloseWhileTheThreadWaitsReturnsAtOnceAndDropsUnreadBytes) {
+  ASSERT_TRUE(OpenPhoneLink());
+  ASSERT_TRUE(pty.Send("abc"));
+  ASSERT_TRUE(WaitUntil([&] { return serial.rx.ReceivedCount() == 3; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread is back in its wait
+
+  auto t0 = Clock::now();
+  serial.Close();
+  EXPECT_LT(MsSince(t0), 200);
+  EXPECT_EQ(serial.rx.ReceivedCount(), 0);
+  t0 = Clock::now();
+  EXPECT_EQ(serial.rx.ReadChar(700), -1);
+  EXPECT_LT(MsSince(t0), 100) << "a closed link answers at once";
+}
+
+TEST_F(MySerialTest, OpenCloseCyclesWithBytesArrivingAtRandomMoments) {
+  std::atomic<bool> done{false};
+  std::thread phone([&] {
+    std::mt19937 random(7);
+    const char byte = 'x';
+    while (!done.load()) {
+      // The far end keeps sending whether or not the link is open; a full line drops bytes.
+      pollfd fd{pty.master, POLLOUT, 0};
+      if (poll(&fd, 1, 10) > 0) [[maybe_unused]]
+        ssize_t n = write(pty.master, &byte, 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+    }
+  });
+  std::mt19937 random(11);
+  for (int cycle = 0; cycle < 500; ++cycle) {
+    ASSERT_TRUE(OpenPhoneLink()) << cycle;
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 1500));
+    const auto t0 = Clock::now();
+    serial.Close();
+    ASSERT_LT(MsSince(t0), 1000) << cycle;
+    ASSERT_EQ(serial.rx.ReceivedCount(), 0) << cycle;
+  }
+  done = true;
+  phone.join();
+  EXPECT_TRUE(ReceiveThreads().empty());
+}
+
+TEST_F(MySerialTest, BurstArrivesInOrderInChunksOfAtMostAThousand) {
+  ASSERT_TRUE(OpenPhoneLink());
+  const std::string burst = Pattern(2500);
+  int queued = 0;
+  {
+    // Holding the buffer's mutex stops the thread in its first append: what it has not read yet
+    // is still in the line's queue, which shows how much that first read took.
+    std::lock_guard hold(serial.rx.rx_mutex());
+    ASSERT_TRUE(pty.Send(burst));
+    int previous = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+      ioctl(pty.slave, FIONREAD, &queued);
+      const bool settled = queued == previous && queued < 2500;
+      previous = queued;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return settled;
+    }));
+  }
+  EXPECT_GE(queued, 1500) << "one read took more than 1000 bytes";
+  EXPECT_EQ(ReadAll(2500), burst);
+  EXPECT_EQ(serial.rx.ReceivedCount(), 0);
+}
+
+TEST_F(MySerialTest, EveryByteValuePassesUnchanged) {
+  ASSERT_TRUE(OpenPhoneLink());
+  std::string all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
+  ASSERT_TRUE(pty.Send(all));  // CR, LF, XON, XOFF, DEL and 255 included
+  EXPECT_EQ(ReadAll(256), all);
+  serial.WriteBytes(all.data(), 256);
+  EXPECT_EQ(pty.Receive(256, 1000), all);
+}
+
+TEST_F(MySerialTest, ReadTimingsAgainstTheReceiveThread) {
+  ASSERT_TRUE(OpenPhoneLink());
+
+  auto t0 = Clock::now();
+  EXPECT_EQ(serial.rx.ReadChar(10), -1);
+  long waited = MsSince(t0);
+  EXPECT_GE(waited, 9);
+  EXPECT_LT(waited, 200);
+
+  uint8_t block[2] = {};
+  ASSERT_TRUE(pty.Send("A"));
+  ASSERT_TRUE(WaitUntil([&] { return serial.rx.ReceivedCount() == 1; }));
+  t0 = Clock::now();
+  EXPECT_EQ(serial.rx.ReadBlock(block, 2), 1);
+  waited = MsSince(t0);
+  EXPECT_GE(waited, 595) << "105 ms of polling, then 500 ms for the event";
+  EXPECT_LT(waited, 1500);
+  EXPECT_EQ(block[0], 'A');
+  EXPECT_EQ(serial.applied_timeouts, kBlockTimeouts);
+
+  std::thread phone([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty.Send("BC");
+  });
+  t0 = Clock::now();
+  EXPECT_EQ(serial.rx.ReadBlock(block, 2), 2);
+  waited = MsSince(t0);
+  phone.join();
+  EXPECT_GE(waited, 40);
+  EXPECT_LT(waited, 500);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 2), "BC");
+
+  ASSERT_TRUE(pty.Send("D"));
+  EXPECT_EQ(serial.rx.ReadChar(1000), 'D');
+  EXPECT_EQ(serial.applied_timeouts, kCharTimeouts);
+}
+
+TEST_F(MySerialTest, WritesLeaveWholeAndInCallOrder) {
+  ASSERT_TRUE(OpenPhoneLink());
+  serial.WriteBytes("stop()", 0);
+  EXPECT_EQ(pty.Receive(7, 200), "stop()") << "the text without its terminator";
+
+  const std::string script = Pattern(3399);
+  serial.WriteBytes(script.data(), static_cast<int>(script.size()));
+  EXPECT_EQ(pty.Receive(script.size(), 2000), script);
+
+  // Far more than the line holds, in calls of many sizes, while the far end reads slowly: the
+  // calls return at once and the bytes still leave in call order.
+  std::string sent;
+  std::mt19937 random(3);
+  const std::string big = Pattern(400000);
+  std::thread phone_reader;
+  std::string received;
+  phone_reader = std::thread([&] {
+    while (received.size() < big.size()) {
+      const std::string part =
+          pty.Receive(std::min<size_t>(997, big.size() - received.size()), 5000);
+      if (part.empty()) return;
+      received += part;
+    }
+  });
+  size_t at = 0;
+  while (at < big.size()) {
+    const size_t n = std::min<size_t>(1 + random() % 9000, big.size() - at);
+    serial.WriteBytes(big.data() + at, static_cast<int>(n));
+    at += n;
+  }
+  phone_reader.join();
+  EXPECT_EQ(received.size(), big.size());
+  EXPECT_TRUE(received == big) << "bytes out of order or lost";
+}
+
+TEST_F(MySerialTest, WriteOnAClosedLinkReportsAndRaises) {
+  std::vector<std::string> reports;
+  serial.assertion_sink = [&](const std::string& text) { reports.push_back(text); };
+  EXPECT_THROW(serial.WriteBytes("x", 1), SerialException);
+  EXPECT_THAT(
+      reports,
+      ElementsAre(MatchesRegex("Assert: IsOpen\\(\\) in serial_port\\.cpp at line [0-9]+")));
+}
+
+TEST_F(MySerialTest, HangUpEndsTheThreadQuietly) {
+  ASSERT_TRUE(OpenPhoneLink());
+  ASSERT_TRUE(pty.Send("ok"));
+  ASSERT_TRUE(WaitUntil([&] { return serial.rx.ReceivedCount() == 2; }));
+  const std::vector<std::string> threads = ReceiveThreads();
+  ASSERT_EQ(threads.size(), 1u);
+
+  pty.CloseMaster();
+  EXPECT_TRUE(WaitUntil([] { return ReceiveThreads().empty(); }))
+      << "the thread goes on after the hang-up, cpu ticks "
+      << (ReceiveThreads().empty() ? 0 : TaskCpuTicks(threads[0]));
+  EXPECT_TRUE(serial.IsOpen()) << "the port stays open until the link is closed";
+  EXPECT_EQ(ReadAll(2), "ok") << "what came before the hang-up is kept";
+  EXPECT_EQ(serial.rx.ReadChar(50), -1);
+  EXPECT_THROW(serial.WriteBytes("x", 1), SerialException);
+  EXPECT_TRUE(tone.Take().empty());
+
+  serial.Close();  // the hung-up line refuses the flush; the close goes on
+  EXPECT_FALSE(serial.IsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+// A key state that the test drives: a key pressed with Press is reported once, by the next poll
+// of that key; the right button and the pointer are what the test sets.
+
+#include <cstdint>
+#include <set>
+
+#include "session/key_state.h"
+
+class FakeKeyState final : public KeyState {
+ public:
+  void Press(uint32_t vk) { pressed_.insert(vk); }
+  bool right_button = false;
+  int x = 0, y = 0;
+
+  bool PressedSincePreviousPoll(uint32_t vk) override { return pressed_.erase(vk) > 0; }
+  bool RightButtonDown() override { return right_button; }
+  bool PointerPos(int* px, int* py) override {
+    *px = x;
+    *py = y;
+    return true;
+  }
+
+ private:
+  std::set<uint32_t> pressed_;
+};

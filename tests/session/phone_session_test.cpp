@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "serial/list_ports.h"
 #include "serial/my_serial.h"
 #include "session/clock.h"
 #include "session/connection_manager.h"
@@ -18,6 +22,17 @@
 #include "support/recording_tone.h"
 
 namespace {
+
+// The port list of a window that shows nothing.
+struct HeadlessPortList final : PortListView {
+  std::vector<std::string> items;
+  int selected = -1;
+  void Rebuild(const std::vector<std::string>& ports) override { items = ports; }
+  int Count() const override { return static_cast<int>(items.size()); }
+  std::string Item(int index) const override { return items.at(static_cast<size_t>(index)); }
+  int Selected() const override { return selected; }
+  void Select(int index) override { selected = index; }
+};
 
 struct NoPorts final : PortListView {
   void Rebuild(const std::vector<std::string>&) override {}
@@ -240,6 +255,46 @@ TEST_F(PhoneSessionTest, AnErrorTextFromTheConsoleIsSkipped) {
     return false;
   }));
   std::printf("error text %s\n", restarted ? "restarted the script" : "skipped");
+}
+
+TEST_F(PhoneSessionTest, SamplesComeFromAFileInTurn) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "quorvex_motion.txt";
+  std::ofstream(path) << "1 2 3\n-4 -5 -6\n";
+  ASSERT_TRUE(ConnectAndStart());
+  EXPECT_EQ(phone().Control("samples " + path.string()), "ok");
+  Resume();
+  EXPECT_TRUE(SampleArrives({1, 2, 3}));
+  const std::optional<XYZ> next = [&] {
+    std::optional<XYZ> s;
+    TickUntil([&] { return (s = TakeSample()).has_value(); });
+    return s;
+  }();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->x, -4);
+  EXPECT_EQ(next->z, -6);
+  std::filesystem::remove(path);
+}
+
+// The port listing opens the phone's port briefly on every tick; the link must stay usable.
+TEST_F(PhoneSessionTest, ThePortTimerFindsThePhoneThroughItsLinkWhileSearching) {
+  HeadlessPortList list;
+  ConnectionManager searching{
+      session, serial, console,
+      tone,    list,   [](int capacity) {
+                                return ListPorts(capacity, {phone().Link()}); }};
+  session.searching = false;
+  for (int tick = 0; tick < 3; ++tick) searching.Timer6Timer();
+  // The machine's own serial ports come first in the list, and are probed too.
+  const auto at = std::find(list.items.begin(), list.items.end(), phone().Link());
+  ASSERT_NE(at, list.items.end());
+  EXPECT_EQ(session.connected, 0);
+  session.searching = true;
+  for (int tick = 0; tick < 20 && !session.connected.load(); ++tick) searching.Timer6Timer();
+  EXPECT_EQ(session.connected, 1);
+  EXPECT_EQ(list.Selected(), at - list.items.begin());
+  const std::vector<std::string> now = ListPorts(256, {phone().Link()});
+  EXPECT_EQ(std::find(now.begin(), now.end(), phone().Link()), now.end())
+      << "our own link is not listed";
 }
 
 TEST_F(PhoneSessionTest, DisconnectTypesStopAndThePhoneShowsStop) {

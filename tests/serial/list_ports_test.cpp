@@ -63,13 +63,19 @@ TEST_F(ListPortsTest, CapacityLimitsTheList) {
   EXPECT_THAT(ListPorts(0, patterns), IsEmpty());
   EXPECT_THAT(ListPorts(-1, patterns), IsEmpty());
   // Capacity counts every port listed, the machine's own first in order; a capacity of one more
-  // than the machine's ports reaches our first.
-  const int machine_ports = static_cast<int>(ListPorts(256, {}).size());
-  const std::vector<std::string> listed = ListPorts(machine_ports + 1, patterns);
-  ASSERT_EQ(listed.size(), size_t(machine_ports + 1));
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), link2) +
-                std::count(listed.begin(), listed.end(), link10),
-            1);
+  // than the machine's ports reaches our first. Other programs probe the machine's ports too, so
+  // a round in which their number changed is taken again.
+  for (int round = 0; round < 5; ++round) {
+    const std::vector<std::string> machine = ListPorts(256, {});
+    const std::vector<std::string> listed =
+        ListPorts(static_cast<int>(machine.size()) + 1, patterns);
+    if (ListPorts(256, {}) != machine) continue;
+    std::vector<std::string> expected = machine;
+    expected.push_back(link2);
+    EXPECT_EQ(listed, expected);
+    return;
+  }
+  FAIL() << "the machine's ports kept changing";
 }
 
 TEST_F(ListPortsTest, APortOurLinkHoldsIsNotListed) {

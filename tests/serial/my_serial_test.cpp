@@ -223,9 +223,8 @@ TEST_F(MySerialTest, ReadTimingsAgainstTheReceiveThread) {
   EXPECT_LT(waited, 500);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 2), "BC");
 
-  ASSERT_TRUE(pty.Send("D"));
-  EXPECT_EQ(serial.rx.ReadChar(1000), 'D');
-  EXPECT_EQ(serial.applied_timeouts, kCharTimeouts);
+  EXPECT_EQ(serial.rx.ReadChar(10), -1);
+  EXPECT_EQ(serial.applied_timeouts, kCharTimeouts) << "each read selects its profile";
 }
 
 TEST_F(MySerialTest, WritesLeaveWholeAndInCallOrder) {

@@ -1,0 +1,65 @@
+// The serial link under load, through its real receive thread on a pseudo-terminal: how many
+// bytes a second reach ReadChar, and how long one byte takes from the far end's write to
+// ReadChar's return. The phone's line carries at most 11520 bytes a second.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "serial/my_serial.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+struct NoTone final : TonePlayer {
+  void Beep(unsigned, unsigned) override {}
+};
+
+void BM_Throughput(benchmark::State& state) {
+  PtyPair pty;
+  NoTone tone;
+  MySerial serial(tone);
+  if (!serial.OpenLink(pty.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None)) {
+    state.SkipWithError("cannot open the link");
+    return;
+  }
+  const std::string block(static_cast<size_t>(state.range(0)), 'a');
+  for (auto _ : state) {
+    pty.Send(block);
+    for (size_t i = 0; i < block.size(); ++i) {
+      if (serial.rx.ReadChar(1000) < 0) {
+        state.SkipWithError("bytes lost");
+        return;
+      }
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Throughput)->Arg(64)->Arg(4096)->UseRealTime();
+
+void BM_ByteLatency(benchmark::State& state) {
+  PtyPair pty;
+  NoTone tone;
+  MySerial serial(tone);
+  if (!serial.OpenLink(pty.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None)) {
+    state.SkipWithError("cannot open the link");
+    return;
+  }
+  double worst_us = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    pty.Send("k", 1);
+    if (serial.rx.ReadChar(1000) < 0) {
+      state.SkipWithError("byte lost");
+      return;
+    }
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - t0;
+    worst_us = std::max(worst_us, took.count());
+  }
+  state.counters["worst_us"] = worst_us;
+}
+BENCHMARK(BM_ByteLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

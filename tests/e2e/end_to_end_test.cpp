@@ -1,0 +1,228 @@
+// The real program under a private X server, connected to the emulated phone over the real
+// serial link on a pty: it finds the phone, starts its script paused, resumes on the PC pause
+// key, moves the real pointer after the phone's tilt (Mouse mode), holds W while the phone's '1'
+// is held (LFS mouse mode), and stops the phone's script when it is closed.
+//
+// The program's folder is a copy of the binary in a temporary folder, since conf.ini lives
+// beside the executable and each run writes its own.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/emulated_phone.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+// Xlib's macros (None, Bool, Status) must come after every C++ header that uses those words.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls `done` every 50 ms for at most `ms`.
+bool WaitFor(int ms, const std::function<bool()>& done) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  // One X server and one phone for the whole executable: the phone takes seconds to start.
+  static void SetUpTestSuite() {
+    xvfb_ = new Xvfb(1280, 1024);
+    phone_ = new EmulatedPhone;
+    phone_ok_ = xvfb_->ok() && phone_->Start(40);
+    if (phone_ok_) display_ = XOpenDisplay(xvfb_->display().c_str());
+  }
+  static void TearDownTestSuite() {
+    if (display_) XCloseDisplay(display_);
+    delete phone_;
+    delete xvfb_;
+  }
+
+  void SetUp() override {
+    if (!phone_ok_ || !display_) GTEST_SKIP() << "no Xvfb or no emulated phone here";
+    phone_->Control("tilt 0 0 0");
+  }
+
+  void TearDown() override {
+    if (program_ > 0) {
+      kill(program_, SIGKILL);
+      waitpid(program_, nullptr, 0);
+    }
+  }
+
+  // Starts the program with the phone's port listed and the given mode selected.
+  void StartProgram(int mode) {
+    const std::filesystem::path exe = dir_.path / "quorvex";
+    std::filesystem::copy_file(QUORVEX_EXE, exe);
+    std::ofstream(dir_.File("conf.ini"))
+        << "[Main]\r\nports=" << phone_->Link() << "\r\nmode=" << mode << "\r\nsound=0\r\n";
+    const std::string display = "DISPLAY=" + xvfb_->display();
+    std::vector<std::string> env_words = {display, "QT_QPA_PLATFORM=xcb"};
+    for (char** e = environ; *e; ++e) {
+      if (strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) {
+        env_words.push_back(*e);
+      }
+    }
+    std::vector<char*> envp;
+    for (std::string& w : env_words) envp.push_back(w.data());
+    envp.push_back(nullptr);
+    std::string path = exe.string();
+    char* argv[] = {path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.path.c_str());
+    ASSERT_EQ(posix_spawn(&program_, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // Whether the program ended within `ms`; its exit status in `status`.
+  bool ProgramEnded(int ms, int* status) {
+    const bool ended = WaitFor(ms, [&] { return waitpid(program_, status, WNOHANG) == program_; });
+    if (ended) program_ = -1;
+    return ended;
+  }
+
+  std::string Screen() { return phone_->Control("screen"); }
+
+  bool ScreenShows(const std::string& text, int ms) {
+    return WaitFor(ms, [&] { return Screen().find(text) != std::string::npos; });
+  }
+
+  // The PC pause key, held long enough for the program's 50 ms poll to see it.
+  void HitKey(KeySym keysym) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+  }
+
+  int PointerX() {
+    Window root, child;
+    int x = 0, y = 0, wx, wy;
+    unsigned mask;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
+    return x;
+  }
+
+  bool KeyDown(KeySym keysym) {
+    char keys[32];
+    XQueryKeymap(display_, keys);
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    return (keys[code / 8] >> (code % 8)) & 1;
+  }
+
+  // The program's top-level window, found by its caption (there is no window manager).
+  Window ProgramWindow() {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XTextProperty name;
+      if (XGetWMName(display_, children[i], &name) && name.value) {
+        if (std::string(reinterpret_cast<char*>(name.value)) == "Quorvex  1.02") {
+          found = children[i];
+        }
+        XFree(name.value);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  void CloseWindowLikeAWindowManager(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+  // Connected, script started, the phone waiting paused; then resumed with P.
+  void ConnectAndResume() {
+    ASSERT_TRUE(ScreenShows("PAUSE", 30000)) << Screen();
+    HitKey(XK_p);
+    ASSERT_TRUE(WaitFor(5000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
+        << Screen();
+  }
+
+  static inline Xvfb* xvfb_ = nullptr;
+  static inline EmulatedPhone* phone_ = nullptr;
+  static inline bool phone_ok_ = false;
+  static inline Display* display_ = nullptr;
+  TempDir dir_;
+  pid_t program_ = -1;
+};
+
+TEST_F(EndToEndTest, MouseModeFollowsTheTiltAndClosingStopsThePhone) {
+  XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, 640, 512);
+  XFlush(display_);
+  StartProgram(0);
+  ConnectAndResume();
+
+  // y = -70 aims at the right edge; the filter moves the pointer there over a few seconds.
+  phone_->Control("tilt 0 -70 0");
+  EXPECT_TRUE(WaitFor(15000, [&] { return PointerX() > 1000; })) << PointerX();
+  // Tilted the other way, it comes back toward the left edge.
+  phone_->Control("tilt 0 70 0");
+  EXPECT_TRUE(WaitFor(15000, [&] { return PointerX() < 300; })) << PointerX();
+
+  const Window window = ProgramWindow();
+  ASSERT_NE(window, 0u);
+  CloseWindowLikeAWindowManager(window);
+  int status = 0;
+  ASSERT_TRUE(ProgramEnded(10000, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(ScreenShows("STOP", 5000)) << Screen();
+  // Settings were saved beside the program, its other lines kept.
+  std::ifstream conf(dir_.File("conf.ini"));
+  const std::string text((std::istreambuf_iterator<char>(conf)), {});
+  EXPECT_NE(text.find("ports=" + phone_->Link()), std::string::npos) << text;
+  EXPECT_NE(text.find("auto_connect=1"), std::string::npos) << text;
+}
+
+TEST_F(EndToEndTest, LfsMouseModeHoldsWWhilePhoneKeyOneIsHeldAndSigtermStopsThePhone) {
+  StartProgram(1);
+  ConnectAndResume();
+
+  phone_->Control("press 49");
+  EXPECT_TRUE(WaitFor(5000, [&] { return KeyDown(XK_w); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(KeyDown(XK_w)) << "W was let go while '1' is still held";
+  phone_->Control("release 49");
+  EXPECT_TRUE(WaitFor(5000, [&] { return !KeyDown(XK_w); }));
+
+  kill(program_, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(ProgramEnded(10000, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(ScreenShows("STOP", 5000)) << Screen();
+}
+
+}  // namespace

@@ -65,7 +65,7 @@ class UinputBackend final : public InputBackend {
     std::lock_guard lock(mutex_);
     // Whole notches go out on the classic wheel; a part of a notch waits for the rest.
     wheel_remainder_ += amount;
-    const int notches = wheel_remainder_ / kWheelNotch;
+    const int32_t notches = static_cast<int32_t>(wheel_remainder_ / kWheelNotch);
     wheel_remainder_ -= notches * kWheelNotch;
     std::vector<Record> frame = {{EV_REL, REL_WHEEL_HI_RES, amount}};
     if (notches != 0) frame.push_back({EV_REL, REL_WHEEL, notches});
@@ -128,8 +128,8 @@ class UinputBackend final : public InputBackend {
 
   const int keyboard_fd_, pointer_fd_;
   const std::unique_ptr<UinputSetup> setup_;
-  std::mutex mutex_;  // guards wheel_remainder_ and keeps the writes in call order
-  int wheel_remainder_ = 0;
+  std::mutex mutex_;             // guards wheel_remainder_ and keeps the writes in call order
+  int64_t wheel_remainder_ = 0;  // wheel units short of a whole notch
   std::atomic<int> width_{0}, height_{0};  // set by the window's thread
 };
 

@@ -57,14 +57,14 @@ class XTestBackend final : public InputBackend {
     std::lock_guard lock(mutex_);
     // A part of a notch waits for the rest to arrive with a later call.
     wheel_remainder_ += amount;
-    while (wheel_remainder_ >= kWheelNotch) {
-      ClickLocked(kWheelAway);
-      wheel_remainder_ -= kWheelNotch;
+    const int64_t notches = wheel_remainder_ / kWheelNotch;
+    wheel_remainder_ -= notches * kWheelNotch;
+    const unsigned x_button = notches > 0 ? kWheelAway : kWheelToward;
+    for (int64_t i = 0; i < (notches > 0 ? notches : -notches); ++i) {
+      XTestFakeButtonEvent(display_.get(), x_button, True, CurrentTime);
+      XTestFakeButtonEvent(display_.get(), x_button, False, CurrentTime);
     }
-    while (wheel_remainder_ <= -kWheelNotch) {
-      ClickLocked(kWheelToward);
-      wheel_remainder_ += kWheelNotch;
-    }
+    if (notches != 0) XSync(display_.get(), False);
   }
 
   void SetPointer(int x, int y) override {
@@ -108,15 +108,9 @@ class XTestBackend final : public InputBackend {
     XSync(display_.get(), False);
   }
 
-  void ClickLocked(unsigned x_button) {
-    XTestFakeButtonEvent(display_.get(), x_button, True, CurrentTime);
-    XTestFakeButtonEvent(display_.get(), x_button, False, CurrentTime);
-    XSync(display_.get(), False);
-  }
-
   std::mutex mutex_;  // guards display_ and wheel_remainder_; every injecting thread takes it
   std::unique_ptr<Display, DisplayCloser> display_;
-  int wheel_remainder_ = 0;  // wheel units short of a whole notch
+  int64_t wheel_remainder_ = 0;  // wheel units short of a whole notch
 };
 
 }  // namespace

@@ -9,10 +9,7 @@
 
 #include "modes/key_names.h"
 #include "modes/mode_editor.h"
-#if __has_include("session/qt_key_to_vk.h")  // until the key table lands
 #include "session/qt_key_to_vk.h"
-#define QUORVEX_HAVE_QT_KEY_TO_VK 1
-#endif
 
 namespace {
 
@@ -35,13 +32,9 @@ class KeyDownFilter final : public QObject {
 
 QObject* ModeEditor::NewKeyCaptureFilter() {
   auto* filter = new KeyDownFilter(eReactionKey_, [this](const QKeyEvent& event) {
-#ifdef QUORVEX_HAVE_QT_KEY_TO_VK
     const VkKey key = QtKeyToVk(event);
     // A key that has no virtual-key code here would store a rule that presses nothing.
     if (key.vk != 0) eReactionKeyKeyDown(key.vk, key.mods);
-#else
-    (void)event;
-#endif
   });
   eReactionKey_->installEventFilter(filter);
   return filter;

@@ -13,10 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <array>
 #include <string_view>
 
+#include "input/command_line.h"
 #include "modes/vocabularies.h"
 
 namespace {
@@ -61,6 +63,7 @@ QButtonGroup* RadioItems(QGroupBox* box, const std::array<std::string_view, N>& 
 }  // namespace
 
 ModeEditor::ModeEditor(ModeEditorEnv env) : env_(std::move(env)) {
+  if (!env_.run_command) env_.run_command = [](const std::string& text) { RunCommandLine(text); };
   BuildModeList();
   BuildUserGroup();
   BuildActionPanels();
@@ -69,7 +72,18 @@ ModeEditor::ModeEditor(ModeEditorEnv env) : env_(std::move(env)) {
   ConnectPanels();
 }
 
-ModeEditor::~ModeEditor() = default;
+// The rows leave `actions` first; then every control made here goes, the form staying.
+ModeEditor::~ModeEditor() {
+  DeleteAllRows();
+  for (const ModeItem& item : mode_items_) delete item.delete_button;
+  delete button_to_free_;
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           rgMode_, bAddMode_, Label5_, lHelp_, eModeName_, gbUser_, gbActionAcc_, gbActionKey_,
+           gbReactionKey_, rgReactionMouse_, gbReactionMouseMove_, rgRMouseWheel_, gbRCommandLine_,
+           gbRRepeat_, gbRAccPress_}) {
+    delete w;
+  }
+}
 
 QGroupBox* ModeEditor::Panel(const char* name, const char* caption, int width, int height) {
   auto* panel = Named(new QGroupBox(QString::fromLatin1(caption), env_.form), name,
@@ -90,11 +104,19 @@ void ModeEditor::BuildModeList() {
   for (const char* name : {"Mouse", "LFS mouse", "User"}) {
     mode_items_.push_back({NewModeButton(name), nullptr});
   }
-  mode_items_.front().button->setChecked(true);
+  {
+    // The design's selection, not a change of it.
+    const QSignalBlocker quiet(mode_items_.front().button);
+    mode_items_.front().button->setChecked(true);
+  }
   PlaceModeItems();
+  rgMode_->show();
+  bAddMode_->show();
+  Label5_->show();
 
   lHelp_ = Named(new QLabel(env_.form), "lHelp", QRect(0, 0, 200, 14));
   lHelp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lHelp_->show();
   eModeName_ = Named(new QLineEdit(env_.form), "eModeName", QRect(0, 0, 120, 20));
   eModeName_->hide();
   QObject::connect(eModeName_, &QLineEdit::textEdited, eModeName_, [this] { eModeNameChange(); });

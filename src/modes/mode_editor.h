@@ -38,14 +38,14 @@ struct Akcja;
 struct Session;
 
 struct ModeEditorEnv {
-  QWidget* form;                                    // parent of every control made here
-  Session& session;                                 // mode, prev_mode(_name), actions, screen size
-  QWidget* gbMouseSmooth;                           // the window's "Mouse" panel, shown for mode 0
-  std::function<bool(int* x, int* y)> pointer_pos;  // the pointer's screen position
-  std::function<bool()> right_button_down;          // the right button, whoever has focus
-  std::function<void(const std::string&)> run_command;  // "Test" of the command-line panel
-  std::string modes_dir;                                // where the mode files live
-  int mode_list_left = 444;                             // where the mode list stands on the form
+  QWidget* form;           // parent of every control made here
+  Session& session;        // mode, prev_mode(_name), actions, screen size
+  QWidget* gbMouseSmooth;  // the window's "Mouse" panel, shown for mode 0
+  std::function<bool(int* x, int* y)> pointer_pos = {};      // the pointer's screen position
+  std::function<bool()> right_button_down = {};              // the right button, whoever has focus
+  std::function<void(const std::string&)> run_command = {};  // "Test"; empty: RunCommandLine
+  std::string modes_dir = {};                                // where the mode files live
+  int mode_list_left = 444;  // where the mode list stands on the form
   int mode_list_top = 4;
 };
 

@@ -86,5 +86,5 @@ void ModeEditor::mCommandLineChange() {
 }
 
 void ModeEditor::bCmdTestClick() {
-  if (env_.run_command) env_.run_command(mCommandLine_->toPlainText().toStdString());
+  env_.run_command(mCommandLine_->toPlainText().toStdString());
 }

@@ -1,0 +1,56 @@
+#include "modes/key_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct CaptionCase {
+  uint16_t code;
+  uint8_t mods;
+  const char* text;
+};
+
+TEST(KeyCaptionText, NamesTheCombination) {
+  const CaptionCase cases[] = {
+      {'A', 0, " A"},
+      {'C', kModCtrl, "CTRL+ C"},
+      {0x73, kModShift | kModAlt, "SHIFT+ALT+  F4"},
+      {0x1B, 0, " ESCAPE"},
+      {0x10, kModShift, "SHIFT+ SHIFT"},
+      {0x7C, 0, " F13"},
+      {0x2D, kModCtrl | kModAlt, "ALT+ CTRL+ INSERT"},
+      {0x15, 0, " HANGUL"},
+      {0x19, 0, " KANJI"},
+      {0x5B, 0, " LWIN"},
+      {0x87, 0, " F24"},
+      {0xFE, kModShift | kModAlt | kModCtrl, "SHIFT+ALT+ CTRL+ OEM_CLEAR"},
+      // Codes without a name show as the character of their low seven bits.
+      {'7', 0, " 7"},
+      {0xBA, 0, " :"},
+      {0xDB, 0, " ["},
+      {0x16, 0, " \x16"},
+  };
+  for (const CaptionCase& c : cases) {
+    EXPECT_EQ(KeyCaptionText(c.code, c.mods), c.text)
+        << "code " << c.code << " mods " << int(c.mods);
+  }
+}
+
+TEST(KeyName, TheTableNamesExactlyNinetyNineCodes) {
+  int named = 0;
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) named += KeyName(uint16_t(code)).empty() ? 0 : 1;
+  EXPECT_EQ(named, 99);
+  for (uint16_t code : {0x00, 0x05, 0x0A, 0x16, 0x1A, 0x30, 0x41, 0x5A, 0x5E, 0x88, 0x92, 0xA6,
+                        0xE4, 0xFF, 0x170}) {
+    EXPECT_TRUE(KeyName(code).empty()) << code;
+  }
+  EXPECT_EQ(KeyName(0x01), "LBUTTON");
+  EXPECT_EQ(KeyName(0x5D), "APPS");
+  EXPECT_EQ(KeyName(0x6F), "DIVIDE");
+  EXPECT_EQ(KeyName(0xA5), "RMENU");
+  EXPECT_EQ(KeyName(0xE5), "PROCESSKEY");
+}
+
+}  // namespace

@@ -1,46 +1,128 @@
-// Key state from the X server: XQueryKeymap for keys, the button mask of XQueryPointer for the
-// right button. The keymap of the previous poll is kept, so that a key that went down between
-// two polls counts as pressed once. A press and release that both fall between two polls is not
-// seen; the polls come every 50 ms, shorter than a key tap.
+// Key state from the X server. Presses are seen through a RECORD context on a second connection
+// of our own: every key and right-button press reaches us whichever program has the focus, so
+// a tap that begins and ends between two polls still counts, as the platform's asynchronous key
+// state would have it. Each poll first makes a round trip on the query connection, so that every
+// press that the server took before the poll has been written to the record connection.
+// Without the RECORD extension a key counts as pressed when it is down now and was up at its
+// previous poll (XQueryKeymap); taps shorter than the 50 ms between polls are then missed.
+// The right button's state and the pointer come from XQueryPointer.
+// Presses count only while someone is polling: a press older than the previous poll, when that
+// poll was long ago, is stale (a right click in another program before "Point to" was chosen)
+// and is dropped.
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 #include <bitset>
 #include <vector>
 
 #include "input/vk_table.h"
+#include "session/clock.h"
 #include "session/key_state.h"
 
 namespace {
 
 constexpr uint32_t kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
+constexpr unsigned kRightButton = 3;
+constexpr uint32_t kFreshMs = 1000;  // polls come every 50 ms; a longer gap means nobody polled
 
 class X11KeyState final : public KeyState {
  public:
-  explicit X11KeyState(Display* display) : display_(display) { was_down_ = Keymap(); }
-  ~X11KeyState() override { XCloseDisplay(display_); }
+  explicit X11KeyState(Display* display) : display_(display) {
+    was_down_ = Keymap();
+    record_down_ = was_down_;
+    StartRecording();
+  }
+  ~X11KeyState() override {
+    if (context_) {
+      XRecordDisableContext(display_, context_);
+      XRecordFreeContext(display_, context_);
+      XSync(display_, False);
+    }
+    if (record_display_) XCloseDisplay(record_display_);
+    XCloseDisplay(display_);
+  }
   X11KeyState(const X11KeyState&) = delete;
   X11KeyState& operator=(const X11KeyState&) = delete;
 
   bool PressedSincePreviousPoll(uint32_t vk) override {
-    const std::bitset<256> down = Keymap();
+    const std::bitset<256> down = Keymap();  // also the round trip before reading the record
+    if (record_display_) XRecordProcessReplies(record_display_);
+    const uint32_t now = TickCount();
     bool pressed = false;
     for (KeyCode code : KeyCodes(vk)) {
-      if (down[code] && !was_down_[code]) pressed = true;
+      const bool fresh = polled_[code] && now - last_poll_[code] <= kFreshMs;
+      const bool seen = record_display_ ? pressed_seen_[code] : down[code] && !was_down_[code];
+      if (fresh && seen) pressed = true;
+      pressed_seen_[code] = false;
       was_down_[code] = down[code];
+      polled_[code] = true;
+      last_poll_[code] = now;
     }
     return pressed;
   }
 
+  // Down now, or pressed since the previous call.
   bool RightButtonDown() override {
     unsigned mask = 0;
-    return QueryPointer(nullptr, nullptr, &mask) && (mask & Button3Mask) != 0;
+    const bool down = QueryPointer(nullptr, nullptr, &mask) && (mask & Button3Mask) != 0;
+    if (record_display_) XRecordProcessReplies(record_display_);
+    const uint32_t now = TickCount();
+    const bool fresh = right_polled_ && now - right_last_poll_ <= kFreshMs;
+    const bool seen = fresh && right_pressed_seen_;
+    right_pressed_seen_ = false;
+    right_polled_ = true;
+    right_last_poll_ = now;
+    return down || seen;
   }
 
   bool PointerPos(int* x, int* y) override { return QueryPointer(x, y, nullptr); }
 
  private:
+  void StartRecording() {
+    int major = 0, minor = 0;
+    if (!XRecordQueryVersion(display_, &major, &minor)) return;
+    record_display_ = XOpenDisplay(DisplayString(display_));
+    if (!record_display_) return;
+    XRecordRange* range = XRecordAllocRange();
+    if (range) {
+      range->device_events.first = KeyPress;
+      range->device_events.last = ButtonPress;
+      XRecordClientSpec clients = XRecordAllClients;
+      context_ = XRecordCreateContext(display_, 0, &clients, 1, &range, 1);
+      XFree(range);
+    }
+    XSync(display_, False);
+    if (!context_ || !XRecordEnableContextAsync(record_display_, context_, &X11KeyState::OnRecorded,
+                                                reinterpret_cast<XPointer>(this))) {
+      if (context_) XRecordFreeContext(display_, context_);
+      context_ = 0;
+      XCloseDisplay(record_display_);
+      record_display_ = nullptr;
+    }
+  }
+
+  // Runs inside XRecordProcessReplies, on the polling thread.
+  static void OnRecorded(XPointer self_ptr, XRecordInterceptData* data) {
+    auto* self = reinterpret_cast<X11KeyState*>(self_ptr);
+    if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
+      const unsigned type = data->data[0] & 0x7F;
+      const unsigned detail = data->data[1];
+      if (type == KeyPress) {
+        // An auto-repeat of a key already down is no new press.
+        if (!self->record_down_[detail]) self->pressed_seen_[detail] = true;
+        self->record_down_[detail] = true;
+      } else if (type == KeyRelease) {
+        self->record_down_[detail] = false;
+      } else if (type == ButtonPress && detail == kRightButton) {
+        self->right_pressed_seen_ = true;
+      }
+    }
+    XRecordFreeData(data);
+  }
+
   std::bitset<256> Keymap() {
     char keys[32] = {};
     XQueryKeymap(display_, keys);
@@ -77,8 +159,17 @@ class X11KeyState final : public KeyState {
     return true;
   }
 
-  Display* display_;
-  std::bitset<256> was_down_;  // per keycode: down at the previous poll of its key
+  Display* display_;                   // queries and the record context's control
+  Display* record_display_ = nullptr;  // the record context's replies; none without RECORD
+  XRecordContext context_ = 0;
+  std::bitset<256> was_down_;      // per keycode: down at the previous poll of its key
+  std::bitset<256> record_down_;   // per keycode: down by the recorded presses and releases
+  std::bitset<256> pressed_seen_;  // per keycode: recorded presses not yet polled
+  std::bitset<256> polled_;        // per keycode: polled at least once
+  uint32_t last_poll_[256] = {};   // per keycode: TickCount of its previous poll
+  bool right_pressed_seen_ = false;
+  bool right_polled_ = false;
+  uint32_t right_last_poll_ = 0;
 };
 
 }  // namespace

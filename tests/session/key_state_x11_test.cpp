@@ -7,6 +7,9 @@
 // clang-format on
 #include <stdlib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "session/key_state.h"
 #include "support/xvfb.h"
 
@@ -57,6 +60,8 @@ TEST_F(KeyStateX11, KeyCountsOncePerPressWhicheverProgramHasTheFocus) {
 }
 
 TEST_F(KeyStateX11, EachKeyRemembersItsOwnPreviousPoll) {
+  keys_->PressedSincePreviousPoll('A');
+  keys_->PressedSincePreviousPoll(0x74);
   Key(XK_a, true);
   Key(XK_F5, true);
   EXPECT_TRUE(keys_->PressedSincePreviousPoll('A'));
@@ -91,11 +96,47 @@ TEST_F(KeyStateX11, VirtualKeysFindTheirKeys) {
   }
 }
 
+// A tap that starts and ends between two polls, as a quick click or key stroke does.
+TEST_F(KeyStateX11, TapBetweenPollsCounts) {
+  keys_->PressedSincePreviousPoll('P');
+  EXPECT_FALSE(keys_->RightButtonDown());
+  Key(XK_p, true);
+  Key(XK_p, false);
+  Button(3, true);
+  Button(3, false);
+  EXPECT_TRUE(keys_->PressedSincePreviousPoll('P'));
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll('P'));
+  EXPECT_TRUE(keys_->RightButtonDown());
+  EXPECT_FALSE(keys_->RightButtonDown());
+}
+
+// Presses made while nobody polled (a right click in another program long before pointing
+// starts) do not count at the first poll after the gap.
+TEST_F(KeyStateX11, FirstPollAfterAGapOnlyStartsWatching) {
+  keys_->PressedSincePreviousPoll('P');
+  keys_->RightButtonDown();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  Key(XK_p, true);
+  Key(XK_p, false);
+  Button(3, true);
+  Button(3, false);
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll('P'));
+  EXPECT_FALSE(keys_->RightButtonDown());
+  Key(XK_p, true);
+  Button(3, true);
+  EXPECT_TRUE(keys_->PressedSincePreviousPoll('P'));
+  EXPECT_TRUE(keys_->RightButtonDown());  // held: down now
+  Key(XK_p, false);
+  Button(3, false);
+}
+
 TEST_F(KeyStateX11, KeyHeldBeforeOpeningIsNoPress) {
   Key(XK_p, true);
   keys_ = OpenX11KeyState(xvfb_.display().c_str());
   EXPECT_FALSE(keys_->PressedSincePreviousPoll('P'));
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll('P'));
   Key(XK_p, false);
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll('P'));
 }
 
 TEST_F(KeyStateX11, RightButtonAndPointer) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,11 +84,15 @@ class PhoneSessionTest : public ::testing::Test {
     return session.started.load();
   }
 
+  // Waits until the console has run everything typed before.
+  void Barrier() {
+    console.SendCommand(Console::kBarrier);
+    console.WaitForReply(Console::kBarrierReply);
+  }
   // What the pause button does while paused.
   void Resume() {
     console.SendCommand("pause(1)");
-    console.SendCommand(Console::kBarrier);
-    console.WaitForReply(Console::kBarrierReply);
+    Barrier();
   }
 
   // Runs the stream timer until `done` holds or `ms` pass.
@@ -111,6 +114,11 @@ class PhoneSessionTest : public ::testing::Test {
     const XYZ sample = samples.front();
     samples.pop();
     if (!session.acc_delta_queue.value.empty()) session.acc_delta_queue.value.pop();
+    return sample;
+  }
+  std::optional<XYZ> NextSample() {
+    std::optional<XYZ> sample;
+    TickUntil([&] { return (sample = TakeSample()).has_value(); });
     return sample;
   }
   bool SampleArrives(const XYZ& wanted) {
@@ -147,7 +155,6 @@ class PhoneSessionTest : public ::testing::Test {
 EmulatedPhone* PhoneSessionTest::phone_ = nullptr;
 
 TEST_F(PhoneSessionTest, ConnectsStopsAnOldScriptAndStartsThePhoneScriptCleanly) {
-  const uint32_t start = TickCount();
   ASSERT_TRUE(Connect());
   EXPECT_EQ(session.connected, 1);
   console.WaitForReply(">>> ");
@@ -159,7 +166,6 @@ TEST_F(PhoneSessionTest, ConnectsStopsAnOldScriptAndStartsThePhoneScriptCleanly)
     console.WaitForReply("pause_key=1\r\n>>> ");
   };
   console.StartPhoneScript();
-  std::printf("connect to \"Paused!\": %u ms\n", TickCount() - start);
   EXPECT_TRUE(session.started);
   EXPECT_TRUE(session.paused);
   EXPECT_FALSE(session.console_passthrough);
@@ -185,17 +191,20 @@ TEST_F(PhoneSessionTest, SamplesFollowTheTiltForEachRotation) {
     EXPECT_FALSE(session.paused);
   }
 
-  // The sample rate end to end, over two seconds of reading.
-  int count = 0;
-  const uint32_t start = TickCount();
-  TickUntil(
-      [&] {
-        while (TakeSample()) ++count;
-        return false;
-      },
-      2000);
-  std::printf("samples read: %.1f per second\n", count * 1000.0 / (TickCount() - start));
-  EXPECT_GT(count, 0);
+  // Unlocked, the phone's rotation sensor sets the rotation; locked, it is ignored.
+  console.SendCommand("lock_rot=0");
+  Barrier();
+  phone().Control("rotate 180");
+  EXPECT_TRUE(SampleArrives({-20, -10, 300}));
+  console.SendCommand("lock_rot=1");
+  Barrier();
+  phone().Control("rotate 0");
+  Barrier();  // every sample from here on was made after the sensor's report
+  while (TakeSample()) {
+  }
+  const std::optional<XYZ> next = NextSample();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->x, -20) << "a locked rotation ignores the sensor";
 }
 
 TEST_F(PhoneSessionTest, PhoneKeysReachTheKeyQueuesWithTheirScanCodes) {
@@ -241,11 +250,9 @@ TEST_F(PhoneSessionTest, AnErrorTextFromTheConsoleIsSkipped) {
   console.SendCommand("no_such_name");
   // The reader skips the error text; where the text defeats it, it stops the script and the
   // status timer starts it again, as here.
-  bool restarted = false;
   phone().Control("tilt 4 5 6");
   EXPECT_TRUE(TickUntil([&] {
     if (!session.started.load()) {
-      restarted = true;
       console.StartPhoneScript();
       Resume();
     }
@@ -254,7 +261,6 @@ TEST_F(PhoneSessionTest, AnErrorTextFromTheConsoleIsSkipped) {
     }
     return false;
   }));
-  std::printf("error text %s\n", restarted ? "restarted the script" : "skipped");
 }
 
 TEST_F(PhoneSessionTest, SamplesComeFromAFileInTurn) {
@@ -264,11 +270,7 @@ TEST_F(PhoneSessionTest, SamplesComeFromAFileInTurn) {
   EXPECT_EQ(phone().Control("samples " + path.string()), "ok");
   Resume();
   EXPECT_TRUE(SampleArrives({1, 2, 3}));
-  const std::optional<XYZ> next = [&] {
-    std::optional<XYZ> s;
-    TickUntil([&] { return (s = TakeSample()).has_value(); });
-    return s;
-  }();
+  const std::optional<XYZ> next = NextSample();
   ASSERT_TRUE(next);
   EXPECT_EQ(next->x, -4);
   EXPECT_EQ(next->z, -6);
@@ -332,7 +334,6 @@ TEST_F(PhoneSessionTest, APhoneStillStreamingFromAnEarlierSessionIsRecovered) {
     connected = manager.ConnectPort(phone().Link(), 50);
   }
   ASSERT_TRUE(connected);
-  std::printf("connected after %d attempts\n", attempts);
   console.WaitForReply("stop()\r\n>>> ");
   EXPECT_EQ(phone().Control("accelerometer"), "off");
   EXPECT_EQ(phone().Control("screen"), "white|STOP");

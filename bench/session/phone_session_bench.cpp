@@ -1,0 +1,115 @@
+// The session against the emulated phone: the time from opening the port to a started, paused
+// script (probe, "stop()", the script's upload and the barrier), and the rate at which sample
+// lines reach the stream reader at a set phone rate. The phone's path comes from
+// QUORVEX_PHONE_LAUNCHER, which defaults to the one in the source tree.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "serial/my_serial.h"
+#include "session/clock.h"
+#include "session/connection_manager.h"
+#include "session/console.h"
+#include "session/stream_reader.h"
+#include "support/emulated_phone.h"
+
+namespace {
+
+struct NoTone final : TonePlayer {
+  void Beep(unsigned, unsigned) override {}
+};
+
+struct NoPorts final : PortListView {
+  void Rebuild(const std::vector<std::string>&) override {}
+  int Count() const override { return 0; }
+  std::string Item(int) const override { return {}; }
+  int Selected() const override { return -1; }
+  void Select(int) override {}
+};
+
+struct Link {
+  Session session;
+  NoTone tone;
+  MySerial serial{tone};
+  Console console{session, serial};
+  NoPorts ports;
+  ConnectionManager manager{session, serial, console, tone, ports, {}};
+
+  bool ConnectAndStart(const std::string& path) {
+    bool connected = false;
+    for (int attempt = 0; attempt < 50 && !connected; ++attempt) {
+      connected = manager.ConnectPort(path, 300);
+    }
+    if (!connected) return false;
+    console.WaitForReply(">>> ");
+    console.StartPhoneScript();
+    return session.started.load();
+  }
+  void Close() {
+    manager.Disconnect();
+    serial.Close();
+  }
+};
+
+EmulatedPhone* StartedPhone(double rate) {
+  setenv("QUORVEX_PHONE_LAUNCHER", QUORVEX_PHONE_LAUNCHER_DEFAULT, 0);
+  auto* phone = new EmulatedPhone;
+  if (!phone->Start(rate)) {
+    delete phone;
+    return nullptr;
+  }
+  return phone;
+}
+
+void BM_ConnectToPaused(benchmark::State& state) {
+  EmulatedPhone* phone = StartedPhone(50);
+  if (phone == nullptr) return state.SkipWithError("the emulated phone did not start");
+  for (auto _ : state) {
+    Link link;
+    if (!link.ConnectAndStart(phone->Link())) state.SkipWithError("no connection");
+    state.PauseTiming();
+    link.Close();
+    state.ResumeTiming();
+  }
+  delete phone;
+}
+BENCHMARK(BM_ConnectToPaused)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_SampleRate(benchmark::State& state) {
+  const double rate = static_cast<double>(state.range(0));
+  EmulatedPhone* phone = StartedPhone(rate);
+  if (phone == nullptr) return state.SkipWithError("the emulated phone did not start");
+  Link link;
+  if (!link.ConnectAndStart(phone->Link())) return state.SkipWithError("no connection");
+  link.session.mode = 2;  // the reader alone
+  StreamReader reader{link.session, link.serial.rx, link.tone};
+  link.console.SendCommand("pause(1)");
+  link.console.SendCommand(Console::kBarrier);
+  link.console.WaitForReply(Console::kBarrierReply);
+  int64_t samples = 0;
+  for (auto _ : state) {
+    const uint32_t start = TickCount();
+    while (TickCount() - start < 1000) {
+      reader.Tick();
+      Held held(link.session.acc_queue);
+      for (; !link.session.acc_queue.value.empty(); ++samples) {
+        link.session.acc_queue.value.pop();
+        link.session.acc_delta_queue.value.pop();
+      }
+    }
+  }
+  state.counters["samples_per_s"] =
+      benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+  link.Close();
+  delete phone;
+}
+BENCHMARK(BM_SampleRate)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+}  // namespace

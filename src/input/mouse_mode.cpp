@@ -1,5 +1,6 @@
 #include "input/mouse_mode.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "input/input_ops.h"
@@ -30,7 +31,9 @@ void TakeSample(Session& s, InputBackend& in, MouseModeState& st) {
 
   const int32_t target_x = MouseTargetX(s.screen_width, sample.y);
   const int32_t target_y = MouseTargetY(s.screen_height, sample.x);
-  const double t = (1 + 0.4 * (s.mouse_smooth - 3)) * 10000 * st.mouse_inertia;
+  // The scroll bar's range; a stray setting outside it would make t zero or negative.
+  const int smooth = std::clamp<int>(s.mouse_smooth, 1, 5);
+  const double t = (1 + 0.4 * (smooth - 3)) * 10000 * st.mouse_inertia;
   st.mouse_pos_x = Blend(st.mouse_pos_x, target_x, t);
   st.mouse_pos_y = Blend(st.mouse_pos_y, target_y, t);
   st.mouse_inertia = st.mouse_inertia * 0.5 + 1.0;

@@ -89,6 +89,20 @@ TEST_F(MouseModeTest, SmoothingScalesTheTimeConstant) {
   }
 }
 
+TEST_F(MouseModeTest, SmoothingOutsideItsRangeIsTakenAsTheNearestEnd) {
+  const std::pair<int, int> cases[] = {{0, 1}, {-7, 1}, {9, 5}};
+  for (auto [stray, nearest] : cases) {
+    MouseModeState a{true, 640, 512, 2.0}, b = a;
+    s.mouse_smooth = stray;
+    PushSample(s, {0, -11, 0});
+    MouseMode(s, rec, a);
+    s.mouse_smooth = nearest;
+    PushSample(s, {0, -11, 0});
+    MouseMode(s, rec, b);
+    EXPECT_EQ(a.mouse_pos_x, b.mouse_pos_x) << stray;
+  }
+}
+
 TEST_F(MouseModeTest, LeftButtonRaisesTheInertiaWhichThenFallsBack) {
   MouseMode(s, rec, st);
   PushKeys(s, 167, 0);

@@ -31,6 +31,8 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--link', required=True, help='path of the symlink to the port')
     parser.add_argument('--rate', type=float, default=40.0, help='accelerometer samples per second')
+    parser.add_argument('--exit-with-parent', action='store_true',
+                        help='stop when the process that started the phone ends (for tests)')
     parser.add_argument('--jython-jar', default='/usr/share/java/jython.jar')
     parser.add_argument('--jython-home', default='/usr/share/jython')
     return parser.parse_args()
@@ -153,8 +155,18 @@ def relay(console, console_fd, port_fd, in_log, out_log):
             to_console = write_some(console_fd, to_console)
 
 
+def exit_with_parent():
+    import ctypes
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+    if os.getppid() == 1:
+        raise SystemExit(0)
+
+
 def main():
     args = parse_args()
+    if args.exit_with_parent:
+        exit_with_parent()
     link = os.path.abspath(args.link)
     control_path = link + '.control'
     for path in (link, control_path):

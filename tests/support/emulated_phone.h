@@ -46,7 +46,8 @@ class EmulatedPhone {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     const std::string rate_text = std::to_string(rate);
-    std::vector<std::string> words = {"python3", launcher, "--link", link, "--rate", rate_text};
+    std::vector<std::string> words = {
+        "python3", launcher, "--link", link, "--rate", rate_text, "--exit-with-parent"};
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);

@@ -43,9 +43,9 @@ bool BaudToSpeed(uint32_t baud, speed_t* speed) {
   return false;
 }
 
-void ReportFalse(const AssertionSink& sink,
-                 std::source_location where = std::source_location::current()) {
-  ReportAssertion(sink, "FALSE", where.file_name(), static_cast<int>(where.line()));
+void ReportFalse(const AssertionSink& sink, const char* file = __builtin_FILE(),
+                 int line = __builtin_LINE()) {
+  ReportAssertion(sink, "FALSE", file, line);
 }
 
 template <typename Call>
@@ -171,9 +171,8 @@ CSerialPort::~CSerialPort() {
   CSerialPort::Close();
 }
 
-void CSerialPort::Check(bool ok, const char* expression, std::source_location where) const {
-  if (!ok)
-    ReportAssertion(assertion_sink, expression, where.file_name(), static_cast<int>(where.line()));
+void CSerialPort::Check(bool ok, const char* expression, const char* file, int line) const {
+  if (!ok) ReportAssertion(assertion_sink, expression, file, line);
 }
 
 void CSerialPort::Fail(const char* message, int error) const {

@@ -6,7 +6,6 @@
 // all live in serial_port.cpp.
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 #include "serial/line_errors.h"
@@ -67,8 +66,10 @@ class CSerialPort {
   AssertionSink assertion_sink;  // set by the owner; empty: reports go nowhere
 
  protected:
-  void Check(bool ok, const char* expression,
-             std::source_location where = std::source_location::current()) const;
+  // Reports `expression` when `ok` is false, naming the file and line of the check (the
+  // builtins stand in for std::source_location, which clang's library support lacks here).
+  void Check(bool ok, const char* expression, const char* file = __builtin_FILE(),
+             int line = __builtin_LINE()) const;
 
   int m_hComm = kInvalidHandle;
 

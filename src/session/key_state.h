@@ -1,7 +1,7 @@
 #pragma once
 
 // The keyboard and pointer as they are right now, whichever program has the focus: the PC pause
-// key and the right button while pointing are polled from the status timer. Used from one
+// key and the right button while pointing are polled from the status timer. Polled from one
 // thread (the window's).
 
 #include <cstdint>
@@ -9,9 +9,10 @@
 
 struct KeyState {
   virtual ~KeyState() = default;
-  // The key of a Windows virtual-key code went down since the previous poll of that key (it is
-  // down now and was up then, or up since the key state was opened).
+  // The key of a Windows virtual-key code went down since the previous poll of that key. The
+  // first poll of a key, and the first after a gap of a second or more, only start watching.
   virtual bool PressedSincePreviousPoll(uint32_t vk) = 0;
+  // The right button is down now, or went down since the previous call.
   virtual bool RightButtonDown() = 0;
   // The pointer's position on the screen; false when it cannot be told.
   virtual bool PointerPos(int* x, int* y) = 0;

@@ -5,6 +5,9 @@
 // press that the server took before the poll has been written to the record connection.
 // Without the RECORD extension a key counts as pressed when it is down now and was up at its
 // previous poll (XQueryKeymap); taps shorter than the 50 ms between polls are then missed.
+// A reader thread keeps the record connection drained between polls, so the server never
+// buffers presses for us while nobody polls; both it and the poll read the connection under
+// the record mutex, never at once.
 // The right button's state and the pointer come from XQueryPointer.
 // Presses count only while someone is polling: a press older than the previous poll, when that
 // poll was long ago, is stale (a right click in another program before "Point to" was chosen)
@@ -14,8 +17,13 @@
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <bitset>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "input/vk_table.h"
@@ -36,6 +44,12 @@ class X11KeyState final : public KeyState {
     StartRecording();
   }
   ~X11KeyState() override {
+    if (reader_.joinable()) {
+      const uint64_t one = 1;
+      (void)!write(stop_fd_, &one, sizeof one);
+      reader_.join();
+    }
+    if (stop_fd_ >= 0) close(stop_fd_);
     if (context_) {
       XRecordDisableContext(display_, context_);
       XRecordFreeContext(display_, context_);
@@ -49,7 +63,8 @@ class X11KeyState final : public KeyState {
 
   bool PressedSincePreviousPoll(uint32_t vk) override {
     const std::bitset<256> down = Keymap();  // also the round trip before reading the record
-    if (record_display_) XRecordProcessReplies(record_display_);
+    std::lock_guard lock(record_mutex_);
+    ReadRecord();
     const uint32_t now = TickCount();
     bool pressed = false;
     for (KeyCode code : KeyCodes(vk)) {
@@ -68,7 +83,8 @@ class X11KeyState final : public KeyState {
   bool RightButtonDown() override {
     unsigned mask = 0;
     const bool down = QueryPointer(nullptr, nullptr, &mask) && (mask & Button3Mask) != 0;
-    if (record_display_) XRecordProcessReplies(record_display_);
+    std::lock_guard lock(record_mutex_);
+    ReadRecord();
     const uint32_t now = TickCount();
     const bool fresh = right_polled_ && now - right_last_poll_ <= kFreshMs;
     const bool seen = fresh && right_pressed_seen_;
@@ -101,10 +117,29 @@ class X11KeyState final : public KeyState {
       context_ = 0;
       XCloseDisplay(record_display_);
       record_display_ = nullptr;
+      return;
+    }
+    stop_fd_ = eventfd(0, EFD_CLOEXEC);
+    if (stop_fd_ >= 0) reader_ = std::thread([this] { DrainRecord(); });
+  }
+
+  // Takes the replies that have arrived; called with record_mutex_ held.
+  void ReadRecord() {
+    if (record_display_) XRecordProcessReplies(record_display_);
+  }
+
+  // The reader thread: reads the record connection whenever data arrives, until stopped.
+  void DrainRecord() {
+    pollfd fds[2] = {{ConnectionNumber(record_display_), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    for (;;) {
+      if (poll(fds, 2, -1) < 0) continue;  // EINTR
+      if (fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+      std::lock_guard lock(record_mutex_);
+      ReadRecord();
     }
   }
 
-  // Runs inside XRecordProcessReplies, on the polling thread.
+  // Runs inside XRecordProcessReplies, with record_mutex_ held.
   static void OnRecorded(XPointer self_ptr, XRecordInterceptData* data) {
     auto* self = reinterpret_cast<X11KeyState*>(self_ptr);
     if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
@@ -159,17 +194,25 @@ class X11KeyState final : public KeyState {
     return true;
   }
 
-  Display* display_;                   // queries and the record context's control
-  Display* record_display_ = nullptr;  // the record context's replies; none without RECORD
+  // Used by the polling thread only.
+  Display* display_;  // queries and the record context's control
   XRecordContext context_ = 0;
-  std::bitset<256> was_down_;      // per keycode: down at the previous poll of its key
-  std::bitset<256> record_down_;   // per keycode: down by the recorded presses and releases
-  std::bitset<256> pressed_seen_;  // per keycode: recorded presses not yet polled
-  std::bitset<256> polled_;        // per keycode: polled at least once
-  uint32_t last_poll_[256] = {};   // per keycode: TickCount of its previous poll
-  bool right_pressed_seen_ = false;
+  std::bitset<256> was_down_;     // per keycode: down at the previous poll of its key
+  std::bitset<256> polled_;       // per keycode: polled at least once
+  uint32_t last_poll_[256] = {};  // per keycode: TickCount of its previous poll
   bool right_polled_ = false;
   uint32_t right_last_poll_ = 0;
+
+  // Guards the record connection's reads and what they record below; taken by the polls and by
+  // the reader thread.
+  std::mutex record_mutex_;
+  Display* record_display_ = nullptr;  // the record context's replies; none without RECORD
+  std::bitset<256> record_down_;       // per keycode: down by the recorded presses and releases
+  std::bitset<256> pressed_seen_;      // per keycode: recorded presses not yet polled
+  bool right_pressed_seen_ = false;
+
+  int stop_fd_ = -1;    // wakes the reader thread to end
+  std::thread reader_;  // drains record_display_
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 // clang-format on
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <thread>
@@ -155,6 +156,17 @@ TEST_F(KeyStateX11, RightButtonAndPointer) {
   ASSERT_TRUE(keys_->PointerPos(&x, &y));
   EXPECT_EQ(x, 321);
   EXPECT_EQ(y, 654);
+}
+
+// The reader thread that keeps the record connection drained sleeps until data arrives.
+TEST_F(KeyStateX11, IdleWithoutBusyLoop) {
+  timespec before{}, after{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+  const double used = static_cast<double>(after.tv_sec - before.tv_sec) +
+                      static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e9;
+  EXPECT_LT(used, 0.1);
 }
 
 TEST(KeyState, WithoutADisplayNothingIsPressed) {

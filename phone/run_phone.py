@@ -35,7 +35,10 @@ def parse_args():
                         help='stop when the process that started the phone ends (for tests)')
     parser.add_argument('--jython-jar', default='/usr/share/java/jython.jar')
     parser.add_argument('--jython-home', default='/usr/share/jython')
-    return parser.parse_args()
+    args = parser.parse_args()
+    if args.rate <= 0:
+        parser.error('--rate must be positive')
+    return args
 
 
 def start_console(args, control_path):

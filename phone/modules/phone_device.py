@@ -25,6 +25,19 @@ SCREEN_WIDTH = 240
 SCREEN_HEIGHT = 320
 
 
+def _triple(words):
+    if len(words) != 3:
+        raise ValueError('three values wanted')
+    return tuple([int(word) for word in words])
+
+
+def _positive(word):
+    value = float(word)
+    if value <= 0:
+        raise ValueError('a positive number wanted')
+    return value
+
+
 def _colour_name(colour):
     if colour == 0x000000 or colour == (0, 0, 0):
         return 'black'
@@ -184,19 +197,19 @@ class Phone(object):
         name, args = words[0], words[1:]
         try:
             if name == 'tilt':
-                self.motion.set('tilt', tuple([int(a) for a in args[:3]]))
+                self.motion.set('tilt', _triple(args))
             elif name == 'circle':
-                self.motion.set('circle', (float(args[0]), float(args[1])))
+                self.motion.set('circle', (float(args[0]), _positive(args[1])))
             elif name == 'samples':
                 rows = []
                 for text in open(args[0]):
                     if text.strip():
-                        rows.append(tuple([int(v) for v in text.split()[:3]]))
+                        rows.append(_triple(text.split()))
                 if not rows:
                     return 'error no samples'
                 self.motion.set('samples', rows)
             elif name == 'rate':
-                self.period = 1.0 / float(args[0])
+                self.period = 1.0 / _positive(args[0])
             elif name == 'press':
                 self.key(int(args[0]), True)
             elif name == 'release':

@@ -30,14 +30,13 @@ class KeyDownFilter final : public QObject {
 
 }  // namespace
 
-QObject* ModeEditor::NewKeyCaptureFilter() {
+void ModeEditor::InstallKeyCapture() {
   auto* filter = new KeyDownFilter(eReactionKey_, [this](const QKeyEvent& event) {
     const VkKey key = QtKeyToVk(event);
     // A key that has no virtual-key code here would store a rule that presses nothing.
     if (key.vk != 0) eReactionKeyKeyDown(key.vk, key.mods);
   });
   eReactionKey_->installEventFilter(filter);
-  return filter;
 }
 
 // Showing a selected rule's key runs this too; it then writes back the values it shows.

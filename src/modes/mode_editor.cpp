@@ -146,13 +146,13 @@ void ModeEditor::BuildUserGroup() {
 
 void ModeEditor::BuildActionPanels() {
   gbActionAcc_ = Panel("gbActionAcc", "Action acceleration", 190, 100);
-  Caption(gbActionAcc_, "Work from: ", QRect(8, 18, 60, 14));
+  Caption(gbActionAcc_, "Work from: ", QRect(8, 18, 66, 14));
   lBeginAcc_ =
-      Named(new QLabel(QStringLiteral("-1000"), gbActionAcc_), "lBeginAcc", QRect(70, 18, 50, 14));
+      Named(new QLabel(QStringLiteral("-1000"), gbActionAcc_), "lBeginAcc", QRect(76, 18, 50, 14));
   tbMinAcc_ = Bar(gbActionAcc_, "tbMinAcc", QRect(8, 34, 174, 20), -1000, 1000, -1000);
-  Caption(gbActionAcc_, "Work to:", QRect(8, 58, 60, 14));
+  Caption(gbActionAcc_, "Work to:", QRect(8, 58, 66, 14));
   lEndAcc_ =
-      Named(new QLabel(QStringLiteral("1000"), gbActionAcc_), "lEndAcc", QRect(70, 58, 50, 14));
+      Named(new QLabel(QStringLiteral("1000"), gbActionAcc_), "lEndAcc", QRect(76, 58, 50, 14));
   tbMaxAcc_ = Bar(gbActionAcc_, "tbMaxAcc", QRect(8, 74, 174, 20), -1000, 1000, 1000);
 
   gbActionKey_ = Panel("gbActionKey", "Action key", 124, 94);
@@ -169,7 +169,7 @@ void ModeEditor::BuildReactionPanels() {
       Named(new QLineEdit(QStringLiteral("Press here key combination..."), gbReactionKey_),
             "eReactionKey", QRect(36, 18, 156, 20));
   eReactionKey_->setReadOnly(true);
-  key_filter_ = NewKeyCaptureFilter();
+  InstallKeyCapture();
 
   rgReactionMouse_ = Panel("rgReactionMouse", "Reaction mouse press", 130, 94);
   rgReactionMouseKey_ = Named(new QGroupBox(QStringLiteral("Key"), rgReactionMouse_),
@@ -192,9 +192,9 @@ void ModeEditor::BuildReactionPanels() {
                             "bRMouseMouseShow", QRect(136, 14, 76, 20));
 
   rgRMouseWheel_ = Panel("rgRMouseWheel", "Reaction mouse wheel", 200, 60);
-  Caption(rgRMouseWheel_, "Amount:", QRect(8, 20, 44, 14));
+  Caption(rgRMouseWheel_, "Amount:", QRect(8, 20, 52, 14));
   lRMouseWheel_ =
-      Named(new QLabel(QStringLiteral("0"), rgRMouseWheel_), "lRMouseWheel", QRect(56, 20, 40, 14));
+      Named(new QLabel(QStringLiteral("0"), rgRMouseWheel_), "lRMouseWheel", QRect(62, 20, 40, 14));
   tbRMouseWheel_ = Bar(rgRMouseWheel_, "tbRMouseWheel", QRect(8, 36, 184, 20), -10, 10, 0);
 
   gbRCommandLine_ = Panel("gbRCommandLine", "Command line", 260, 150);

@@ -27,7 +27,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QObject;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -147,7 +146,7 @@ class ModeEditor {
   void bRMouseMouseShowClick();
   void bCmdTestClick();
   // Feeds the key presses of eReactionKey to eReactionKeyKeyDown without consuming them.
-  QObject* NewKeyCaptureFilter();
+  void InstallKeyCapture();
 
   ModeEditorEnv env_;
 
@@ -188,7 +187,6 @@ class ModeEditor {
   QButtonGroup* rgActionKeyModeButtons_;
   QGroupBox* gbReactionKey_;
   QLineEdit* eReactionKey_;
-  QObject* key_filter_;
   QGroupBox* rgReactionMouse_;
   QGroupBox* rgReactionMouseKey_;
   QButtonGroup* rgReactionMouseKeyButtons_;

@@ -33,14 +33,6 @@ struct HeadlessPortList final : PortListView {
   void Select(int index) override { selected = index; }
 };
 
-struct NoPorts final : PortListView {
-  void Rebuild(const std::vector<std::string>&) override {}
-  int Count() const override { return 0; }
-  std::string Item(int) const override { return {}; }
-  int Selected() const override { return -1; }
-  void Select(int) override {}
-};
-
 class PhoneSessionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -147,7 +139,7 @@ class PhoneSessionTest : public ::testing::Test {
   RecordingTone tone;
   MySerial serial{tone};
   Console console{session, serial};
-  NoPorts ports;
+  HeadlessPortList ports;
   ConnectionManager manager{session, serial, console, tone, ports, {}};
   StreamReader reader{session, serial.rx, tone};
 };

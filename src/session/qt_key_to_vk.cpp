@@ -12,10 +12,6 @@ namespace {
 
 constexpr uint8_t kShift = 1, kAlt = 2, kCtrl = 4;
 
-// X keysyms of the left and right modifier keys, as xcb reports them in nativeVirtualKey.
-constexpr uint32_t kXShiftL = 0xFFE1, kXShiftR = 0xFFE2, kXControlL = 0xFFE3, kXControlR = 0xFFE4,
-                   kXAltL = 0xFFE9, kXAltR = 0xFFEA;
-
 using Pair = std::pair<int, uint16_t>;
 
 // Keys whose code does not depend on the keypad.
@@ -91,26 +87,14 @@ uint16_t Find(const std::array<Pair, N>& table, int key) {
   return it == table.end() ? 0 : it->second;
 }
 
-uint16_t Sided(uint32_t keysym, uint32_t left, uint32_t right, uint16_t vk_left, uint16_t generic) {
-  if (keysym == left) return vk_left;
-  if (keysym == right) return static_cast<uint16_t>(vk_left + 1);
-  return generic;
-}
-
-uint16_t KeyToVk(int key, bool keypad, uint32_t keysym) {
+// Modifier keys come as the generic SHIFT, CONTROL and MENU codes, as a key-down event reports
+// them on the original platform, so that a captured SHIFT reads "SHIFT+ SHIFT".
+uint16_t KeyToVk(int key, bool keypad) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>(key);  // same codes
   if (key >= Qt::Key_0 && key <= Qt::Key_9)
     return static_cast<uint16_t>(keypad ? 0x60 + (key - Qt::Key_0) : key);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
     return static_cast<uint16_t>(0x70 + (key - Qt::Key_F1));
-  switch (key) {
-    case Qt::Key_Shift:
-      return Sided(keysym, kXShiftL, kXShiftR, 0xA0, 0x10);
-    case Qt::Key_Control:
-      return Sided(keysym, kXControlL, kXControlR, 0xA2, 0x11);
-    case Qt::Key_Alt:
-      return Sided(keysym, kXAltL, kXAltR, 0xA4, 0x12);
-  }
   if (keypad) {
     if (uint16_t vk = Find(kKeypad, key)) return vk;
   }
@@ -156,7 +140,7 @@ char OemCharacter(uint32_t vk) {
 
 VkKey QtKeyToVk(const QKeyEvent& event) {
   const bool keypad = event.modifiers() & Qt::KeypadModifier;
-  uint16_t vk = KeyToVk(event.key(), keypad, event.nativeVirtualKey());
+  uint16_t vk = KeyToVk(event.key(), keypad);
   if (vk == 0) vk = KeyCodeToVk(event.nativeScanCode());
   return {vk, Modifiers(event.modifiers(), vk)};
 }

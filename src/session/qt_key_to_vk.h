@@ -14,8 +14,8 @@ struct VkKey {
 };
 
 // The virtual key of a US-layout keyboard for the event's key. A shifted character names its
-// unshifted key ('!' is the key 1); the keypad has its own codes; on X11 the native keysym tells
-// the left and right SHIFT, CONTROL and ALT apart. A modifier key's own press counts it as held.
+// unshifted key ('!' is the key 1); the keypad has its own codes; SHIFT, CONTROL and ALT give
+// their generic codes whichever hand. A modifier key's own press counts it as held.
 VkKey QtKeyToVk(const QKeyEvent& event);
 
 // How the pause-key capture shows a key: a blank, then the key's name where the key-name table

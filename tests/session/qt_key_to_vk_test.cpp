@@ -67,13 +67,11 @@ const Case kCases[] = {
     {Qt::Key_Period, Qt::KeypadModifier, 0, 0, 0x6E, 0},
     {Qt::Key_Slash, Qt::KeypadModifier, 0, 0, 0x6F, 0},
     {Qt::Key_Home, Qt::KeypadModifier, 0, 0, 0x24, 0},
-    // Modifier keys: each hand where X tells it, and held by their own press.
-    {Qt::Key_Shift, Qt::NoModifier, 0xFFE1, 50, 0xA0, S},
-    {Qt::Key_Shift, Qt::ShiftModifier, 0xFFE2, 62, 0xA1, S},
-    {Qt::Key_Control, Qt::NoModifier, 0xFFE3, 37, 0xA2, C},
-    {Qt::Key_Control, Qt::NoModifier, 0xFFE4, 105, 0xA3, C},
-    {Qt::Key_Alt, Qt::NoModifier, 0xFFE9, 64, 0xA4, A},
-    {Qt::Key_Alt, Qt::NoModifier, 0xFFEA, 108, 0xA5, A},
+    // Modifier keys: the generic code whichever hand, and held by their own press.
+    {Qt::Key_Shift, Qt::NoModifier, 0xFFE1, 50, 0x10, S},
+    {Qt::Key_Shift, Qt::ShiftModifier, 0xFFE2, 62, 0x10, S},
+    {Qt::Key_Control, Qt::NoModifier, 0xFFE4, 105, 0x11, C},
+    {Qt::Key_Alt, Qt::NoModifier, 0xFFEA, 108, 0x12, A},
     {Qt::Key_Shift, Qt::NoModifier, 0, 0, 0x10, S},
     {Qt::Key_Control, Qt::NoModifier, 0, 0, 0x11, C},
     {Qt::Key_Alt, Qt::NoModifier, 0, 0, 0x12, A},

@@ -19,6 +19,7 @@ void ComPortList::Rebuild(const std::vector<std::string>& ports) {
   for (const std::string& port : ports) {
     auto* item = new QRadioButton(QString::fromStdString(port), &group_);
     item->setObjectName(QStringLiteral("rgCOMItem%1").arg(items_.size()));
+    item->setToolTip(item->text());  // a long path does not fit the list
     item->setGeometry(8, kFirstItemTop + kItemHeight * int(items_.size()), group_.width() - 12,
                       kItemHeight);
     buttons_.addButton(item, int(items_.size()));

@@ -121,6 +121,12 @@ void TForm1::SizeWindow() {
   height = std::max({height, BottomEdge(rgCOM), BottomEdge(cbSound),
                      lNoInput->isVisibleTo(this) ? BottomEdge(lNoInput) : 0});
   width = std::max(width, RightEdge(editor->bAddMode()));
+  // The help text hangs below the Mouse panel or beside the list; it is part of the mode's view.
+  if (const auto* help = findChild<QLabel*>(QStringLiteral("lHelp"));
+      help && help->isVisibleTo(this)) {
+    width = std::max(width, RightEdge(help));
+    height = std::max(height, BottomEdge(help));
+  }
   resize(width + 15, height + 30);
 }
 

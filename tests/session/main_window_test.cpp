@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "input/orientation_view.h"
+#include "modes/mode_editor.h"
 #include "modes/settings.h"
 #include "serial/my_serial.h"
 #include "session/clock.h"
@@ -177,6 +178,23 @@ TEST_F(MainWindowTest, StatusTickShowsTheSampleOnTheBars) {
   EXPECT_EQ(form->tbX->value(), 120);
   EXPECT_EQ(form->tbY->value(), 200);
   EXPECT_EQ(form->tbZ->value(), -600);  // the bar's end
+}
+
+TEST_F(MainWindowTest, WindowSizeKeepsEveryShownControlInside) {
+  Make();
+  form->editor->bAddModeClick();
+  for (int mode : {0, 1, 2, 0}) {
+    SCOPED_TRACE(mode);
+    form->editor->SelectMode(mode);
+    form->Timer1Timer();
+    const QRect inside = form->rect();
+    for (QWidget* child : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisibleTo(form.get())) continue;
+      EXPECT_TRUE(inside.contains(child->geometry()))
+          << child->objectName().toStdString() << " outside a window of " << form->width() << " x "
+          << form->height();
+    }
+  }
 }
 
 TEST_F(MainWindowTest, PauseKeyChoiceShowsTheCaptureEditOnlyForTheKeyboard) {

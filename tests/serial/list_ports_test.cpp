@@ -116,6 +116,7 @@ TEST(ReadPortPatterns, ReadsTheKeyOfSectionMain) {
       {"[Other]\nports=x\n[Main]\nsound=1\nports=y\nports=z\n", {"y"}},
       {"[Main]\nsound=1\n[Other]\nports=x\n", {}},
       {"[Main]\n;ports=x\nportsx=y\n", {}},
+      {"[Main]\n[no header\nports='a;b'\n", {"a", "b"}},
       {"[Main]\nports=\n", {}},
       {"ports=x\n", {}},
   };

@@ -122,7 +122,7 @@ class ModeEditor {
   void SaveShownMode();
   bool ModeNameTaken(const std::string& name) const;
   void MarkModeName(const QString& problem);
-  void SaveModeFile(const std::string& name);
+  bool SaveModeFile(const std::string& name);  // false: the file could not be written
   void LoadModeFile(const std::string& name);
 
   ControlPair* RowOf(const QComboBox* action_box);

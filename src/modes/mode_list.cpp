@@ -113,17 +113,17 @@ void ModeEditor::SelectMode(int index) {
   mode_items_[index].button->setChecked(true);
 }
 
-// The shown user mode to its file: under its new name when it got one, the old file removed.
+// The shown user mode to its file: under its new name when it got one. The file of the old name
+// goes only once the rules are safe under the new one.
 void ModeEditor::SaveShownMode() {
   Session& s = env_.session;
+  if (s.prev_mode < 2) return;
   const std::string shown = ModeName(s.prev_mode);
+  if (!SaveModeFile(shown)) return;
   if (!s.prev_mode_name.empty() && s.prev_mode_name != shown) {
     RemoveFile(ModeFilePath(env_.modes_dir, s.prev_mode_name));
   }
-  if (s.prev_mode >= 2) {
-    SaveModeFile(shown);
-    s.prev_mode_name = shown;
-  }
+  s.prev_mode_name = shown;
 }
 
 void ModeEditor::rgModeClick() {
@@ -260,9 +260,9 @@ void ModeEditor::FreePendingButton() {
   button_to_free_ = nullptr;
 }
 
-void ModeEditor::SaveModeFile(const std::string& name) {
+bool ModeEditor::SaveModeFile(const std::string& name) {
   if (rows_.empty()) AddRuleRow();
   std::vector<const Akcja*> rules;
   for (auto it = rows_.begin(); it != std::prev(rows_.end()); ++it) rules.push_back(&it->rule);
-  ::SaveModeFile(ModeFilePath(env_.modes_dir, name), rules);
+  return ::SaveModeFile(ModeFilePath(env_.modes_dir, name), rules);
 }

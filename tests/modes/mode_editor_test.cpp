@@ -290,6 +290,17 @@ TEST_F(ModeEditorTest, RenameReachesTheFileWhenTheModeIsLeft) {
   EXPECT_EQ(ReadMode("Racing").size(), 1u);
 }
 
+TEST_F(ModeEditorTest, ARenameThatCannotBeWrittenKeepsTheOldFile) {
+  WriteMode("User1", {Rule(7, 5)});
+  Start(2);
+  Rename(QStringLiteral("Fly"));
+  // Something takes the new file's place before the mode is left.
+  fs::create_directory(dir.File("Fly.ini"));
+  ClickMode(0);
+  ASSERT_TRUE(Exists("User1"));
+  EXPECT_EQ(ReadMode("User1").size(), 1u);
+}
+
 TEST_F(ModeEditorTest, NamesThatCannotNameTheFileAreRefused) {
   WriteMode("User1", {Rule(7, 5)});
   WriteMode("User2", {Rule(8, 6)});
@@ -721,8 +732,7 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
     EXPECT_EQ(row->rule.reaction_shift, c.shift) << c.text;
     EXPECT_EQ(code->text(), QString::number(c.vk));
   }
-  // The left Windows key, as a key event of the platform carries it.
-  editor->eReactionKeyKeyDown(0x5B, 0);
+  QTest::keyClick(box, Qt::Key_Super_L);
   EXPECT_EQ(box->text(), QStringLiteral(" LWIN"));
   EXPECT_EQ(row->rule.reaction_key, 91);
 

@@ -41,7 +41,10 @@ TForm1::TForm1(MainWindowEnv environment, QWidget* parent)
 
   // 2. The link and the orientation view.
   serial = std::make_unique<MySerial>(env.tone);
-  serial->assertion_sink = [this](const std::string& text) { Message("Assert", text); };
+  // Reports may come from the link's receive thread; message boxes belong to the window's.
+  serial->assertion_sink = [this](const std::string& text) {
+    QMetaObject::invokeMethod(this, [this, text] { Message("Assert", text); });
+  };
   view = std::make_unique<OrientationView>();
 
   // 3. The queues and `actions` are members of the session, created empty with free guards.
@@ -141,7 +144,7 @@ void TForm1::StartReactionThread() {
     engine = std::make_unique<ReactionEngine>(session, env.input, env.clock);
     reaction_thread = std::thread([this] { engine->Run(); });
   } catch (const std::exception&) {
-    Message("", "Blad przy tworzeniu watku odbiorczego!");
+    Message("Quorvex", "Blad przy tworzeniu watku odbiorczego!");
   }
 }
 

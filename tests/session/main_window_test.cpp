@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "input/orientation_view.h"
 #include "modes/mode_editor.h"
@@ -445,6 +446,16 @@ TEST_F(MainWindowTest, ClosingWhileRunningStopsTheScriptBeforeTheLinkCloses) {
   EXPECT_TRUE(std::ifstream(dir.File("conf.ini")).good());
   // Disconnected by closing: the falling tones.
   EXPECT_THAT(tone.Take(), ElementsAre(Tone{2000, 50}, Tone{1500, 50}, Tone{1000, 50}));
+}
+
+TEST_F(MainWindowTest, SerialAssertionsAreShownTitledAssertOnTheWindowsThread) {
+  Make();
+  std::thread receive_side(
+      [&] { form->serial->assertion_sink("Assert: IsOpen() in x at line 1"); });
+  receive_side.join();
+  EXPECT_THAT(messages, IsEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_THAT(messages, ElementsAre("Assert: Assert: IsOpen() in x at line 1"));
 }
 
 TEST_F(MainWindowTest, HiddenOrientationViewFollowsADrag) {

@@ -152,7 +152,11 @@ void ApplyLineSettings(termios& tio, const LineSettings& settings, const Asserti
 int OpenLocked(const std::string& path) {
   const int fd = RetryOnInterrupt(
       [&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // EBUSY: another program holds the tty in exclusive mode.
+    if (errno == EBUSY) errno = EACCES;
+    return -1;
+  }
   if (RetryOnInterrupt([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
     const int error = errno == EWOULDBLOCK ? EACCES : errno;
     close(fd);

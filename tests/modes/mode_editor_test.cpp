@@ -223,6 +223,54 @@ TEST_F(ModeEditorTest, BuiltInModesShowTheirPanelAndHelp) {
   EXPECT_EQ(session.prev_mode_name, "LFS mouse");
 }
 
+TEST_F(ModeEditorTest, EveryControlCarriesItsName) {
+  Start();
+  for (const char* name : {"rgMode",
+                           "bAddMode",
+                           "eModeName",
+                           "lHelp",
+                           "gbUser",
+                           "cbUserAction",
+                           "cbUserReaction",
+                           "bDeleteUser",
+                           "cbSelectAction",
+                           "gbActionAcc",
+                           "tbMinAcc",
+                           "lBeginAcc",
+                           "tbMaxAcc",
+                           "lEndAcc",
+                           "gbActionKey",
+                           "rgActionKeyMode",
+                           "gbReactionKey",
+                           "eReactionKey",
+                           "rgReactionMouse",
+                           "rgReactionMouseKey",
+                           "gbReactionMouseMove",
+                           "rbRMouseMoveX",
+                           "rbRMouseMoveY",
+                           "lRMouseMoveX",
+                           "lRMouseMoveY",
+                           "bRMouseMouseShow",
+                           "rgRMouseWheel",
+                           "tbRMouseWheel",
+                           "lRMouseWheel",
+                           "gbRCommandLine",
+                           "mCommandLine",
+                           "bCmdTest",
+                           "gbRRepeat",
+                           "cbReacionKeyRepeat",
+                           "tbReactionTempo",
+                           "lRepeatTemp",
+                           "gbRAccPress",
+                           "tbRAccRepeat",
+                           "lRAccRepeat",
+                           "Label5"}) {
+    EXPECT_EQ(form.findChildren<QWidget*>(QString::fromLatin1(name)).size(), 1) << name;
+  }
+  EXPECT_EQ(editor->tbMinAcc(), Find<QSlider>("tbMinAcc"));
+  EXPECT_EQ(editor->gbRCommandLine(), Find<QWidget>("gbRCommandLine"));
+}
+
 TEST_F(ModeEditorTest, StartShowsTheSavedModeAndPastTheEndTheLast) {
   WriteMode("User1", {Rule(7, 5)});
   WriteMode("Zed", {});

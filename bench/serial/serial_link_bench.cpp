@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "serial/my_serial.h"
 #include "support/pty_pair.h"
@@ -47,7 +48,7 @@ void BM_ByteLatency(benchmark::State& state) {
     state.SkipWithError("cannot open the link");
     return;
   }
-  double worst_us = 0;
+  std::vector<double> took_us;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     pty.Send("k", 1);
@@ -56,9 +57,12 @@ void BM_ByteLatency(benchmark::State& state) {
       return;
     }
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - t0;
-    worst_us = std::max(worst_us, took.count());
+    took_us.push_back(took.count());
   }
-  state.counters["worst_us"] = worst_us;
+  // The tail matters as much as the mean: the odd late byte is what a user would feel.
+  std::sort(took_us.begin(), took_us.end());
+  state.counters["p99_us"] = took_us[took_us.size() * 99 / 100];
+  state.counters["worst_us"] = took_us.back();
 }
 BENCHMARK(BM_ByteLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -2,7 +2,6 @@
 
 #include "session/main_window.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,7 +15,6 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
-#include <QToolTip>
 
 #include "input/command_line.h"
 #include "input/input_backend.h"
@@ -100,7 +98,7 @@ TForm1::TForm1(MainWindowEnv environment, QWidget* parent)
   // 11.
   const QRect command_line = editor->gbRCommandLine()->geometry();
   resize(command_line.x() + command_line.width() + 5, 400);
-  // 12. Hints show at once and stay long; Qt's tool tips wake up after a short delay of their own.
+  // 12. How soon hints show and how long they stay is set for the whole program at its entry.
 
   if (env.input_name == "none") {
     lNoInput->setText(QStringLiteral("No input: no X display and no writable /dev/uinput"));
@@ -224,20 +222,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (watched == img) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        imgMouseDown(*view, int(mouse->position().x()), int(mouse->position().y()));
-        return true;
-      case QEvent::MouseMove:
-        imgMouseMove(*view, int(mouse->position().x()), int(mouse->position().y()));
-        return true;
-      case QEvent::MouseButtonRelease:
-        imgMouseUp(*view, int(mouse->position().x()), int(mouse->position().y()));
-        return true;
-      default:
-        break;
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease) {
+      return false;
     }
+    const QPointF at = static_cast<QMouseEvent*>(event)->position();
+    const auto x = static_cast<int32_t>(at.x());
+    const auto y = static_cast<int32_t>(at.y());
+    if (type == QEvent::MouseButtonPress) {
+      imgMouseDown(*view, x, y);
+    } else if (type == QEvent::MouseMove) {
+      imgMouseMove(*view, x, y);
+    } else {
+      imgMouseUp(*view, x, y);
+    }
+    return true;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -463,9 +463,16 @@ TEST_F(ModeEditorTest, PickingAnActionAppendsARowOnlyInTheLastRow) {
   EXPECT_EQ(rows[1]->rule.action_key, 301);
   EXPECT_EQ(Rows()[2]->action_box->y(),
             rows[1]->action_box->y() + rows[1]->action_box->height() + 2);
-  PickAction(rows[0], "KeyStart");
-  EXPECT_EQ(Rows().size(), 3u);
-  EXPECT_EQ(rows[0]->rule.action_key, 42);
+  const struct {
+    const char* action;
+    int code;
+  } codes[] = {{"KeyBackspace", 1}, {"KeyGallery", 186}, {"AccZ", 302}, {"KeyStart", 42}};
+  for (const auto& c : codes) {
+    PickAction(rows[0], c.action);
+    EXPECT_EQ(rows[0]->rule.action_key, c.code) << c.action;
+    EXPECT_EQ(rows[0]->rule.action, ActionIndex(c.action));
+  }
+  EXPECT_EQ(Rows().size(), 3u) << "a middle row appends nothing";
   EXPECT_EQ(editor->edited_action(), &rows[0]->rule);
   EXPECT_TRUE(rows[0]->select_button->isChecked());
   EXPECT_FALSE(rows[1]->select_button->isChecked());

@@ -409,6 +409,16 @@ TEST_F(ModeEditorTest, DeletingTheSelectedMode) {
   EXPECT_EQ(Find<QPushButton>("bAddMode")->y(), Find<QGroupBox>("rgMode")->y() + 24 * 3 + 24);
 }
 
+TEST_F(ModeEditorTest, DeletingARenamedShownModeLeavesNoFileBehind) {
+  WriteMode("User1", {Rule(7, 5)});
+  Start(2);
+  Rename(QStringLiteral("Renamed"));
+  ModeDeleteButton(2)->click();
+  EXPECT_FALSE(Exists("User1"));
+  EXPECT_FALSE(Exists("Renamed"));
+  EXPECT_TRUE(FindModeNames(dir.path.string()).empty());
+}
+
 TEST_F(ModeEditorTest, DeleteButtonsMoveUpAndEachDeletesItsOwnMode) {
   for (const char* name : {"M1", "M2", "M3", "M4"}) WriteMode(name, {});
   Start();

@@ -198,6 +198,32 @@ TEST_F(MainWindowTest, WindowSizeKeepsEveryShownControlInside) {
   }
 }
 
+TEST_F(MainWindowTest, StreamTickFeedsTheSampleToTheModeShown) {
+  Make();
+  PtyPhone phone;
+  Connect(phone, true);
+  form->Timer1Timer();  // learns the screen size
+  const int w = form->session.screen_width.load();
+  const int h = form->session.screen_height.load();
+  ASSERT_GT(w, 0);
+
+  // Mouse: y = -70 aims at the right edge; the first step leaves the centre toward it.
+  Answer(phone, "a 0 -70 0\r\n");
+  form->tAccTimer();
+  auto events = input.Take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, InputEvent::SetPointer);
+  EXPECT_GT(events[0].a, w / 2);
+  EXPECT_EQ(events[0].b, h / 2);
+
+  // LFS mouse: x = 270 aims at the right edge, a fifth of the way per sample.
+  form->editor->SelectMode(1);
+  Answer(phone, "a 270 0 0\r\n");
+  form->tAccTimer();
+  EXPECT_THAT(input.Take(), ElementsAre(PointerEv(int(0.2 * w + 0.8 * (w / 2)), h / 2)));
+  EXPECT_EQ(form->session.acc.x, 270);
+}
+
 TEST_F(MainWindowTest, PauseKeyChoiceShowsTheCaptureEditOnlyForTheKeyboard) {
   Make();
   struct Case {

@@ -8,6 +8,7 @@
 #include <QSlider>
 
 #include "modes/mode_editor.h"
+#include "modes/mode_file.h"
 #include "modes/move_mapping.h"
 #include "modes/vocabularies.h"
 
@@ -80,8 +81,10 @@ void ModeEditor::tbRAccRepeatChange(int position, bool store) {
   }
 }
 
+// The rule holds the command as its file can keep it (line breaks and tabs as blanks, at most
+// kMaxCommandLine bytes), so it runs the same before and after the mode is saved and loaded.
 void ModeEditor::mCommandLineChange() {
-  const std::string text = mCommandLine_->toPlainText().toStdString();
+  const std::string text = StorableCommandLine(mCommandLine_->toPlainText().toStdString());
   Store([&text](Akcja& rule) { rule.r_command_line = text; });
 }
 

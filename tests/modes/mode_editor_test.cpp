@@ -683,6 +683,12 @@ TEST_F(ModeEditorTest, PanelControlsStoreIntoTheEditedRule) {
   EXPECT_EQ(key->rule.r_command_line, "notify-send 'a b'");
   Find<QPushButton>("bCmdTest")->click();
   EXPECT_EQ(commands, std::vector<std::string>{"notify-send 'a b'"});
+  // What the file cannot keep the rule does not hold either: it runs as it will after a reload.
+  Find<QPlainTextEdit>("mCommandLine")->setPlainText(QStringLiteral("a\tb\nc"));
+  EXPECT_EQ(key->rule.r_command_line, "a b c");
+  Find<QPlainTextEdit>("mCommandLine")->setPlainText(QString(1200, QLatin1Char('x')));
+  EXPECT_EQ(key->rule.r_command_line, std::string(kMaxCommandLine, 'x'));
+  Find<QPlainTextEdit>("mCommandLine")->setPlainText(QStringLiteral("notify-send 'a b'"));
   // Switching the reaction keeps the other fields.
   PickReaction(key, "KeyHit");
   EXPECT_EQ(key->rule.r_command_line, "notify-send 'a b'");

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "modes/ini_file.h"
+#include "serial/list_ports.h"
 
 namespace {
 
@@ -79,4 +80,8 @@ std::string ConfIniPath() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return (exe.parent_path() / "conf.ini").string();
+}
+
+std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path) {
+  return SplitPortPatterns(ReadIniString(conf_ini_path, "Main", "ports", ""));
 }

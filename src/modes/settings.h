@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "modes/ini_file.h"
 
@@ -40,3 +41,8 @@ bool SaveSettingsFile(const std::string& path, const Settings& settings);
 
 // "conf.ini" in the folder of the running program.
 std::string ConfIniPath();
+
+// The paths and glob patterns of the key "ports" (section "Main"), which lists ports that are not
+// found by their device names, such as a pty; none when the file, the section or the key is
+// missing.
+std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path);

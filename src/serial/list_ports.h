@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The serial ports that can be opened at this moment, at most `capacity` of them, sorted
@@ -10,6 +11,6 @@
 // device it leads to; a port that some program holds (our own link too) is left out.
 std::vector<std::string> ListPorts(int capacity, const std::vector<std::string>& patterns);
 
-// The paths and glob patterns of the key "ports" in section "Main" of conf.ini, separated by
-// ";" there; none when the file, the section or the key is missing.
-std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path);
+// The paths and glob patterns of a "ports" value: separated by ";", each trimmed of blanks,
+// empty ones left out.
+std::vector<std::string> SplitPortPatterns(std::string_view value);

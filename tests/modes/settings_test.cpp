@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "modes/ini_file.h"
 #include "modes/text_file.h"
@@ -253,6 +255,30 @@ TEST(IniFile, WriteIniStringCreatesAndUpdatesAFile) {
   ASSERT_TRUE(WriteIniString(dir.File("a.ini"), "MAIN", "Ports", "/dev/x"));
   EXPECT_EQ(ReadTextFile(dir.File("a.ini")), "[Main]\r\nports=/dev/x\r\nsound=0\r\n");
   EXPECT_FALSE(WriteIniString(dir.File("no/such/a.ini"), "Main", "k", "v"));
+}
+
+TEST(ReadPortPatterns, ReadsTheKeyOfSectionMain) {
+  TempDir dir;
+  const std::string conf = dir.File("conf.ini");
+  struct Case {
+    std::string text;
+    std::vector<std::string> patterns;
+  } cases[] = {
+      {"[Main]\r\nports=/tmp/phone;/dev/pts/*\r\n", {"/tmp/phone", "/dev/pts/*"}},
+      {"[main]\nPorts = a ; b ;; \n", {"a", "b"}},
+      {"[Main]\nports=\" /x;/y \"\n", {"/x", "/y"}},
+      {"[Other]\nports=x\n[Main]\nsound=1\nports=y\nports=z\n", {"y"}},
+      {"[Main]\nsound=1\n[Other]\nports=x\n", {}},
+      {"[Main]\n;ports=x\nportsx=y\n", {}},
+      {"[Main]\n[no header\nports='a;b'\n", {"a", "b"}},
+      {"[Main]\nports=\n", {}},
+      {"ports=x\n", {}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(conf, std::ios::binary | std::ios::trunc) << c.text;
+    EXPECT_EQ(ReadPortPatterns(conf), c.patterns) << c.text;
+  }
+  EXPECT_TRUE(ReadPortPatterns(dir.File("missing.ini")).empty());
 }
 
 }  // namespace

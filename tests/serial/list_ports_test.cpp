@@ -103,28 +103,11 @@ TEST(NaturalLess, OrdersNumbersByValue) {
       << "numbers longer than any integer";
 }
 
-TEST(ReadPortPatterns, ReadsTheKeyOfSectionMain) {
-  TempDir dir;
-  const std::string conf = dir.File("conf.ini");
-  struct Case {
-    std::string text;
-    std::vector<std::string> patterns;
-  } cases[] = {
-      {"[Main]\r\nports=/tmp/phone;/dev/pts/*\r\n", {"/tmp/phone", "/dev/pts/*"}},
-      {"[main]\nPorts = a ; b ;; \n", {"a", "b"}},
-      {"[Main]\nports=\" /x;/y \"\n", {"/x", "/y"}},
-      {"[Other]\nports=x\n[Main]\nsound=1\nports=y\nports=z\n", {"y"}},
-      {"[Main]\nsound=1\n[Other]\nports=x\n", {}},
-      {"[Main]\n;ports=x\nportsx=y\n", {}},
-      {"[Main]\n[no header\nports='a;b'\n", {"a", "b"}},
-      {"[Main]\nports=\n", {}},
-      {"ports=x\n", {}},
-  };
-  for (const Case& c : cases) {
-    std::ofstream(conf, std::ios::binary | std::ios::trunc) << c.text;
-    EXPECT_EQ(ReadPortPatterns(conf), c.patterns) << c.text;
-  }
-  EXPECT_THAT(ReadPortPatterns(dir.File("missing.ini")), IsEmpty());
+TEST(SplitPortPatterns, SplitsAtSemicolonsAndTrims) {
+  EXPECT_EQ(SplitPortPatterns("/tmp/phone;/dev/pts/*"),
+            (std::vector<std::string>{"/tmp/phone", "/dev/pts/*"}));
+  EXPECT_EQ(SplitPortPatterns(" a ; b ;; "), (std::vector<std::string>{"a", "b"}));
+  EXPECT_THAT(SplitPortPatterns(""), IsEmpty());
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(StreamReaderTest, SampleSignsFollowTheMouseModeRotation) {
     bool rotate_x, rotate_y;
     XYZ expected;
   } cases[] = {
-      {1, true, true, {12, -5, 300}},   // other modes take the values unchanged
+      {1, true, true, {12, -5, 300}},  // other modes take the values unchanged
       {0, true, false, {-12, -5, 300}},
       {0, false, true, {12, 5, 300}},
       {0, false, false, {12, -5, 300}},

@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,11 @@ struct PtyPair {
     char name[128];
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) std::abort();
     path = name;
+    // Raw from the start, so that nothing the test sends is echoed before the port is opened.
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
   }
   ~PtyPair() {
     CloseMaster();

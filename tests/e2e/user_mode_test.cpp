@@ -1,0 +1,283 @@
+// A user mode from start to end, under a private X server: the window (in this process, on the
+// xcb platform) with the real serial link to the emulated phone and the real XTest backend. The
+// mode is made in the editor, its PC keys captured from real key events of the X server, saved by
+// leaving it, shown again from its file, and then its rules are fired by the phone's keys; the
+// keys they make are watched on a window of our own that has the input focus.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/input_backend.h"
+#include "input/open_input_backend.h"
+#include "modes/control_pair.h"
+#include "modes/key_names.h"
+#include "modes/mode_editor.h"
+#include "modes/mode_file.h"
+#include "modes/settings.h"
+#include "modes/vocabularies.h"
+#include "serial/list_ports.h"
+#include "session/clock.h"
+#include "session/key_state.h"
+#include "session/main_window.h"
+#include "support/emulated_phone.h"
+#include "support/recording_tone.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+// Xlib's macros (None, Bool, KeyPress) must come after every C++ header that uses those words.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr int kVkF5 = 0x74;
+constexpr int kVkA = 'A';
+
+int ActionIndex(std::string_view name) {
+  return int(std::find(action_names.begin(), action_names.end(), name) - action_names.begin());
+}
+int ReactionIndex(std::string_view name) {
+  return int(std::find(reaction_names.begin(), reaction_names.end(), name) -
+             reaction_names.begin());
+}
+
+// Waits with the window's events running, as the program's own loop would.
+bool WaitFor(int ms, const std::function<bool()>& done) {
+  return QTest::qWaitFor(done, ms);
+}
+
+class UserModeTest : public ::testing::Test {
+ public:
+  static inline Xvfb* xvfb = nullptr;  // started by main, before the application
+
+ protected:
+  void SetUp() override {
+    if (xvfb == nullptr || !xvfb->ok()) GTEST_SKIP() << "Xvfb cannot start here";
+    ASSERT_TRUE(phone_.Start(40)) << "the emulated phone did not start";
+    display_ = XOpenDisplay(xvfb->display().c_str());
+    ASSERT_NE(display_, nullptr);
+    input_ = OpenInputBackend(&input_name_);
+    ASSERT_EQ(input_name_, "X11");
+    key_state_ = OpenX11KeyState(xvfb->display().c_str());
+    ASSERT_NE(key_state_, nullptr);
+
+    const std::string conf = dir_.File("conf.ini");
+    std::ofstream(conf) << "[Main]\r\nports=" << phone_.Link() << "\r\nmode=0\r\nsound=0\r\n";
+    form_ = std::make_unique<TForm1>(
+        MainWindowEnv{tone_, *key_state_, *input_, input_name_, clock_, conf, dir_.path.string(),
+                      [conf](int capacity) { return ListPorts(capacity, ReadPortPatterns(conf)); },
+                      [this](const std::string& title, const std::string& text) {
+                        ADD_FAILURE() << "message box " << title << ": " << text;
+                      }});
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  void TearDown() override {
+    if (form_) form_->close();
+    form_.reset();
+    if (watcher_) XDestroyWindow(display_, watcher_);
+    if (display_) XCloseDisplay(display_);
+  }
+
+  template <typename W>
+  W* Find(const QString& name) {
+    W* w = form_->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    return w;
+  }
+
+  QRadioButton* ModeItem(const QString& text) {
+    for (QRadioButton* b : Find<QWidget>(QStringLiteral("rgMode"))->findChildren<QRadioButton*>()) {
+      if (b->text() == text) return b;
+    }
+    ADD_FAILURE() << "no mode item " << text.toStdString();
+    return nullptr;
+  }
+
+  std::vector<ControlPair*> Rows() {
+    std::vector<ControlPair*> rows;
+    for (const ControlPair& r : form_->editor->rows()) rows.push_back(const_cast<ControlPair*>(&r));
+    return rows;
+  }
+
+  // The user's choice in a drop-down list.
+  static void Pick(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(index);
+  }
+
+  // A key pressed and let go on the X server's keyboard, as the user would type it.
+  void TypeKey(KeySym keysym) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+  }
+
+  // A window of our own that takes the input focus, so the keys the rules make come to us.
+  void WatchKeys() {
+    const Window root = DefaultRootWindow(display_);
+    watcher_ = XCreateSimpleWindow(display_, root, 0, 600, 200, 100, 0, 0, 0);
+    XSelectInput(display_, watcher_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    XMapRaised(display_, watcher_);
+    for (XEvent e;;) {
+      XNextEvent(display_, &e);
+      if (e.type == MapNotify) break;
+    }
+    XSetInputFocus(display_, watcher_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // The next key event of `keysym` on our window within `ms`: KeyPress or KeyRelease, 0 if none.
+  int NextKeyEvent(KeySym keysym, int ms) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    int type = 0;
+    WaitFor(ms, [&] {
+      while (type == 0 && XPending(display_) > 0) {
+        XEvent e;
+        XNextEvent(display_, &e);
+        if ((e.type == KeyPress || e.type == KeyRelease) && e.xkey.keycode == code) type = e.type;
+      }
+      return type != 0;
+    });
+    return type;
+  }
+
+  bool KeyDown(KeySym keysym) {
+    char keys[32];
+    XQueryKeymap(display_, keys);
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    return (keys[code / 8] >> (code % 8)) & 1;
+  }
+
+  std::string Screen() { return phone_.Control("screen"); }
+
+  EmulatedPhone phone_;
+  TempDir dir_;
+  RecordingTone tone_;
+  SteadyClock clock_;
+  std::string input_name_;
+  std::unique_ptr<InputBackend> input_;
+  std::unique_ptr<KeyState> key_state_;
+  Display* display_ = nullptr;
+  Window watcher_ = 0;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
+  // A new mode, shown: a mode without rules has two empty rows.
+  Find<QPushButton>(QStringLiteral("bAddMode"))->click();
+  ASSERT_TRUE(std::filesystem::exists(dir_.File("User1.ini")));
+  ModeItem(QStringLiteral("User1"))->click();
+  ASSERT_EQ(form_->session.mode.load(), 2);
+  ASSERT_EQ(Rows().size(), 2u);
+
+  // Two rules, each with its PC key captured from the X server's keyboard in the key box.
+  const struct {
+    const char* action;
+    const char* reaction;
+    KeySym key;
+    int vk;
+  } rules[] = {
+      {"Key5", "KeyHit", XK_F5, kVkF5},
+      {"Key6", "Key", XK_a, kVkA},
+  };
+  QLineEdit* key_box = Find<QLineEdit>(QStringLiteral("eReactionKey"));
+  for (size_t i = 0; i < std::size(rules); ++i) {
+    ControlPair* row = Rows()[i];
+    Pick(row->action_box, ActionIndex(rules[i].action));
+    Pick(row->reaction_box, ReactionIndex(rules[i].reaction));
+    ASSERT_TRUE(key_box->isVisible()) << rules[i].reaction;
+    form_->activateWindow();
+    key_box->setFocus();
+    ASSERT_TRUE(WaitFor(10000, [&] { return QApplication::focusWidget() == key_box; }));
+    TypeKey(rules[i].key);
+    const QString caption = QString::fromStdString(KeyCaptionText(uint16_t(rules[i].vk), 0));
+    ASSERT_TRUE(WaitFor(10000, [&] { return key_box->text() == caption; }))
+        << key_box->text().toStdString();
+    EXPECT_EQ(row->rule.reaction_key, rules[i].vk);
+  }
+  // Picking in the empty last row appended a new one each time.
+  EXPECT_EQ(Rows().size(), 3u);
+
+  // Leaving the mode writes its rules.
+  ModeItem(QStringLiteral("Mouse"))->click();
+  const ModeFileContents saved = LoadModeFile(dir_.File("User1.ini"));
+  ASSERT_EQ(saved.rules.size(), std::size(rules));
+  for (size_t i = 0; i < std::size(rules); ++i) {
+    EXPECT_EQ(saved.rules[i].action, ActionIndex(rules[i].action));
+    EXPECT_EQ(saved.rules[i].action_key, ActionCode(ActionIndex(rules[i].action)));
+    EXPECT_EQ(saved.rules[i].reaction, ReactionIndex(rules[i].reaction));
+    EXPECT_EQ(saved.rules[i].reaction_key, rules[i].vk);
+    EXPECT_EQ(saved.rules[i].reaction_shift, 0);
+  }
+
+  // Shown again, the rules come from the file.
+  ModeItem(QStringLiteral("User1"))->click();
+  ASSERT_EQ(Rows().size(), 3u);
+  EXPECT_EQ(Rows()[0]->rule.reaction_key, kVkF5);
+
+  // The window found the phone and started its script, which waits paused; "Start" resumes it.
+  ASSERT_TRUE(WaitFor(30000, [&] { return Screen().find("PAUSE") != std::string::npos; }))
+      << Screen();
+  ASSERT_TRUE(WaitFor(5000, [&] { return form_->bPause->isEnabled(); }));
+  form_->bPause->click();
+  ASSERT_TRUE(WaitFor(5000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
+      << Screen();
+
+  WatchKeys();
+  // "Key5" with "KeyHit": one press of the phone key hits F5 once.
+  phone_.Control("press 53");
+  EXPECT_EQ(NextKeyEvent(XK_F5, 10000), KeyPress);
+  EXPECT_EQ(NextKeyEvent(XK_F5, 10000), KeyRelease);
+  phone_.Control("release 53");
+
+  // "Key6" with "Key": A stays down exactly while the phone key is held.
+  phone_.Control("press 54");
+  EXPECT_TRUE(WaitFor(10000, [&] { return KeyDown(XK_a); }));
+  QTest::qWait(300);
+  EXPECT_TRUE(KeyDown(XK_a)) << "A was let go while '6' is still held";
+  phone_.Control("release 54");
+  EXPECT_TRUE(WaitFor(10000, [&] { return !KeyDown(XK_a); }));
+
+  // Closing the window stops the phone's script and keeps the rules in the file.
+  form_->close();
+  EXPECT_TRUE(WaitFor(5000, [&] { return Screen().find("STOP") != std::string::npos; }))
+      << Screen();
+  EXPECT_EQ(LoadModeFile(dir_.File("User1.ini")).rules.size(), std::size(rules));
+}
+
+}  // namespace
+
+// The X server comes first: the application connects to it when it is made.
+int main(int argc, char** argv) {
+  Xvfb xvfb(1280, 1024);
+  if (xvfb.ok()) {
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    UserModeTest::xvfb = &xvfb;
+  } else {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -104,17 +104,20 @@ class UserModeTest : public ::testing::Test {
     return w;
   }
 
-  QRadioButton* ModeItem(const QString& text) {
+  // The user selects the mode item with this text.
+  void ClickMode(const QString& text) {
     for (QRadioButton* b : Find<QWidget>(QStringLiteral("rgMode"))->findChildren<QRadioButton*>()) {
-      if (b->text() == text) return b;
+      if (b->text() == text) {
+        b->click();
+        return;
+      }
     }
     ADD_FAILURE() << "no mode item " << text.toStdString();
-    return nullptr;
   }
 
-  std::vector<ControlPair*> Rows() {
-    std::vector<ControlPair*> rows;
-    for (const ControlPair& r : form_->editor->rows()) rows.push_back(const_cast<ControlPair*>(&r));
+  std::vector<const ControlPair*> Rows() {
+    std::vector<const ControlPair*> rows;
+    for (const ControlPair& r : form_->editor->rows()) rows.push_back(&r);
     return rows;
   }
 
@@ -170,6 +173,11 @@ class UserModeTest : public ::testing::Test {
 
   std::string Screen() { return phone_.Control("screen"); }
 
+  // "press" or "release" of the phone key that the action `action` names.
+  void PhoneKey(const char* verb, const char* action) {
+    phone_.Control(std::string(verb) + " " + std::to_string(ActionCode(ActionIndex(action))));
+  }
+
   EmulatedPhone phone_;
   TempDir dir_;
   RecordingTone tone_;
@@ -186,7 +194,7 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   // A new mode, shown: a mode without rules has two empty rows.
   Find<QPushButton>(QStringLiteral("bAddMode"))->click();
   ASSERT_TRUE(std::filesystem::exists(dir_.File("User1.ini")));
-  ModeItem(QStringLiteral("User1"))->click();
+  ClickMode(QStringLiteral("User1"));
   ASSERT_EQ(form_->session.mode.load(), 2);
   ASSERT_EQ(Rows().size(), 2u);
 
@@ -202,7 +210,7 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   };
   QLineEdit* key_box = Find<QLineEdit>(QStringLiteral("eReactionKey"));
   for (size_t i = 0; i < std::size(rules); ++i) {
-    ControlPair* row = Rows()[i];
+    const ControlPair* row = Rows()[i];
     Pick(row->action_box, ActionIndex(rules[i].action));
     Pick(row->reaction_box, ReactionIndex(rules[i].reaction));
     ASSERT_TRUE(key_box->isVisible()) << rules[i].reaction;
@@ -219,7 +227,7 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   EXPECT_EQ(Rows().size(), 3u);
 
   // Leaving the mode writes its rules.
-  ModeItem(QStringLiteral("Mouse"))->click();
+  ClickMode(QStringLiteral("Mouse"));
   const ModeFileContents saved = LoadModeFile(dir_.File("User1.ini"));
   ASSERT_EQ(saved.rules.size(), std::size(rules));
   for (size_t i = 0; i < std::size(rules); ++i) {
@@ -231,7 +239,7 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   }
 
   // Shown again, the rules come from the file.
-  ModeItem(QStringLiteral("User1"))->click();
+  ClickMode(QStringLiteral("User1"));
   ASSERT_EQ(Rows().size(), 3u);
   EXPECT_EQ(Rows()[0]->rule.reaction_key, kVkF5);
 
@@ -244,18 +252,18 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
       << Screen();
 
   WatchKeys();
-  // "Key5" with "KeyHit": one press of the phone key hits F5 once.
-  phone_.Control("press 53");
+  // "Key5" with "KeyHit": pressing the phone key hits F5, down and then up.
+  PhoneKey("press", "Key5");
   EXPECT_EQ(NextKeyEvent(XK_F5, 10000), KeyPress);
   EXPECT_EQ(NextKeyEvent(XK_F5, 10000), KeyRelease);
-  phone_.Control("release 53");
+  PhoneKey("release", "Key5");
 
   // "Key6" with "Key": A stays down exactly while the phone key is held.
-  phone_.Control("press 54");
+  PhoneKey("press", "Key6");
   EXPECT_TRUE(WaitFor(10000, [&] { return KeyDown(XK_a); }));
   QTest::qWait(300);
   EXPECT_TRUE(KeyDown(XK_a)) << "A was let go while '6' is still held";
-  phone_.Control("release 54");
+  PhoneKey("release", "Key6");
   EXPECT_TRUE(WaitFor(10000, [&] { return !KeyDown(XK_a); }));
 
   // Closing the window stops the phone's script and keeps the rules in the file.

@@ -211,13 +211,13 @@ void ModeEditor::BuildReactionPanels() {
 }
 
 void ModeEditor::BuildRepeatPanels() {
-  gbRRepeat_ = Panel("gbRRepeat", "Reaction repeat:", 200, 64);
+  gbRRepeat_ = Panel("gbRRepeat", "Reaction repeat:", 220, 64);
   cbReacionKeyRepeat_ = Named(new QCheckBox(QStringLiteral("Repeat if key down:"), gbRRepeat_),
                               "cbReacionKeyRepeat", QRect(8, 16, 184, 19));
   tbReactionTempo_ = Bar(gbRRepeat_, "tbReactionTempo", QRect(8, 38, 120, 20), 1, 50, 3);
   tbReactionTempo_->setEnabled(false);
   lRepeatTemp_ = Named(new QLabel(QStringLiteral("3 hit/second"), gbRRepeat_), "lRepeatTemp",
-                       QRect(132, 40, 66, 14));
+                       QRect(132, 40, 84, 14));
 
   gbRAccPress_ = Panel("gbRAccPress", "Reaction acc repeat", 200, 56);
   lRAccRepeat_ = Named(new QLabel(QStringLiteral("Repeat = 23 * acc"), gbRAccPress_), "lRAccRepeat",

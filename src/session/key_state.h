@@ -10,7 +10,8 @@
 struct KeyState {
   virtual ~KeyState() = default;
   // The key of a Windows virtual-key code went down since the previous poll of that key. The
-  // first poll of a key, and the first after a gap of a second or more, only start watching.
+  // first poll after a gap of a second or more only starts watching; the first poll of a key
+  // sees a press of the last second (where presses are recorded) and otherwise starts watching.
   virtual bool PressedSincePreviousPoll(uint32_t vk) = 0;
   // The right button is down now, or went down since the previous call.
   virtual bool RightButtonDown() = 0;

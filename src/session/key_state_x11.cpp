@@ -11,7 +11,8 @@
 // The right button's state and the pointer come from XQueryPointer.
 // Presses count only while someone is polling: a press older than the previous poll, when that
 // poll was long ago, is stale (a right click in another program before "Point to" was chosen)
-// and is dropped.
+// and is dropped. A key polled for the first time counts a press recorded within the last
+// second: the press that captured a new PC pause key is the one the window swallows.
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -68,7 +69,9 @@ class X11KeyState final : public KeyState {
     const uint32_t now = TickCount();
     bool pressed = false;
     for (KeyCode code : KeyCodes(vk)) {
-      const bool fresh = polled_[code] && now - last_poll_[code] <= kFreshMs;
+      // A key's first poll (a newly captured pause key) sees a press recorded just before it.
+      const bool fresh = polled_[code] ? now - last_poll_[code] <= kFreshMs
+                                       : record_display_ && now - pressed_at_[code] <= kFreshMs;
       const bool seen = record_display_ ? pressed_seen_[code] : down[code] && !was_down_[code];
       if (fresh && seen) pressed = true;
       pressed_seen_[code] = false;
@@ -147,7 +150,10 @@ class X11KeyState final : public KeyState {
       const unsigned detail = data->data[1];
       if (type == KeyPress) {
         // An auto-repeat of a key already down is no new press.
-        if (!self->record_down_[detail]) self->pressed_seen_[detail] = true;
+        if (!self->record_down_[detail]) {
+          self->pressed_seen_[detail] = true;
+          self->pressed_at_[detail] = TickCount();
+        }
         self->record_down_[detail] = true;
       } else if (type == KeyRelease) {
         self->record_down_[detail] = false;
@@ -209,6 +215,7 @@ class X11KeyState final : public KeyState {
   Display* record_display_ = nullptr;  // the record context's replies; none without RECORD
   std::bitset<256> record_down_;       // per keycode: down by the recorded presses and releases
   std::bitset<256> pressed_seen_;      // per keycode: recorded presses not yet polled
+  uint32_t pressed_at_[256] = {};      // per keycode: TickCount of its latest recorded press
   bool right_pressed_seen_ = false;
 
   int stop_fd_ = -1;    // wakes the reader thread to end

@@ -131,6 +131,21 @@ TEST_F(KeyStateX11, FirstPollAfterAGapOnlyStartsWatching) {
   Button(3, false);
 }
 
+// A key captured as the new PC pause key is polled for the first time right after the press
+// that captured it: that press is seen (and swallowed by the window), so the user's next press
+// toggles. A press long before the first poll of its key is stale.
+TEST_F(KeyStateX11, FirstPollOfAKeySeesOnlyARecentPress) {
+  keys_->PressedSincePreviousPoll('P');
+  Key(XK_r, true);
+  Key(XK_r, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll('R'));
+  Key(XK_q, true);
+  Key(XK_q, false);
+  EXPECT_TRUE(keys_->PressedSincePreviousPoll('Q'));
+  EXPECT_FALSE(keys_->PressedSincePreviousPoll('Q'));
+}
+
 TEST_F(KeyStateX11, KeyHeldBeforeOpeningIsNoPress) {
   Key(XK_p, true);
   keys_ = OpenX11KeyState(xvfb_.display().c_str());

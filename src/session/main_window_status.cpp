@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 
 #include "modes/mode_editor.h"
 #include "serial/my_serial.h"
@@ -31,6 +32,11 @@ int RightEdge(const QWidget* w) {
 }
 int BottomEdge(const QWidget* w) {
   return w->y() + w->height();
+}
+
+// -v without overflow: the most negative sample has no positive counterpart in 32 bits.
+int NegatedForBar(int32_t v) {
+  return v == INT32_MIN ? INT32_MAX : -v;
 }
 
 }  // namespace
@@ -66,8 +72,8 @@ void TForm1::Timer1Timer() {
   bPause->setText(session.paused.load() ? QStringLiteral("Start") : QStringLiteral("Pause"));
   // 11.
   tbX->setValue(session.acc.x);
-  tbY->setValue(-session.acc.y);
-  tbZ->setValue(-session.acc.z);
+  tbY->setValue(NegatedForBar(session.acc.y));
+  tbZ->setValue(NegatedForBar(session.acc.z));
   // 12, 13.
   SizeWindow();
 }

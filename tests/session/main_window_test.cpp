@@ -179,6 +179,11 @@ TEST_F(MainWindowTest, StatusTickShowsTheSampleOnTheBars) {
   EXPECT_EQ(form->tbX->value(), 120);
   EXPECT_EQ(form->tbY->value(), 200);
   EXPECT_EQ(form->tbZ->value(), -600);  // the bar's end
+  // The phone may send any 32-bit value: the most negative one still shows at the top end.
+  form->session.acc = {0, INT32_MIN, INT32_MIN};
+  form->Timer1Timer();
+  EXPECT_EQ(form->tbY->value(), 600);
+  EXPECT_EQ(form->tbZ->value(), 600);
 }
 
 TEST_F(MainWindowTest, WindowSizeKeepsEveryShownControlInside) {

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -89,8 +90,10 @@ class UinputBackend final : public InputBackend {
 
   // The absolute value at the centre of a pixel, so that a compositor's scaling of the
   // 0..65535 range to the screen lands on that pixel.
+  // Clamped before it is narrowed: a pixel far off the screen scales beyond 32 bits.
   static int32_t PixelCentre(int pixel, int size) {
-    return Clamp(static_cast<int>((int64_t{2} * pixel + 1) * (kAbsoluteMax + 1) / (2 * size)));
+    const int64_t v = (int64_t{2} * pixel + 1) * (kAbsoluteMax + 1) / (int64_t{2} * size);
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, kAbsoluteMax));
   }
 
   void Press(uint8_t vk, bool down) {

@@ -40,7 +40,7 @@ class XTestBackend final : public InputBackend {
 
   void MoveBy(int dx, int dy) override {
     std::lock_guard lock(mutex_);
-    XTestFakeRelativeMotionEvent(display_.get(), dx, dy, CurrentTime);
+    XTestFakeRelativeMotionEvent(display_.get(), To16(dx), To16(dy), CurrentTime);
     XSync(display_.get(), False);
   }
 
@@ -67,10 +67,15 @@ class XTestBackend final : public InputBackend {
     if (notches != 0) XSync(display_.get(), False);
   }
 
+  // Kept on the screen here: the protocol carries 16 bits, and a pixel beyond them would wrap
+  // to the far side of the screen.
   void SetPointer(int x, int y) override {
     std::lock_guard lock(mutex_);
-    XTestFakeMotionEvent(display_.get(), DefaultScreen(display_.get()), x, y, CurrentTime);
-    XSync(display_.get(), False);
+    Display* d = display_.get();
+    const int screen = DefaultScreen(d);
+    XTestFakeMotionEvent(d, screen, std::clamp(x, 0, DisplayWidth(d, screen) - 1),
+                         std::clamp(y, 0, DisplayHeight(d, screen) - 1), CurrentTime);
+    XSync(d, False);
   }
 
   bool ScreenSize(int& width, int& height) override {
@@ -97,6 +102,9 @@ class XTestBackend final : public InputBackend {
     const int64_t pixel = (int64_t{std::max(v, 0)} * size + 32767) / 65535;
     return static_cast<int>(std::min<int64_t>(pixel, size - 1));
   }
+
+  // A relative step within the protocol's 16 bits, so that a long move keeps its direction.
+  static int To16(int v) { return std::clamp(v, -32767, 32767); }
 
   void Press(uint8_t vk, bool down) {
     const KeySym keysym = VkToKeysym(vk);

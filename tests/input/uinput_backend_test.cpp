@@ -156,6 +156,11 @@ TEST_F(UinputBackendTest, AbsoluteMovesAndPlacementGoToThePointerDevice) {
               ElementsAre(Rec{EV_ABS, ABS_X, 25}, Rec{EV_ABS, ABS_Y, 65504}, Syn,
                           Rec{EV_ABS, ABS_X, 32793}, Rec{EV_ABS, ABS_Y, 32800}, Syn,
                           Rec{EV_ABS, ABS_X, 65535}, Rec{EV_ABS, ABS_Y, 0}, Syn));
+  // Pixels far beyond the screen, where the scaled value leaves 32 bits, stay at their edge.
+  SetPointerPos(*in_, 100000000, -100000000);
+  SetPointerPos(*in_, 2147483647, -2147483647 - 1);
+  EXPECT_THAT(pointer_.Take(), ElementsAre(Rec{EV_ABS, ABS_X, 65535}, Rec{EV_ABS, ABS_Y, 0}, Syn,
+                                           Rec{EV_ABS, ABS_X, 65535}, Rec{EV_ABS, ABS_Y, 0}, Syn));
   EXPECT_TRUE(keyboard_.Take().empty());
 }
 

@@ -62,6 +62,23 @@ TEST_F(XTestBackendTest, PlacementAndRelativeMovesReachThePointer) {
   p = probe_->QueryPointer();
   EXPECT_EQ(std::pair(p.x, p.y), std::pair(1279, 0));
 
+  // Beyond the 16 bits of the protocol's coordinates the pointer still goes to the nearer edge,
+  // and a long relative move keeps its direction.
+  SetPointerPos(*in_, 40000, -40000);
+  p = probe_->QueryPointer();
+  EXPECT_EQ(std::pair(p.x, p.y), std::pair(1279, 0));
+  SetPointerPos(*in_, -70000, 70000);
+  p = probe_->QueryPointer();
+  EXPECT_EQ(std::pair(p.x, p.y), std::pair(0, 1023));
+  SetPointerPos(*in_, 640, 512);
+  SendMouseMove(*in_, 50300, -40000);
+  p = probe_->QueryPointer();
+  EXPECT_EQ(std::pair(p.x, p.y), std::pair(1279, 0));
+  SendMouseMove(*in_, -100000, 2147483647);
+  p = probe_->QueryPointer();
+  EXPECT_EQ(std::pair(p.x, p.y), std::pair(0, 1023));
+
+  SetPointerPos(*in_, 5000, -10);
   int qx = 0, qy = 0, w = 0, h = 0;
   EXPECT_TRUE(in_->PointerPos(qx, qy));
   EXPECT_EQ(std::pair(qx, qy), std::pair(1279, 0));

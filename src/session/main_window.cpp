@@ -153,11 +153,12 @@ void TForm1::StopReactionThread() {
   session.stop_reaction = false;
 }
 
+// Every message of the window reports a failure, so each carries the error icon.
 void TForm1::Message(const std::string& title, const std::string& text) {
   if (env.message) {
     env.message(title, text);
   } else {
-    QMessageBox::information(this, QString::fromStdString(title), QString::fromStdString(text));
+    QMessageBox::critical(this, QString::fromStdString(title), QString::fromStdString(text));
   }
 }
 

@@ -19,6 +19,9 @@ void TakeSample(Session& s, InputBackend& in, LfsMouseState& st) {
   const int32_t target_x = LfsTargetX(s.screen_width, sample.x);
   st.lfs_pos_x = target_x * (1 - kKeep) + st.lfs_pos_x * kKeep;
   st.lfs_pos_y = s.screen_height / 2;
+  // The pixels refer to the session's screen; a backend that cannot ask the display (uinput)
+  // scales them by it.
+  in.SetScreenSize(s.screen_width, s.screen_height);
   SetPointerPos(in, TruncToInt32(st.lfs_pos_x), TruncToInt32(st.lfs_pos_y));
 }
 

@@ -37,6 +37,9 @@ void TakeSample(Session& s, InputBackend& in, MouseModeState& st) {
   st.mouse_pos_x = Blend(st.mouse_pos_x, target_x, t);
   st.mouse_pos_y = Blend(st.mouse_pos_y, target_y, t);
   st.mouse_inertia = st.mouse_inertia * 0.5 + 1.0;
+  // The pixels refer to the session's screen; a backend that cannot ask the display (uinput)
+  // scales them by it.
+  in.SetScreenSize(s.screen_width, s.screen_height);
   SetPointerPos(in, TruncToInt32(st.mouse_pos_x), TruncToInt32(st.mouse_pos_y));
 }
 

@@ -82,6 +82,14 @@ TEST_F(LfsMouseModeTest, ThrottleHeldAcrossCallsAndBrakeReleasedInTheSameCall) {
   EXPECT_THAT(rec.Take(), ElementsAre(KeyEv('W', 0), KeyEv('W', kKeyUp), KeyEv('S', 0)));
 }
 
+// The pointer is placed through a backend that knows no screen of its own (uinput) as well.
+TEST_F(LfsMouseModeTest, PlacesThePointerWhereTheBackendCannotAskTheDisplay) {
+  UinputOnPipes uinput;
+  PushSample(s, {0, 0, 0});
+  LfsMouseMode(s, *uinput.backend, st);
+  EXPECT_THAT(uinput.AbsolutePointer(), ElementsAre(std::pair(32793, 32800)));  // (640, 512)
+}
+
 TEST_F(LfsMouseModeTest, ATapHasItsPause) {
   PushKeys(s, 42, 0);
   LfsMouseMode(s, rec, st);

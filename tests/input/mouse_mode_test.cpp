@@ -67,6 +67,14 @@ TEST_F(MouseModeTest, FirstCallStartsAtTheCentreAndInertiaDecaysTowardTwo) {
   EXPECT_FALSE(s.key_down_queue.IsBusy());
 }
 
+// The pointer is placed through a backend that knows no screen of its own (uinput) as well.
+TEST_F(MouseModeTest, PlacesThePointerWhereTheBackendCannotAskTheDisplay) {
+  UinputOnPipes uinput;
+  PushSample(s, {0, 0, 50});
+  MouseMode(s, *uinput.backend, st);
+  EXPECT_THAT(uinput.AbsolutePointer(), ElementsAre(std::pair(32793, 32800)));  // (640, 512)
+}
+
 TEST_F(MouseModeTest, ASmallDistanceMovesLessThanAPixel) {
   st = {true, 640, 512, 2.0};
   PushSample(s, {0, -11, 0});  // target x 740

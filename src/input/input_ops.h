@@ -6,10 +6,7 @@
 #include <cstdint>
 
 #include "input/input_backend.h"
-
-inline constexpr uint8_t kModShift = 1;
-inline constexpr uint8_t kModAlt = 2;
-inline constexpr uint8_t kModCtrl = 4;
+#include "input/modifiers.h"
 
 inline constexpr uint8_t VK_LSHIFT = 0xA0;
 inline constexpr uint8_t VK_LCONTROL = 0xA2;

@@ -7,10 +7,7 @@
 #include <string>
 #include <string_view>
 
-// Modifier bits, as in a rule's reaction_shift.
-inline constexpr uint8_t kModShift = 1;
-inline constexpr uint8_t kModAlt = 2;
-inline constexpr uint8_t kModCtrl = 4;
+#include "input/modifiers.h"
 
 // The table's name of `code`, or empty for the codes it does not name (letters and digits too).
 std::string_view KeyName(uint16_t code);

@@ -43,14 +43,6 @@ std::vector<std::string> FindModeNames(const std::string& dir) {
   return files;
 }
 
-std::string NextFreeUserModeName(const std::string& dir) {
-  for (int n = 1;; ++n) {
-    const std::string name = "User" + std::to_string(n);
-    std::error_code ec;
-    if (!fs::exists(ModeFilePath(dir, name), ec)) return name;
-  }
-}
-
 std::string ModeFilePath(const std::string& dir, const std::string& name) {
   return (fs::path(dir) / (name + ".ini")).string();
 }

@@ -7,8 +7,5 @@
 // settings file "conf.ini", by name without regard to case, each name less its ".ini".
 std::vector<std::string> FindModeNames(const std::string& dir);
 
-// "User<n>" for the smallest n from 1 whose file "User<n>.ini" is not in the folder.
-std::string NextFreeUserModeName(const std::string& dir);
-
 // The file of mode `name` in folder `dir`.
 std::string ModeFilePath(const std::string& dir, const std::string& name);

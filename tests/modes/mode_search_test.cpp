@@ -29,14 +29,8 @@ TEST(ModeSearch, NothingInAnEmptyOrMissingFolder) {
   EXPECT_TRUE(FindModeNames(dir.path.string()).empty());
 }
 
-TEST(ModeSearch, NextFreeUserModeName) {
+TEST(ModeSearch, ModeFilePath) {
   TempDir dir;
-  EXPECT_EQ(NextFreeUserModeName(dir.path.string()), "User1");
-  ASSERT_TRUE(WriteTextFile(dir.File("User1.ini"), ""));
-  ASSERT_TRUE(WriteTextFile(dir.File("User3.ini"), ""));
-  EXPECT_EQ(NextFreeUserModeName(dir.path.string()), "User2");
-  ASSERT_TRUE(WriteTextFile(dir.File("User2.ini"), ""));
-  EXPECT_EQ(NextFreeUserModeName(dir.path.string()), "User4");
   EXPECT_EQ(ModeFilePath(dir.path.string(), "User4"), dir.File("User4.ini"));
 }
 

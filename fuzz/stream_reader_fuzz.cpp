@@ -7,12 +7,7 @@
 
 #include "session/stream_reader.h"
 #include "support/fake_port.h"
-
-namespace {
-struct NoTone final : TonePlayer {
-  void Beep(unsigned, unsigned) override {}
-};
-}  // namespace
+#include "support/silent_tone.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakePort port;
@@ -21,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Session session;
   session.connected = 1;
   session.started = true;
-  NoTone tone;
+  SilentTone tone;
   int processed = 0;
   StreamReader reader{session, rx, tone};
   // The first byte picks the mode and rotation, so the sign changes are covered too.

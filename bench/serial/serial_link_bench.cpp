@@ -11,21 +11,24 @@
 
 #include "serial/my_serial.h"
 #include "support/pty_pair.h"
+#include "support/silent_tone.h"
 
 namespace {
 
-struct NoTone final : TonePlayer {
-  void Beep(unsigned, unsigned) override {}
-};
+// The link on the pty with the phone's settings; a benchmark that cannot open it is skipped.
+bool OpenPhoneLink(MySerial& serial, const PtyPair& pty, benchmark::State& state) {
+  if (serial.OpenLink(pty.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None)) {
+    return true;
+  }
+  state.SkipWithError("cannot open the link");
+  return false;
+}
 
 void BM_Throughput(benchmark::State& state) {
   PtyPair pty;
-  NoTone tone;
+  SilentTone tone;
   MySerial serial(tone);
-  if (!serial.OpenLink(pty.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None)) {
-    state.SkipWithError("cannot open the link");
-    return;
-  }
+  if (!OpenPhoneLink(serial, pty, state)) return;
   const std::string block(static_cast<size_t>(state.range(0)), 'a');
   for (auto _ : state) {
     pty.Send(block);
@@ -42,12 +45,9 @@ BENCHMARK(BM_Throughput)->Arg(64)->Arg(4096)->UseRealTime();
 
 void BM_ByteLatency(benchmark::State& state) {
   PtyPair pty;
-  NoTone tone;
+  SilentTone tone;
   MySerial serial(tone);
-  if (!serial.OpenLink(pty.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None)) {
-    state.SkipWithError("cannot open the link");
-    return;
-  }
+  if (!OpenPhoneLink(serial, pty, state)) return;
   std::vector<double> took_us;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();

@@ -13,12 +13,9 @@
 #include "session/console.h"
 #include "session/stream_reader.h"
 #include "support/emulated_phone.h"
+#include "support/silent_tone.h"
 
 namespace {
-
-struct NoTone final : TonePlayer {
-  void Beep(unsigned, unsigned) override {}
-};
 
 struct NoPorts final : PortListView {
   void Rebuild(const std::vector<std::string>&) override {}
@@ -30,7 +27,7 @@ struct NoPorts final : PortListView {
 
 struct Link {
   Session session;
-  NoTone tone;
+  SilentTone tone;
   MySerial serial{tone};
   Console console{session, serial};
   NoPorts ports;

@@ -5,61 +5,55 @@
 
 #include "session/stream_reader.h"
 #include "support/fake_port.h"
+#include "support/silent_tone.h"
 
 namespace {
 
-struct NoTone final : TonePlayer {
-  void Beep(unsigned, unsigned) override {}
-};
-
-void BM_SampleLine(benchmark::State& state) {
+// A started session whose reader takes its bytes from a fake port.
+struct Reading {
   FakePort port;
   ReceiveBuffer rx{port};
   Session session;
-  session.connected = 1;
-  session.started = true;
-  session.mode = 2;  // no processor, so only the reader is measured
-  NoTone tone;
+  SilentTone tone;
   StreamReader reader{session, rx, tone};
-  const std::string line = "a -123 45 678\r\n";
-  for (auto _ : state) {
+
+  explicit Reading(bool open = true) {
+    port.open = open;
+    session.connected = 1;
+    session.started = true;
+    session.mode = 2;  // no processor, so only the reader is measured
+  }
+  void Feed(const std::string& line) {
     rx.AppendReceived(reinterpret_cast<const uint8_t*>(line.data()), int(line.size()));
-    reader.Tick();
-    Held lock(session.acc_queue);
-    session.acc_queue.value.pop();
-    session.acc_delta_queue.value.pop();
+  }
+};
+
+void BM_SampleLine(benchmark::State& state) {
+  Reading r;
+  for (auto _ : state) {
+    r.Feed("a -123 45 678\r\n");
+    r.reader.Tick();
+    Held lock(r.session.acc_queue);
+    r.session.acc_queue.value.pop();
+    r.session.acc_delta_queue.value.pop();
   }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SampleLine);
 
 void BM_KeyLine(benchmark::State& state) {
-  FakePort port;
-  ReceiveBuffer rx{port};
-  Session session;
-  session.connected = 1;
-  session.started = true;
-  NoTone tone;
-  StreamReader reader{session, rx, tone};
-  const std::string line = "k1\r\n";
+  Reading r;
   for (auto _ : state) {
-    rx.AppendReceived(reinterpret_cast<const uint8_t*>(line.data()), int(line.size()));
-    reader.Tick();
-    session.key_down_queue.value.pop();
+    r.Feed("k1\r\n");
+    r.reader.Tick();
+    r.session.key_down_queue.value.pop();
   }
 }
 BENCHMARK(BM_KeyLine);
 
 void BM_IdleTickClosedPort(benchmark::State& state) {
-  FakePort port;
-  port.open = false;
-  ReceiveBuffer rx{port};
-  Session session;
-  session.connected = 1;
-  session.started = true;
-  NoTone tone;
-  StreamReader reader{session, rx, tone};
-  for (auto _ : state) reader.Tick();
+  Reading r(false);
+  for (auto _ : state) r.reader.Tick();
 }
 BENCHMARK(BM_IdleTickClosedPort);
 

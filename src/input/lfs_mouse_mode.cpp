@@ -9,12 +9,9 @@ namespace {
 constexpr double kKeep = 0.8;  // each sample moves the pointer a fifth of the way
 
 void TakeSample(Session& s, InputBackend& in, LfsMouseState& st) {
-  Held<std::queue<XYZ>> held(s.acc_queue);
-  std::queue<XYZ>& samples = s.acc_queue.value;
-  if (samples.empty()) return;
-  const XYZ sample = samples.front();
-  samples.pop();
-  s.acc_delta_queue.value.pop();  // filled in pairs with acc_queue; this mode needs no delta
+  const std::optional<XYZ> taken = PopSample(s);
+  if (!taken) return;
+  const XYZ sample = *taken;
 
   const int32_t target_x = LfsTargetX(s.screen_width, sample.x);
   st.lfs_pos_x = target_x * (1 - kKeep) + st.lfs_pos_x * kKeep;

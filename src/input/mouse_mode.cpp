@@ -22,12 +22,9 @@ double Blend(double pos, int32_t target, double t) {
 }
 
 void TakeSample(Session& s, InputBackend& in, MouseModeState& st) {
-  Held<std::queue<XYZ>> held(s.acc_queue);
-  std::queue<XYZ>& samples = s.acc_queue.value;
-  if (samples.empty()) return;
-  const XYZ sample = samples.front();
-  samples.pop();
-  s.acc_delta_queue.value.pop();  // filled in pairs with acc_queue; this mode needs no delta
+  const std::optional<XYZ> taken = PopSample(s);
+  if (!taken) return;
+  const XYZ sample = *taken;
 
   const int32_t target_x = MouseTargetX(s.screen_width, sample.y);
   const int32_t target_y = MouseTargetY(s.screen_height, sample.x);

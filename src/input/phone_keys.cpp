@@ -18,3 +18,13 @@ PhoneKeys TakePhoneKeys(Session& s) {
   keys.up = PopFront(s.key_up_queue.value);
   return keys;
 }
+
+std::optional<XYZ> PopSample(Session& s) {
+  Held<std::queue<XYZ>> held(s.acc_queue);  // the sample lock guards both sample queues
+  std::queue<XYZ>& samples = s.acc_queue.value;
+  if (samples.empty()) return std::nullopt;
+  const XYZ sample = samples.front();
+  samples.pop();
+  s.acc_delta_queue.value.pop();  // the built-in modes need no delta
+  return sample;
+}

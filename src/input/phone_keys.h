@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "session/session.h"
 
@@ -13,3 +14,7 @@ struct PhoneKeys {
 
 // Pops the front of both key queues under the key lock, waiting for it without limit.
 PhoneKeys TakePhoneKeys(Session& s);
+
+// Pops the front sample, and the delta filled in pair with it, under the sample lock; nothing
+// when the queue is empty.
+std::optional<XYZ> PopSample(Session& s);

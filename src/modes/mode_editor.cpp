@@ -259,3 +259,6 @@ QWidget* ModeEditor::bAddMode() const {
 QWidget* ModeEditor::gbRCommandLine() const {
   return gbRCommandLine_;
 }
+QWidget* ModeEditor::lHelp() const {
+  return lHelp_;
+}

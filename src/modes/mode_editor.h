@@ -100,6 +100,7 @@ class ModeEditor {
   QWidget* gbRRepeat() const;
   QWidget* bAddMode() const;
   QWidget* gbRCommandLine() const;
+  QWidget* lHelp() const;
   QSlider* tbMinAcc() const { return tbMinAcc_; }
   QSlider* tbMaxAcc() const { return tbMaxAcc_; }
 

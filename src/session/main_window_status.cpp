@@ -128,8 +128,7 @@ void TForm1::SizeWindow() {
                      lNoInput->isVisibleTo(this) ? BottomEdge(lNoInput) : 0});
   width = std::max(width, RightEdge(editor->bAddMode()));
   // The help text hangs below the Mouse panel or beside the list; it is part of the mode's view.
-  if (const auto* help = findChild<QLabel*>(QStringLiteral("lHelp"));
-      help && help->isVisibleTo(this)) {
+  if (const QWidget* help = editor->lHelp(); help->isVisibleTo(this)) {
     width = std::max(width, RightEdge(help));
     height = std::max(height, BottomEdge(help));
   }

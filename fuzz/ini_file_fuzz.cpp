@@ -9,6 +9,8 @@
 #include "modes/ini_file.h"
 #include "modes/settings.h"
 
+using namespace quorvex;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   IniFile ini = ParseIni(text);

@@ -9,6 +9,8 @@
 #include "input/lfs_mouse_mode.h"
 #include "input/mouse_mode.h"
 
+using namespace quorvex;
+
 namespace {
 
 template <typename T>

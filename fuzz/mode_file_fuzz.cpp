@@ -9,6 +9,8 @@
 
 #include "modes/mode_file.h"
 
+using namespace quorvex;
+
 namespace {
 bool SameStored(const Akcja& a, const Akcja& b) {
   std::string command = a.r_command_line;

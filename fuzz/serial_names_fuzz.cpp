@@ -12,6 +12,8 @@
 #include "serial/list_ports.h"
 #include "serial/natural_less.h"
 
+using namespace quorvex;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (const std::string& pattern : SplitPortPatterns(text)) {

@@ -9,6 +9,8 @@
 #include "support/fake_port.h"
 #include "support/silent_tone.h"
 
+using namespace quorvex;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakePort port;
   port.open = false;

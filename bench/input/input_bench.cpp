@@ -10,6 +10,8 @@
 #include "support/recording_backend.h"
 #include "support/xvfb.h"
 
+namespace quorvex {
+
 namespace {
 
 // One server for the whole run, stopped at exit.
@@ -80,3 +82,5 @@ void BM_MouseModeIdle(benchmark::State& state) {
 BENCHMARK(BM_MouseModeIdle);
 
 }  // namespace
+
+}  // namespace quorvex

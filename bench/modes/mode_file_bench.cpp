@@ -6,6 +6,8 @@
 
 #include "modes/mode_file.h"
 
+namespace quorvex {
+
 namespace {
 
 std::vector<Akcja> MakeRules() {
@@ -38,3 +40,5 @@ void BM_ParseModeFile(benchmark::State& state) {
 BENCHMARK(BM_ParseModeFile);
 
 }  // namespace
+
+}  // namespace quorvex

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/akcja.h"
+#include "core/vocabularies.h"
 #include "input/input_backend.h"
 #include "input/reaction_engine.h"
-#include "modes/akcja.h"
-#include "modes/vocabularies.h"
+
+namespace quorvex {
 
 namespace {
 
@@ -64,3 +66,5 @@ void BM_ReactionIteration(benchmark::State& state) {
 BENCHMARK(BM_ReactionIteration)->Arg(1)->Arg(10)->Arg(100);
 
 }  // namespace
+
+}  // namespace quorvex

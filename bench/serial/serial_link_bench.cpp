@@ -13,6 +13,8 @@
 #include "support/pty_pair.h"
 #include "support/silent_tone.h"
 
+namespace quorvex {
+
 namespace {
 
 // The link on the pty with the phone's settings; a benchmark that cannot open it is skipped.
@@ -67,3 +69,5 @@ void BM_ByteLatency(benchmark::State& state) {
 BENCHMARK(BM_ByteLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace quorvex

@@ -7,13 +7,15 @@
 
 #include <string>
 
+#include "core/clock.h"
 #include "serial/my_serial.h"
-#include "session/clock.h"
 #include "session/connection_manager.h"
 #include "session/console.h"
 #include "session/stream_reader.h"
 #include "support/emulated_phone.h"
 #include "support/silent_tone.h"
+
+namespace quorvex {
 
 namespace {
 
@@ -110,3 +112,5 @@ BENCHMARK(BM_SampleRate)
     ->Iterations(3);
 
 }  // namespace
+
+}  // namespace quorvex

@@ -7,6 +7,8 @@
 #include "support/fake_port.h"
 #include "support/silent_tone.h"
 
+namespace quorvex {
+
 namespace {
 
 // A started session whose reader takes its bytes from a fake port.
@@ -58,3 +60,5 @@ void BM_IdleTickClosedPort(benchmark::State& state) {
 BENCHMARK(BM_IdleTickClosedPort);
 
 }  // namespace
+
+}  // namespace quorvex

@@ -14,14 +14,16 @@
 #include <memory>
 #include <string>
 
+#include "core/clock.h"
+#include "gui/main_window.h"
 #include "input/input_backend.h"
 #include "input/open_input_backend.h"
 #include "modes/settings.h"
 #include "serial/list_ports.h"
-#include "session/clock.h"
 #include "session/key_state.h"
-#include "session/main_window.h"
 #include "session/tone_player_alsa.h"
+
+using namespace quorvex;
 
 namespace {
 

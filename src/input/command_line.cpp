@@ -11,6 +11,8 @@
 
 extern char** environ;
 
+namespace quorvex {
+
 std::optional<std::vector<std::string>> SplitCommandLine(std::string_view text) {
   std::vector<std::string> words;
   std::string word;
@@ -107,3 +109,5 @@ bool RunCommandLine(const std::string& text) {
   }
   return true;
 }
+
+}  // namespace quorvex

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace quorvex {
+
 inline constexpr uint32_t kKeyExtended = 1;  // KEYEVENTF_EXTENDEDKEY
 inline constexpr uint32_t kKeyUp = 2;        // KEYEVENTF_KEYUP
 
@@ -43,3 +45,5 @@ struct NullInputBackend final : InputBackend {
   void Wheel(int) override {}
   void SetPointer(int, int) override {}
 };
+
+}  // namespace quorvex

@@ -20,6 +20,8 @@
 
 #include "input/vk_table.h"
 
+namespace quorvex {
+
 namespace {
 
 constexpr int kWheelNotch = 120;
@@ -222,3 +224,5 @@ std::unique_ptr<InputBackend> OpenUinputBackend() {
   }
   return MakeUinputBackend(keyboard_fd, pointer_fd, MakeKernelUinputSetup());
 }
+
+}  // namespace quorvex

@@ -4,6 +4,8 @@
 
 #include "input/input_backend.h"
 
+namespace quorvex {
+
 // The two virtual devices: a keyboard with a relative mouse and a high-resolution wheel, and an
 // absolute pointer on 0..65535.
 enum class UinputDevice { KeyboardMouse, AbsolutePointer };
@@ -27,3 +29,5 @@ std::unique_ptr<InputBackend> MakeUinputBackend(int keyboard_fd, int pointer_fd,
 
 // Both devices on /dev/uinput; nullptr when it cannot be opened or the kernel refuses.
 std::unique_ptr<InputBackend> OpenUinputBackend();
+
+}  // namespace quorvex

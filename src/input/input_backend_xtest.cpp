@@ -14,6 +14,8 @@
 
 #include "input/vk_table.h"
 
+namespace quorvex {
+
 namespace {
 
 constexpr int kWheelNotch = 120;
@@ -132,3 +134,5 @@ std::unique_ptr<InputBackend> OpenXTestBackend(const char* display_name) {
   }
   return std::make_unique<XTestBackend>(display.release());
 }
+
+}  // namespace quorvex

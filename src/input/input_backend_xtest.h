@@ -4,6 +4,10 @@
 
 #include "input/input_backend.h"
 
+namespace quorvex {
+
 // Input through the XTest extension of an X display (nullptr: the one $DISPLAY names); nullptr
 // when the display does not open or has no XTest.
 std::unique_ptr<InputBackend> OpenXTestBackend(const char* display_name = nullptr);
+
+}  // namespace quorvex

@@ -1,6 +1,8 @@
 #include "input/input_ops.h"
 
-#include "session/clock.h"
+#include "core/clock.h"
+
+namespace quorvex {
 
 namespace {
 
@@ -75,3 +77,5 @@ void SendMouseWheel(InputBackend& in, int amount) {
 void SetPointerPos(InputBackend& in, int x, int y) {
   in.SetPointer(x, y);
 }
+
+}  // namespace quorvex

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "core/modifiers.h"
 #include "input/input_backend.h"
-#include "input/modifiers.h"
+
+namespace quorvex {
 
 inline constexpr uint8_t VK_LSHIFT = 0xA0;
 inline constexpr uint8_t VK_LCONTROL = 0xA2;
@@ -33,3 +35,5 @@ void SendMouseMove(InputBackend& in, int dx, int dy);
 void SendMouseMoveTo(InputBackend& in, int x, int y, int screen_width, int screen_height);
 void SendMouseWheel(InputBackend& in, int amount);
 void SetPointerPos(InputBackend& in, int x, int y);
+
+}  // namespace quorvex

@@ -4,6 +4,8 @@
 #include "input/phone_keys.h"
 #include "input/pixel_math.h"
 
+namespace quorvex {
+
 namespace {
 
 constexpr double kKeep = 0.8;  // each sample moves the pointer a fifth of the way
@@ -45,3 +47,5 @@ void LfsMouseMode(Session& s, InputBackend& in, LfsMouseState& st) {
   if (down == 52) SendKeyDown(in, 'S', 0);  // '4' holds the brake
   if (up == 52) SendKeyUp(in, 'S', 0);
 }
+
+}  // namespace quorvex

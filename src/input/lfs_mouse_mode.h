@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+#include "core/session.h"
 #include "input/input_backend.h"
-#include "session/session.h"
+
+namespace quorvex {
 
 // Lives for the whole program, apart from the Mouse mode's position.
 struct LfsMouseState {
@@ -19,3 +21,5 @@ struct LfsMouseState {
 int32_t LfsTargetX(int32_t width, int32_t sample_x);
 
 void LfsMouseMode(Session& s, InputBackend& in, LfsMouseState& st);
+
+}  // namespace quorvex

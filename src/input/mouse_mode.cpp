@@ -7,6 +7,8 @@
 #include "input/phone_keys.h"
 #include "input/pixel_math.h"
 
+namespace quorvex {
+
 namespace {
 
 constexpr double kInertiaOfButton = 1000.0;
@@ -90,3 +92,5 @@ void MouseMode(Session& s, InputBackend& in, MouseModeState& st) {
   const PhoneKeys keys = TakePhoneKeys(s);
   HandleKeys(in, st, s.rotateKeys, keys.down, keys.up);
 }
+
+}  // namespace quorvex

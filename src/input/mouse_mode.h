@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 
+#include "core/session.h"
 #include "input/input_backend.h"
-#include "session/session.h"
+
+namespace quorvex {
 
 // Lives for the whole program: leaving the mode and coming back keeps the filtered position.
 struct MouseModeState {
@@ -28,3 +30,5 @@ int32_t MouseTargetX(int32_t width, int32_t sample_y);
 int32_t MouseTargetY(int32_t height, int32_t sample_x);
 
 void MouseMode(Session& s, InputBackend& in, MouseModeState& st);
+
+}  // namespace quorvex

@@ -5,6 +5,8 @@
 #include "input/input_backend_uinput.h"
 #include "input/input_backend_xtest.h"
 
+namespace quorvex {
+
 std::unique_ptr<InputBackend> OpenInputBackend(std::string* name) {
   std::unique_ptr<InputBackend> backend;
   std::string chosen;
@@ -19,3 +21,5 @@ std::unique_ptr<InputBackend> OpenInputBackend(std::string* name) {
   if (name) *name = chosen;
   return backend;
 }
+
+}  // namespace quorvex

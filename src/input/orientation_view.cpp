@@ -1,5 +1,7 @@
 #include "input/orientation_view.h"
 
+namespace quorvex {
+
 namespace {
 
 // 64-bit arithmetic wrapped back to 32 bits: extreme positions wrap instead of overflowing.
@@ -31,3 +33,5 @@ void imgMouseMove(OrientationView& view, int32_t x, int32_t y) {
 void imgMouseUp(OrientationView& view, int32_t, int32_t) {
   view.view_drag.pressed = false;
 }
+
+}  // namespace quorvex

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace quorvex {
+
 struct Vertex {
   double x = 0, y = 0, z = 0;
   std::vector<int32_t> links;  // indexes of joined vertices
@@ -50,3 +52,5 @@ struct OrientationView {
 void imgMouseDown(OrientationView& view, int32_t x, int32_t y);
 void imgMouseMove(OrientationView& view, int32_t x, int32_t y);
 void imgMouseUp(OrientationView& view, int32_t x, int32_t y);
+
+}  // namespace quorvex

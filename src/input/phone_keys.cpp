@@ -1,5 +1,7 @@
 #include "input/phone_keys.h"
 
+namespace quorvex {
+
 namespace {
 
 int32_t PopFront(std::queue<int32_t>& q) {
@@ -28,3 +30,5 @@ std::optional<XYZ> PopSample(Session& s) {
   s.acc_delta_queue.value.pop();  // the built-in modes need no delta
   return sample;
 }
+
+}  // namespace quorvex

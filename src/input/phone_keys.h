@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "session/session.h"
+#include "core/session.h"
+
+namespace quorvex {
 
 // One phone key press and one release taken from the session's key queues; 0 where a queue was
 // empty (no phone key has the code 0).
@@ -18,3 +20,5 @@ PhoneKeys TakePhoneKeys(Session& s);
 // Pops the front sample, and the delta filled in pair with it, under the sample lock; nothing
 // when the queue is empty.
 std::optional<XYZ> PopSample(Session& s);
+
+}  // namespace quorvex

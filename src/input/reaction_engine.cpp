@@ -5,10 +5,12 @@
 #include <limits>
 #include <utility>
 
+#include "core/akcja.h"
+#include "core/vocabularies.h"
 #include "input/command_line.h"
 #include "input/input_ops.h"
-#include "modes/akcja.h"
-#include "modes/vocabularies.h"
+
+namespace quorvex {
 
 namespace {
 
@@ -266,3 +268,5 @@ void ReactionEngine::Perform(const Akcja& r, int32_t mx, int32_t my) {
       break;
   }
 }
+
+}  // namespace quorvex

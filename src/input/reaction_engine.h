@@ -20,10 +20,12 @@
 #include <optional>
 #include <string>
 
+#include "core/clock.h"
+#include "core/session.h"
+#include "core/xyz.h"
 #include "input/input_backend.h"
-#include "serial/xyz.h"
-#include "session/clock.h"
-#include "session/session.h"
+
+namespace quorvex {
 
 struct Akcja;
 
@@ -66,3 +68,5 @@ struct ReactionEngine {
 
 // The thread body: a fresh engine on the steady clock, running until stop_reaction is set.
 void ReactionThread(Session& session, InputBackend& input);
+
+}  // namespace quorvex

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace quorvex {
+
 namespace {
 
 // Ascending by vk; the generic SHIFT, CONTROL and MENU stand for their left-hand keys.
@@ -183,3 +185,5 @@ uint32_t VkToKeysym(uint8_t vk) {
 uint16_t VkToLinuxKey(uint8_t vk) {
   return kIndex[vk].linux_key;
 }
+
+}  // namespace quorvex

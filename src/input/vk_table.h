@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace quorvex {
+
 struct VkMapping {
   uint8_t vk;
   uint32_t keysym;     // the key's unshifted X keysym, 0: none
@@ -20,3 +22,5 @@ std::span<const VkMapping> VkMappings();
 uint32_t VkToKeysym(uint8_t vk);
 // 0 when the key has no Linux key code.
 uint16_t VkToLinuxKey(uint8_t vk);
+
+}  // namespace quorvex

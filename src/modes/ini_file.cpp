@@ -5,6 +5,8 @@
 
 #include "modes/text_file.h"
 
+namespace quorvex {
+
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
@@ -186,3 +188,5 @@ bool WriteIniString(const std::string& path, std::string_view section, std::stri
   IniSet(*ini, section, key, value);
   return SaveIniFile(path, *ini);
 }
+
+}  // namespace quorvex

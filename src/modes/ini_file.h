@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvex {
+
 struct IniFile {
   std::vector<std::string> lines;  // each with its own line end, if it had one
 };
@@ -38,3 +40,5 @@ bool WriteIniString(const std::string& path, std::string_view section, std::stri
 // file exists but cannot be read, so that a later save cannot wipe what it could not see.
 std::optional<IniFile> LoadIniFile(const std::string& path);
 bool SaveIniFile(const std::string& path, const IniFile& ini);
+
+}  // namespace quorvex

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace quorvex {
+
 namespace {
 
 struct NamedKey {
@@ -62,3 +64,5 @@ std::string KeyCaptionText(uint16_t code, uint8_t modifiers) {
   }
   return text;
 }
+
+}  // namespace quorvex

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "input/modifiers.h"
+#include "core/modifiers.h"
+
+namespace quorvex {
 
 // The table's name of `code`, or empty for the codes it does not name (letters and digits too).
 std::string_view KeyName(uint16_t code);
@@ -15,3 +17,5 @@ std::string_view KeyName(uint16_t code);
 // "SHIFT+", "ALT+ " and "CTRL+" for the held modifiers, in that order, then a blank and the key's
 // name; a code without a name shows as the one character (code AND 0x7F).
 std::string KeyCaptionText(uint16_t code, uint8_t modifiers);
+
+}  // namespace quorvex

@@ -7,6 +7,8 @@
 
 #include "modes/text_file.h"
 
+namespace quorvex {
+
 namespace {
 
 // Modifier bits in memory against the sums of the file.
@@ -169,3 +171,5 @@ ModeFileContents LoadModeFile(const std::string& path) {
   const auto text = ReadTextFile(path);
   return text ? ParseModeFile(*text) : ModeFileContents{};
 }
+
+}  // namespace quorvex

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "modes/akcja.h"
+#include "core/akcja.h"
+
+namespace quorvex {
 
 // The longest command that the format stores.
 inline constexpr size_t kMaxCommandLine = 998;
@@ -35,3 +37,5 @@ ModeFileContents ParseModeFile(std::string_view text);
 bool SaveModeFile(const std::string& path, const std::vector<const Akcja*>& rules);
 // A missing or unreadable file gives a count of 0 and no rules.
 ModeFileContents LoadModeFile(const std::string& path);
+
+}  // namespace quorvex

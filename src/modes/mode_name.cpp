@@ -1,5 +1,7 @@
 #include "modes/mode_name.h"
 
+namespace quorvex {
+
 namespace {
 
 constexpr size_t kMaxFileName = 255;  // NAME_MAX of the usual Linux file systems
@@ -13,3 +15,5 @@ bool IsStorableModeName(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return false;
   return name.size() + kSuffix.size() <= kMaxFileName;
 }
+
+}  // namespace quorvex

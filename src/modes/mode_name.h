@@ -5,4 +5,8 @@
 
 #include <string_view>
 
+namespace quorvex {
+
 bool IsStorableModeName(std::string_view name);
+
+}  // namespace quorvex

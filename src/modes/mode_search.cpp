@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace quorvex {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -46,3 +48,5 @@ std::vector<std::string> FindModeNames(const std::string& dir) {
 std::string ModeFilePath(const std::string& dir, const std::string& name) {
   return (fs::path(dir) / (name + ".ini")).string();
 }
+
+}  // namespace quorvex

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace quorvex {
+
 int32_t MoveStepOfPosition(int32_t position, int32_t max) {
   // Exact in 64 bits for every position of the bar: |p³| <= 10⁹ against M² = 10⁶.
   const int64_t cube = int64_t(position) * position * position;
@@ -15,3 +17,5 @@ int32_t MovePositionOfStep(int32_t step, int32_t max) {
   // std::round rounds half away from zero; std::cbrt keeps the sign.
   return int32_t(std::round(std::cbrt(double(step)) * max / std::cbrt(double(max))));
 }
+
+}  // namespace quorvex

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+namespace quorvex {
+
 inline constexpr int32_t kMoveBarMax = 1000;
 
 int32_t MoveStepOfPosition(int32_t position, int32_t max = kMoveBarMax);
 int32_t MovePositionOfStep(int32_t step, int32_t max = kMoveBarMax);
+
+}  // namespace quorvex

@@ -8,6 +8,8 @@
 #include "modes/ini_file.h"
 #include "serial/list_ports.h"
 
+namespace quorvex {
+
 namespace {
 
 int32_t ReadInt(const IniFile& ini, const char* key, int32_t def) {
@@ -85,3 +87,5 @@ std::string ConfIniPath() {
 std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path) {
   return SplitPortPatterns(ReadIniString(conf_ini_path, "Main", "ports", ""));
 }
+
+}  // namespace quorvex

@@ -9,6 +9,8 @@
 
 #include "modes/ini_file.h"
 
+namespace quorvex {
+
 struct Settings {
   bool auto_connect = true;
   bool sound = true;
@@ -46,3 +48,5 @@ std::string ConfIniPath();
 // found by their device names, such as a pty; none when the file, the section or the key is
 // missing.
 std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path);
+
+}  // namespace quorvex

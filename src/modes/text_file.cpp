@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace quorvex {
+
 namespace {
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -32,3 +34,5 @@ bool WriteTextFile(const std::string& path, const std::string& bytes) {
   const bool closed = std::fclose(f) == 0;
   return written && closed;
 }
+
+}  // namespace quorvex

@@ -1,5 +1,7 @@
 #include "serial/line_errors.h"
 
+namespace quorvex {
+
 uint32_t LineErrorBits(const LineCounters& before, const LineCounters& after) {
   uint32_t bits = 0;
   if (after.frame != before.frame) bits |= kErrorFrame;
@@ -9,3 +11,5 @@ uint32_t LineErrorBits(const LineCounters& before, const LineCounters& after) {
   if (after.buf_overrun != before.buf_overrun) bits |= kErrorRxOver;
   return bits;
 }
+
+}  // namespace quorvex

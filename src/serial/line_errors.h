@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace quorvex {
+
 // The driver's running counts of line errors (the TIOCGICOUNT counters).
 struct LineCounters {
   int32_t frame = 0;
@@ -22,3 +24,5 @@ inline constexpr uint32_t kLineErrorMask = kErrorFrame | kErrorOverrun | kErrorR
 
 // The bits of the errors whose counters moved between two readings.
 uint32_t LineErrorBits(const LineCounters& before, const LineCounters& after);
+
+}  // namespace quorvex

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace quorvex {
+
 // The values a port is opened with. Each enum keeps the number the window's settings and the
 // connection manager pass.
 enum class Parity : uint8_t { Even = 0, Mark = 1, None = 2, Odd = 3, Space = 4 };
@@ -22,3 +24,5 @@ struct LineSettings {
   StopBits stop_bits = StopBits::One;
   FlowControl flow = FlowControl::None;
 };
+
+}  // namespace quorvex

@@ -12,6 +12,8 @@
 #include "serial/natural_less.h"
 #include "serial/serial_port.h"
 
+namespace quorvex {
+
 namespace {
 
 // The device names that may be serial ports; `uart_only` asks the driver whether a ttyS is one.
@@ -72,3 +74,5 @@ std::vector<std::string> ListPorts(int capacity, const std::vector<std::string>&
   }
   return ports;
 }
+
+}  // namespace quorvex

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvex {
+
 // The serial ports that can be opened at this moment, at most `capacity` of them, sorted
 // naturally (ttyUSB2 before ttyUSB10): the device files that look like serial ports (rfcomm*,
 // ttyUSB*, ttyACM*, ttyAMA*, and the ttyS* that are real UARTs) and whatever the paths or glob
@@ -14,3 +16,5 @@ std::vector<std::string> ListPorts(int capacity, const std::vector<std::string>&
 // The paths and glob patterns of a "ports" value: separated by ";", each trimmed of blanks,
 // empty ones left out.
 std::vector<std::string> SplitPortPatterns(std::string_view value);
+
+}  // namespace quorvex

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace quorvex {
+
 // An event that stays signalled until it is reset: the receive thread signals it when bytes
 // arrive, and the reader resets it before it waits.
 class ManualResetEvent {
@@ -33,3 +35,5 @@ class ManualResetEvent {
   std::condition_variable changed_;
   bool signalled_ = false;
 };
+
+}  // namespace quorvex

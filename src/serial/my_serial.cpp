@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+namespace quorvex {
+
 namespace {
 
 constexpr int kReadChunk = 1000;
@@ -164,3 +166,5 @@ void MySerial::ReceiveThread() {
     Trace(text, static_cast<long>(e.error));
   }
 }
+
+}  // namespace quorvex

@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/tone_player.h"
 #include "serial/receive_buffer.h"
 #include "serial/serial_port.h"
-#include "session/tone_player.h"
+
+namespace quorvex {
 
 class MySerial : public CSerialPort, public PortSide {
  public:
@@ -67,3 +69,5 @@ class MySerial : public CSerialPort, public PortSide {
   std::mutex write_mutex_;        // guards pending_ and keeps writes in call order; taken by
   std::vector<uint8_t> pending_;  // WriteBytes and by the receive thread as it sends them
 };
+
+}  // namespace quorvex

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace quorvex {
+
 namespace {
 
 bool IsDigit(char c) {
@@ -39,3 +41,5 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   }
   return a.size() - i < b.size() - j;
 }
+
+}  // namespace quorvex

@@ -2,6 +2,8 @@
 
 #include "serial/list_ports.h"
 
+namespace quorvex {
+
 std::vector<std::string> SplitPortPatterns(std::string_view value) {
   constexpr std::string_view kBlanks = " \t\r\n\v\f";
   std::vector<std::string> patterns;
@@ -16,3 +18,5 @@ std::vector<std::string> SplitPortPatterns(std::string_view value) {
     value.remove_prefix(end + 1);
   }
 }
+
+}  // namespace quorvex

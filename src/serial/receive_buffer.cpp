@@ -1,6 +1,8 @@
 #include "serial/receive_buffer.h"
 
-#include "session/clock.h"
+#include "core/clock.h"
+
+namespace quorvex {
 
 uint8_t ReceiveBuffer::TakeByte() {
   const uint8_t byte = rx_buffer_.front();
@@ -72,3 +74,5 @@ int ReceiveBuffer::ReadBlock(uint8_t* buffer, int n) {
   if (!rx_event_.WaitFor(500)) return stored;
   return stored + TakeUpTo(buffer + stored, remaining);
 }
+
+}  // namespace quorvex

@@ -13,6 +13,8 @@
 
 #include "serial/manual_reset_event.h"
 
+namespace quorvex {
+
 // A time-out profile: ReadIntervalTimeout, ReadTotalTimeoutMultiplier, ReadTotalTimeoutConstant,
 // WriteTotalTimeoutMultiplier, WriteTotalTimeoutConstant.
 struct Timeouts {
@@ -74,3 +76,5 @@ class ReceiveBuffer {
   std::atomic<int32_t> rx_count_{0};  // read without the mutex by the waiting steps
   std::atomic<bool> raise_on_timeout_{false};
 };
+
+}  // namespace quorvex

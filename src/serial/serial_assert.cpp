@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace quorvex {
+
 void ReportAssertion(const AssertionSink& sink, const char* expression, const char* source_path,
                      int line) {
   if (!sink) return;
@@ -12,3 +14,5 @@ void ReportAssertion(const AssertionSink& sink, const char* expression, const ch
   std::snprintf(text, sizeof text, "Assert: %s in %s at line %d", expression, file_name, line);
   sink(text);
 }
+
+}  // namespace quorvex

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+namespace quorvex {
+
 // Where the serial layer's assertion reports go: the window shows them in a message box titled
 // "Assert"; tests record them. Execution goes on after a report in every case.
 using AssertionSink = std::function<void(const std::string& text)>;
@@ -14,3 +16,5 @@ void ReportAssertion(const AssertionSink& sink, const char* expression, const ch
 // The diagnostic trace of the serial layer. Its texts name what failed; nobody reads them, so
 // they are discarded.
 inline void Trace(const char* /*format*/, long /*value*/ = 0) {}
+
+}  // namespace quorvex

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace quorvex {
+
 SerialException::SerialException(uint32_t error_code) : error(error_code) {
   char text[256];
   SerialException::FormatErrorText(text, sizeof text);
@@ -28,3 +30,5 @@ bool SerialException::FormatErrorText(char* text, int capacity, uint32_t* help_c
 void ThrowSerialException(uint32_t error_code) {
   throw SerialException(error_code != 0 ? error_code : static_cast<uint32_t>(errno));
 }
+
+}  // namespace quorvex

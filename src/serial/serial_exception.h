@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+namespace quorvex {
+
 // A failed system call on a serial port, with the system's error code (an errno value).
 class SerialException : public std::exception {
  public:
@@ -22,3 +24,5 @@ class SerialException : public std::exception {
 
 // Raises a SerialException; a code of 0 stands for the calling thread's errno.
 [[noreturn]] void ThrowSerialException(uint32_t error_code);
+
+}  // namespace quorvex

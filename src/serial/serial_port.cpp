@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <iterator>
 
+namespace quorvex {
+
 namespace {
 
 struct BaudCode {
@@ -316,3 +318,5 @@ bool CSerialPort::GetTimeouts(Timeouts* timeouts) {
   *timeouts = m_timeouts;
   return true;
 }
+
+}  // namespace quorvex

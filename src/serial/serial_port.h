@@ -16,6 +16,8 @@
 
 struct termios;
 
+namespace quorvex {
+
 inline constexpr int kInvalidHandle = -1;
 
 // What one wait on the port saw. An interrupted or timed-out wait sees nothing.
@@ -91,3 +93,5 @@ void ApplyLineSettings(termios& tio, const LineSettings& settings, const Asserti
 int OpenLocked(const std::string& path);
 // A descriptor of a serial device whose driver reports a real UART (not a placeholder ttyS).
 bool IsRealUart(int fd);
+
+}  // namespace quorvex

@@ -1,7 +1,9 @@
 #include "session/connection_manager.h"
 
+#include "core/clock.h"
 #include "serial/my_serial.h"
-#include "session/clock.h"
+
+namespace quorvex {
 
 int PortListHeight(int count) {
   return 14 * count + 18;
@@ -97,3 +99,5 @@ void ConnectionManager::Timer6Timer() {
   if (ports.Selected() != remembered) ports.Select(remembered);
   previous_ports = found;
 }
+
+}  // namespace quorvex

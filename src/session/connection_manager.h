@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/session.h"
+#include "core/tone_player.h"
 #include "session/console.h"
-#include "session/session.h"
-#include "session/tone_player.h"
+
+namespace quorvex {
 
 class MySerial;
 
@@ -80,3 +82,5 @@ struct ConnectionManager {
   // Tick of the port timer, which runs while not connected.
   void Timer6Timer();
 };
+
+}  // namespace quorvex

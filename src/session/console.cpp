@@ -4,10 +4,12 @@
 #include <iterator>
 #include <vector>
 
+#include "core/clock.h"
 #include "serial/my_serial.h"
 #include "serial/serial_exception.h"
-#include "session/clock.h"
 #include "session/phone_script.h"
+
+namespace quorvex {
 
 namespace {
 
@@ -111,3 +113,5 @@ bool Console::DeveloperStart(const std::string& script_path,
 void Console::ConsoleMemoKey(uint8_t key) {
   if (session.connected.load() && session.console_passthrough) SendChar(key);
 }
+
+}  // namespace quorvex

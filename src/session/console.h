@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "session/session.h"
+#include "core/session.h"
+
+namespace quorvex {
 
 class MySerial;
 
@@ -48,3 +50,5 @@ struct Console {
   // A key typed into the hidden console memo.
   void ConsoleMemoKey(uint8_t key);
 };
+
+}  // namespace quorvex

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace quorvex {
+
 struct KeyState {
   virtual ~KeyState() = default;
   // The key of a Windows virtual-key code went down since the previous poll of that key. The
@@ -30,3 +32,5 @@ struct NullKeyState final : KeyState {
 std::unique_ptr<KeyState> OpenX11KeyState(const char* display_name);
 // The X display of $DISPLAY, or a NullKeyState without one.
 std::unique_ptr<KeyState> OpenKeyState();
+
+}  // namespace quorvex

@@ -27,9 +27,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
 #include "input/vk_table.h"
-#include "session/clock.h"
 #include "session/key_state.h"
+
+namespace quorvex {
 
 namespace {
 
@@ -234,3 +236,5 @@ std::unique_ptr<KeyState> OpenKeyState() {
   if (std::unique_ptr<KeyState> x11 = OpenX11KeyState(nullptr)) return x11;
   return std::make_unique<NullKeyState>();
 }
+
+}  // namespace quorvex

@@ -1,7 +1,9 @@
 #include "session/pause_controls.h"
 
-#include "modes/vocabularies.h"
+#include "core/vocabularies.h"
 #include "session/console.h"
+
+namespace quorvex {
 
 int32_t PauseKeyScanCode(int item) {
   return ActionCode(item + 2);
@@ -34,3 +36,5 @@ void SetRotation(Session& session, Console& console, int32_t degrees) {
   session.rotation = degrees;
   if (session.started.load()) console.SendCommand("rot=" + std::to_string(degrees));
 }
+
+}  // namespace quorvex

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "session/session.h"
-#include "session/tone_player.h"
+#include "core/session.h"
+#include "core/tone_player.h"
+
+namespace quorvex {
 
 struct Console;
 
@@ -25,3 +27,5 @@ void TogglePause(Session& session, Console& console, TonePlayer& tone);
 
 void SetLockRotation(Session& session, Console& console, bool lock);
 void SetRotation(Session& session, Console& console, int32_t degrees);
+
+}  // namespace quorvex

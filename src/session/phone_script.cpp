@@ -1,5 +1,7 @@
 #include "session/phone_script.h"
 
+namespace quorvex {
+
 namespace {
 
 // Lines inside a function carry no empty line: at the console an empty line ends the block.
@@ -133,3 +135,5 @@ if sensor_present == 1:
 std::string_view PhoneScript() {
   return kScript;
 }
+
+}  // namespace quorvex

@@ -3,14 +3,18 @@
 #include <cstdint>
 #include <limits>
 
-#include "serial/thread_safe_var.h"
+#include "core/thread_safe_var.h"
+
+namespace quorvex {
 
 namespace {
 
 // The port closed in the middle of a message: the message ends like a read time-out.
 struct PortClosed {};
 
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+int32_t Wrap(int64_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
 
 void DiscardLineEnd(ReceiveBuffer& rx) {
   uint8_t line_end[2];
@@ -107,9 +111,8 @@ void StreamReader::ReadSample() {
 
   if (label_countdown++ > 10) {
     if (hooks.set_sample_label) {
-      hooks.set_sample_label("Acc x: " + std::to_string(session.acc_delta.x) +
-                             "\nAcc y: " + std::to_string(sample.y) +
-                             "\nAcc z: " + std::to_string(sample.z));
+      hooks.set_sample_label("Acc x: " + std::to_string(session.acc_delta.x) + "\nAcc y: " +
+                             std::to_string(sample.y) + "\nAcc z: " + std::to_string(sample.z));
     }
     label_countdown = 0;
   }
@@ -161,3 +164,5 @@ void StreamReader::ReadFailed() {
   if (!session.paused.load() && session.sound.load()) tone.Beep(300, 30);
   session.paused = true;
 }
+
+}  // namespace quorvex

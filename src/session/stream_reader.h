@@ -11,10 +11,12 @@
 #include <string>
 #include <utility>
 
+#include "core/session.h"
+#include "core/tone_player.h"
+#include "core/xyz.h"
 #include "serial/receive_buffer.h"
-#include "serial/xyz.h"
-#include "session/session.h"
-#include "session/tone_player.h"
+
+namespace quorvex {
 
 struct StreamHooks {
   // Processors of mode 0 (Mouse) and mode 1 (LFS mouse); empty ones do nothing.
@@ -56,3 +58,5 @@ struct StreamReader {
 
 // The three integers of a sample line's kept text ("%d %d %d"); missing numbers read as 0.
 XYZ ParseSample(const char* text);
+
+}  // namespace quorvex

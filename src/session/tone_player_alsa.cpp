@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+namespace quorvex {
+
 namespace {
 
 constexpr unsigned kRate = 48000;
@@ -154,3 +156,5 @@ void AlsaTonePlayer::Run() {
     }
   }
 }
+
+}  // namespace quorvex

@@ -15,7 +15,9 @@
 #include <thread>
 #include <utility>
 
-#include "session/tone_player.h"
+#include "core/tone_player.h"
+
+namespace quorvex {
 
 // Where the player's thread sends its tones, one at a time.
 struct ToneSink {
@@ -62,3 +64,5 @@ class AlsaTonePlayer final : public TonePlayer {
   std::atomic<bool> stopping_{false};
   std::thread thread_;  // last: starts once the members above exist
 };
+
+}  // namespace quorvex

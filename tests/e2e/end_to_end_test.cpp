@@ -29,6 +29,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+namespace quorvex {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -226,3 +228,5 @@ TEST_F(EndToEndTest, LfsMouseModeHoldsWWhilePhoneKeyOneIsHeldAndSigtermStopsTheP
 }
 
 }  // namespace
+
+}  // namespace quorvex

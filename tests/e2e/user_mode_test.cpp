@@ -23,18 +23,18 @@
 #include <string_view>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/vocabularies.h"
+#include "gui/control_pair.h"
+#include "gui/main_window.h"
+#include "gui/mode_editor.h"
 #include "input/input_backend.h"
 #include "input/open_input_backend.h"
-#include "modes/control_pair.h"
 #include "modes/key_names.h"
-#include "modes/mode_editor.h"
 #include "modes/mode_file.h"
 #include "modes/settings.h"
-#include "modes/vocabularies.h"
 #include "serial/list_ports.h"
-#include "session/clock.h"
 #include "session/key_state.h"
-#include "session/main_window.h"
 #include "support/emulated_phone.h"
 #include "support/recording_tone.h"
 #include "support/temp_dir.h"
@@ -44,6 +44,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+using namespace quorvex;
 
 namespace {
 

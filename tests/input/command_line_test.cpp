@@ -13,6 +13,8 @@
 
 #include "support/temp_dir.h"
 
+namespace quorvex {
+
 namespace {
 
 using Words = std::vector<std::string>;
@@ -101,3 +103,5 @@ TEST(RunCommandLine, FailuresAreResults) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

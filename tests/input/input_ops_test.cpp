@@ -7,6 +7,8 @@
 
 #include "support/recording_backend.h"
 
+namespace quorvex {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -121,3 +123,5 @@ TEST(SendMouse, MoveToWithoutAScreenSizeSendsNothing) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

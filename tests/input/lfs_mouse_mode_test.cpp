@@ -8,6 +8,8 @@
 #include "mode_test_support.h"
 #include "support/recording_backend.h"
 
+namespace quorvex {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -100,3 +102,5 @@ TEST_F(LfsMouseModeTest, ATapHasItsPause) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/session.h"
+#include "core/xyz.h"
 #include "input/input_backend_uinput.h"
-#include "serial/xyz.h"
-#include "session/session.h"
+
+namespace quorvex {
 
 // Queues a sample as the stream reader does: the sample and its delta in one pair.
 inline void PushSample(Session& s, XYZ sample) {
@@ -66,3 +68,5 @@ class UinputOnPipes {
   };
   int keyboard_read_, pointer_read_;
 };
+
+}  // namespace quorvex

@@ -9,6 +9,8 @@
 #include "mode_test_support.h"
 #include "support/recording_backend.h"
 
+namespace quorvex {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -217,3 +219,5 @@ TEST_F(MouseModeTest, ThePositionIsTakenOnceAndKeptAcrossScreenChanges) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

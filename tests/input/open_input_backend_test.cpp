@@ -9,6 +9,8 @@
 #include "support/xvfb.h"
 #include "x_probe.h"
 
+namespace quorvex {
+
 namespace {
 
 TEST(OpenInputBackend, AnOpenDisplayGivesXTest) {
@@ -41,3 +43,5 @@ TEST(OpenInputBackend, WithoutADisplayFallsBackToUinputOrNothing) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

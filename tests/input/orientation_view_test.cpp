@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvex {
+
 namespace {
 
 TEST(OrientationView, StartsAtRestWithAnEmptyStore) {
@@ -66,3 +68,5 @@ TEST(OrientationView, ExtremePositionsWrapWithoutOverflow) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

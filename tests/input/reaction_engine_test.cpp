@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/akcja.h"
+#include "core/vocabularies.h"
 #include "input/input_ops.h"
-#include "modes/akcja.h"
-#include "modes/vocabularies.h"
 #include "support/recording_backend.h"
 #include "support/temp_dir.h"
+
+namespace quorvex {
 
 namespace {
 
@@ -582,3 +584,5 @@ TEST(ReactionEngine, RunsOnItsThreadUntilStopped) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

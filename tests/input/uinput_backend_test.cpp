@@ -13,6 +13,8 @@
 #include "input/input_backend_uinput.h"
 #include "input/input_ops.h"
 
+namespace quorvex {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -183,3 +185,5 @@ TEST(UinputBackend, KernelSetupRefusesAPlainPipe) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

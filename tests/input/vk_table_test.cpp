@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+namespace quorvex {
+
 namespace {
 
 TEST(VkTable, EveryLetterDigitAndFunctionKeyIsMappedOnBothSides) {
@@ -96,3 +98,5 @@ TEST(VkTable, NoTwoKeysShareACodeExceptKnownAliases) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace quorvex {
+
 struct XProbe {
   explicit XProbe(const std::string& display) : d(XOpenDisplay(display.c_str())) {}
   ~XProbe() {
@@ -81,3 +83,5 @@ struct XProbe {
   Display* d;
   Window window = 0;
 };
+
+}  // namespace quorvex

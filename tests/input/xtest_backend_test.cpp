@@ -12,6 +12,8 @@
 #include "support/xvfb.h"
 #include "x_probe.h"
 
+namespace quorvex {
+
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -200,3 +202,5 @@ TEST_F(XTestBackendTest, WheelArrivesAsButtonsFourAndFiveWithTheRemainderCarried
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -9,6 +9,8 @@
 #include "support/xvfb.h"
 #include "x_probe.h"
 
+namespace quorvex {
+
 namespace {
 
 TEST(XTestConcurrency, TwoThreadsInjectAtOnceWithoutLosingEvents) {
@@ -52,3 +54,5 @@ TEST(XTestConcurrency, TwoThreadsInjectAtOnceWithoutLosingEvents) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace quorvex {
+
 namespace {
 
 struct CaptionCase {
@@ -54,3 +56,5 @@ TEST(KeyName, TheTableNamesExactlyNinetyNineCodes) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

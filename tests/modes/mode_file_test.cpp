@@ -9,6 +9,8 @@
 #include "modes/text_file.h"
 #include "support/temp_dir.h"
 
+namespace quorvex {
+
 namespace {
 
 // The sixteen stored fields, for comparing rules.
@@ -260,3 +262,5 @@ TEST(ModeFile, MissingFilesAndFoldersFailQuietly) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

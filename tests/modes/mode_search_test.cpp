@@ -7,6 +7,8 @@
 #include "modes/text_file.h"
 #include "support/temp_dir.h"
 
+namespace quorvex {
+
 namespace {
 
 TEST(ModeSearch, ListsModeFilesByNameWithoutRegardToCase) {
@@ -35,3 +37,5 @@ TEST(ModeSearch, ModeFilePath) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvex {
+
 namespace {
 
 TEST(MoveMapping, PositionToStepIsCubic) {
@@ -29,3 +31,5 @@ TEST(MoveMapping, StepsOfTheBarSurviveTheRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -13,6 +13,8 @@
 #include "modes/text_file.h"
 #include "support/temp_dir.h"
 
+namespace quorvex {
+
 namespace {
 
 TEST(Settings, EveryDefaultWithoutAFile) {
@@ -282,3 +284,5 @@ TEST(ReadPortPatterns, ReadsTheKeyOfSectionMain) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

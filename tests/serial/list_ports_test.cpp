@@ -15,6 +15,8 @@
 #include "support/recording_tone.h"
 #include "support/temp_dir.h"
 
+namespace quorvex {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -111,3 +113,5 @@ TEST(SplitPortPatterns, SplitsAtSemicolonsAndTrims) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

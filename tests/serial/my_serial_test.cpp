@@ -18,6 +18,8 @@
 #include "support/pty_pair.h"
 #include "support/recording_tone.h"
 
+namespace quorvex {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -293,3 +295,5 @@ TEST_F(MySerialTest, HangUpEndsTheThreadQuietly) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

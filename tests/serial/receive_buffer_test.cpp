@@ -7,6 +7,8 @@
 
 #include "support/fake_port.h"
 
+namespace quorvex {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -132,3 +134,5 @@ TEST_F(ReceiveBufferTest, ClearReceivedEmptiesTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

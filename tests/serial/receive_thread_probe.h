@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvex {
+
 inline std::vector<std::string> ReceiveThreads() {
   std::vector<std::string> tasks;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -43,3 +45,5 @@ inline long TaskCpuTicks(const std::string& task) {
 inline int TaskPolicy(const std::string& task) {
   return static_cast<int>(TaskStatField(task, 41));
 }
+
+}  // namespace quorvex

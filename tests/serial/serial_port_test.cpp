@@ -15,6 +15,8 @@
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
+namespace quorvex {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -300,3 +302,5 @@ TEST(SerialException, CarriesTheSystemsMessage) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -1,4 +1,4 @@
-#include "serial/thread_safe_var.h"
+#include "core/thread_safe_var.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+namespace quorvex {
 
 namespace {
 
@@ -67,3 +69,5 @@ TEST(ThreadSafeVar, AFailureInsideTheGuardedSectionLeavesTheGuardFree) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "serial/my_serial.h"
-#include "session/clock.h"
 #include "session/scripted_console.h"
 #include "support/recording_tone.h"
+
+namespace quorvex {
 
 namespace {
 
@@ -201,3 +203,5 @@ TEST_F(ConnectionTest, AutoConnectBoxSetsSearchingAndDisablesConnect) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -8,11 +8,13 @@
 #include <fstream>
 #include <thread>
 
+#include "core/clock.h"
 #include "serial/my_serial.h"
-#include "session/clock.h"
 #include "session/phone_script.h"
 #include "session/scripted_console.h"
 #include "support/recording_tone.h"
+
+namespace quorvex {
 
 namespace {
 
@@ -166,3 +168,5 @@ TEST_F(StartPhoneScriptTest, DeveloperStartSendsTheFileAndCopiesTheReplyThenStop
 }
 
 }  // namespace
+
+}  // namespace quorvex

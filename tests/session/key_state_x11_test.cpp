@@ -14,6 +14,8 @@
 #include "session/key_state.h"
 #include "support/xvfb.h"
 
+namespace quorvex {
+
 namespace {
 
 // A private X server, and a second connection of the test's own that presses keys and buttons
@@ -199,3 +201,5 @@ TEST(KeyState, WithoutADisplayNothingIsPressed) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

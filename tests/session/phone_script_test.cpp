@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvex {
+
 namespace {
 
 std::vector<std::string> Lines(std::string_view text) {
@@ -64,3 +66,5 @@ TEST(PhoneScript, DefinesWhatTheProgramTypes) {
   }
   EXPECT_EQ(script.find('?'), std::string_view::npos) << "'?' is the reader's pause notice";
 }
+
+}  // namespace quorvex

@@ -11,14 +11,16 @@
 #include <optional>
 #include <string>
 
+#include "core/clock.h"
 #include "serial/list_ports.h"
 #include "serial/my_serial.h"
-#include "session/clock.h"
 #include "session/connection_manager.h"
 #include "session/console.h"
 #include "session/stream_reader.h"
 #include "support/emulated_phone.h"
 #include "support/recording_tone.h"
+
+namespace quorvex {
 
 namespace {
 
@@ -332,3 +334,5 @@ TEST_F(PhoneSessionTest, APhoneStillStreamingFromAnEarlierSessionIsRecovered) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

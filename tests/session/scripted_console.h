@@ -15,6 +15,8 @@
 
 #include "support/pty_pair.h"
 
+namespace quorvex {
+
 class ScriptedConsole {
  public:
   // `answer` gets everything typed up to and including a carriage return and gives the reply.
@@ -82,3 +84,5 @@ class ScriptedConsole {
   std::atomic<bool> stop_{false};
   std::thread reader_;
 };
+
+}  // namespace quorvex

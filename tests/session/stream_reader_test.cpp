@@ -9,6 +9,8 @@
 #include "support/fake_port.h"
 #include "support/recording_tone.h"
 
+namespace quorvex {
+
 namespace {
 
 struct StreamReaderTest : ::testing::Test {
@@ -230,3 +232,5 @@ TEST_F(StreamReaderTest, UserModesRunNoProcessor) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvex {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -147,3 +149,5 @@ TEST(AlsaTonePlayer, WithoutASoundDeviceIsSilentPromptAndIdle) {
 }
 
 }  // namespace
+
+}  // namespace quorvex

@@ -25,6 +25,8 @@
 
 extern char** environ;
 
+namespace quorvex {
+
 class EmulatedPhone {
  public:
   EmulatedPhone() = default;
@@ -137,3 +139,5 @@ class EmulatedPhone {
   std::string dir_;
   std::string link_;
 };
+
+}  // namespace quorvex

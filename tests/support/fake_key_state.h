@@ -8,6 +8,8 @@
 
 #include "session/key_state.h"
 
+namespace quorvex {
+
 class FakeKeyState final : public KeyState {
  public:
   void Press(uint32_t vk) { pressed_.insert(vk); }
@@ -25,3 +27,5 @@ class FakeKeyState final : public KeyState {
  private:
   std::set<uint32_t> pressed_;
 };
+
+}  // namespace quorvex

@@ -6,6 +6,8 @@
 
 #include "serial/receive_buffer.h"
 
+namespace quorvex {
+
 // The port side of the receive buffer, answered by a test: open or closed, and the profiles
 // that the reads applied.
 class FakePort final : public PortSide {
@@ -25,3 +27,5 @@ class FakePort final : public PortSide {
   std::mutex mutex_;  // guards applied_
   std::vector<Timeouts> applied_;
 };
+
+}  // namespace quorvex

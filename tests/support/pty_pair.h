@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvex {
+
 struct PtyPair {
   int master = -1;
   int slave = -1;
@@ -74,3 +76,5 @@ struct PtyPair {
     return got;
   }
 };
+
+}  // namespace quorvex

@@ -11,6 +11,8 @@
 
 #include "support/pty_pair.h"
 
+namespace quorvex {
+
 class PtyPhone {
  public:
   const std::string& path() const { return pty_.path; }
@@ -51,3 +53,5 @@ class PtyPhone {
  private:
   PtyPair pty_;  // its own slave descriptor keeps the master usable between the program's opens
 };
+
+}  // namespace quorvex

@@ -9,29 +9,45 @@
 
 #include "input/input_backend.h"
 
+namespace quorvex {
+
 struct InputEvent {
   enum Kind { Key, Modifier, Button, MoveBy, MoveTo, Wheel, SetPointer };
   Kind kind;
-  int a = 0;           // vk, button, dx, x or amount
-  int b = 0;           // flags (Key), 1 for up (Modifier), 1 for down (Button), dy or y
+  int a = 0;  // vk, button, dx, x or amount
+  int b = 0;  // flags (Key), 1 for up (Modifier), 1 for down (Button), dy or y
   std::chrono::steady_clock::time_point when{};
   bool operator==(const InputEvent& o) const { return kind == o.kind && a == o.a && b == o.b; }
 };
 
 inline std::ostream& operator<<(std::ostream& os, const InputEvent& e) {
-  static const char* names[] = {"Key", "Modifier", "Button", "MoveBy", "MoveTo", "Wheel",
-                                "SetPointer"};
+  static const char* names[] = {"Key",    "Modifier", "Button",    "MoveBy",
+                                "MoveTo", "Wheel",    "SetPointer"};
   return os << names[e.kind] << "(" << e.a << ", " << e.b << ")";
 }
 
 // Shorthands for expected events.
-inline InputEvent KeyEv(int vk, int flags) { return {InputEvent::Key, vk, flags}; }
-inline InputEvent ModEv(int vk, bool up) { return {InputEvent::Modifier, vk, up ? 1 : 0}; }
-inline InputEvent ButtonEv(int button, bool down) { return {InputEvent::Button, button, down}; }
-inline InputEvent MoveByEv(int dx, int dy) { return {InputEvent::MoveBy, dx, dy}; }
-inline InputEvent MoveToEv(int x, int y) { return {InputEvent::MoveTo, x, y}; }
-inline InputEvent WheelEv(int amount) { return {InputEvent::Wheel, amount, 0}; }
-inline InputEvent PointerEv(int x, int y) { return {InputEvent::SetPointer, x, y}; }
+inline InputEvent KeyEv(int vk, int flags) {
+  return {InputEvent::Key, vk, flags};
+}
+inline InputEvent ModEv(int vk, bool up) {
+  return {InputEvent::Modifier, vk, up ? 1 : 0};
+}
+inline InputEvent ButtonEv(int button, bool down) {
+  return {InputEvent::Button, button, down};
+}
+inline InputEvent MoveByEv(int dx, int dy) {
+  return {InputEvent::MoveBy, dx, dy};
+}
+inline InputEvent MoveToEv(int x, int y) {
+  return {InputEvent::MoveTo, x, y};
+}
+inline InputEvent WheelEv(int amount) {
+  return {InputEvent::Wheel, amount, 0};
+}
+inline InputEvent PointerEv(int x, int y) {
+  return {InputEvent::SetPointer, x, y};
+}
 
 class RecordingBackend final : public InputBackend {
  public:
@@ -61,3 +77,5 @@ class RecordingBackend final : public InputBackend {
   std::mutex mutex_;  // guards events_; the window's and the reaction thread record at once
   std::vector<InputEvent> events_;
 };
+
+}  // namespace quorvex

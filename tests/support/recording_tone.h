@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "session/tone_player.h"
+#include "core/tone_player.h"
+
+namespace quorvex {
 
 // A tone player that keeps the tones it was asked to play.
 class RecordingTone final : public TonePlayer {
@@ -23,3 +25,5 @@ class RecordingTone final : public TonePlayer {
   std::mutex mutex_;  // guards tones_
   std::vector<Tone> tones_;
 };
+
+}  // namespace quorvex

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+namespace quorvex {
+
 struct TempDir {
   std::filesystem::path path;
 
@@ -23,3 +25,5 @@ struct TempDir {
 
   std::string File(const std::string& name) const { return (path / name).string(); }
 };
+
+}  // namespace quorvex

@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+namespace quorvex {
+
 class Xvfb {
  public:
   explicit Xvfb(int width = 1280, int height = 1024) {
@@ -96,3 +98,5 @@ class Xvfb {
   std::string display_;
   bool ok_ = false;
 };
+
+}  // namespace quorvex

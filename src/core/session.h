@@ -1,0 +1,61 @@
+#pragma once
+
+// The state that the phone session, the mode processors, the reaction thread and the rule editor
+// share. The main window owns one Session for its whole life, beside the serial link.
+//
+// Sharing rules: the queues and `actions` are touched only while their guard is held. The guard
+// of acc_queue (the sample lock) also guards acc_delta_queue; the guard of key_down_queue (the key
+// lock) also guards key_up_queue; the guards of acc_delta_queue and key_up_queue are never taken.
+// The plain members that the reaction thread reads are written by the window's thread alone and
+// are atomic.
+
+#include <atomic>
+#include <cstdint>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "core/thread_safe_var.h"
+#include "core/xyz.h"
+
+namespace quorvex {
+
+struct Akcja;
+
+struct Session {
+  std::atomic<int32_t> connected{0};  // a phone console answered on the open port
+  std::atomic<bool> searching{true};  // automatic port search; mirrors "Auto connect"
+  bool console_passthrough = true;    // keys of the hidden console memo go to the phone
+  std::atomic<int32_t> mode{0};       // 0 "Mouse", 1 "LFS mouse", 2 and up the user modes
+
+  XYZ acc;        // latest sample, after the Mouse-mode sign changes
+  XYZ acc_delta;  // previous sample minus latest sample
+
+  ThreadSafeVar<std::queue<XYZ>> acc_queue;           // the sample lock
+  ThreadSafeVar<std::queue<XYZ>> acc_delta_queue;     // guarded by the sample lock
+  ThreadSafeVar<std::queue<int32_t>> key_down_queue;  // the key lock
+  ThreadSafeVar<std::queue<int32_t>> key_up_queue;    // guarded by the key lock
+
+  std::atomic<int32_t> screen_width{0};
+  std::atomic<int32_t> screen_height{0};
+
+  std::string prev_mode_name;  // the mode shown before the last mode change
+  int32_t prev_mode = 0;
+
+  ThreadSafeVar<std::vector<Akcja*>> actions;  // rules of the shown user mode; rows own them
+
+  std::atomic<uint32_t> pause_vk{'P'};  // virtual-key code of the PC pause key
+  int32_t skip_pause_press = 0;         // the next sighting of the pause key is swallowed
+  std::atomic<bool> started{false};     // the phone script is uploaded and started
+  std::atomic<bool> paused{false};
+  std::atomic<bool> sound{true};
+  int32_t rotation = 90;  // degrees: 0, 90, 180 or 270
+  std::atomic<bool> rotate_phoneX{false};
+  std::atomic<bool> rotate_phoneY{false};
+  std::atomic<bool> rotateKeys{false};
+  bool lock_rotation = true;
+  std::atomic<int32_t> mouse_smooth{4};  // 1..5
+  std::atomic<bool> stop_reaction{false};
+};
+
+}  // namespace quorvex

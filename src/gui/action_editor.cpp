@@ -1,0 +1,328 @@
+// The rule rows of the user-mode group and the floating panels that show the selected rule.
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <algorithm>
+
+#include "core/session.h"
+#include "core/vocabularies.h"
+#include "gui/mode_editor.h"
+#include "modes/mode_file.h"
+#include "modes/mode_search.h"
+#include "modes/move_mapping.h"
+
+namespace quorvex {
+
+namespace {
+
+void FillList(QComboBox* box, const auto& names) {
+  for (std::string_view name : names) {
+    box->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
+  }
+}
+
+int Bottom(const QWidget* w) {
+  return w->y() + w->height();
+}
+int Right(const QWidget* w) {
+  return w->x() + w->width();
+}
+
+// Puts a bar at `position` without running its change handler; the bar clamps to its range.
+int SetQuietly(QSlider* bar, int position) {
+  const QSignalBlocker quiet(bar);
+  bar->setValue(position);
+  return bar->value();
+}
+
+void SetRangeQuietly(QSlider* bar, int min, int max) {
+  const QSignalBlocker quiet(bar);
+  bar->setRange(min, max);
+}
+
+}  // namespace
+
+void ModeEditor::Store(const std::function<void(Akcja&)>& change) {
+  if (edited_action_ == nullptr) return;
+  Held held(env_.session.actions);
+  change(*edited_action_);
+}
+
+ControlPair* ModeEditor::AddRuleRow() {
+  ControlPair& row = rows_.emplace_back();
+  ControlPair* const self = &row;
+  const int index = int(rows_.size()) - 1;
+  const QString suffix = QString::number(index);
+  row.action_box = new QComboBox(gbUser_);
+  row.action_box->setObjectName(QStringLiteral("cbUserAction") + suffix);
+  row.reaction_box = new QComboBox(gbUser_);
+  row.reaction_box->setObjectName(QStringLiteral("cbUserReaction") + suffix);
+  row.delete_button = new QPushButton(bDeleteUser_->text(), gbUser_);
+  row.delete_button->setObjectName(QStringLiteral("bDeleteUser") + suffix);
+  row.select_button = new QRadioButton(gbUser_);
+  row.select_button->setObjectName(QStringLiteral("cbSelectAction") + suffix);
+  FillList(row.action_box, action_names);
+  FillList(row.reaction_box, reaction_names);
+  row.action_box->setCurrentIndex(-1);
+  row.reaction_box->setCurrentIndex(-1);
+
+  const int top = rows_.size() == 1 ? action_heading_->y() + 15
+                                    : Bottom(std::prev(rows_.end(), 2)->action_box) + 2;
+  row.action_box->setGeometry(Right(cbSelectAction_) + 2, top, cbUserAction_->width(),
+                              cbUserAction_->height());
+  row.reaction_box->setGeometry(cbUserReaction_->x(), top, cbUserReaction_->width(),
+                                cbUserAction_->height());
+  row.delete_button->setGeometry(bDeleteUser_->x(), top + 3, bDeleteUser_->width(),
+                                 bDeleteUser_->height());
+  row.select_button->setGeometry(cbSelectAction_->x(), top + 3, cbSelectAction_->width(),
+                                 cbSelectAction_->height());
+  gbUser_->resize(gbUser_->width(), Bottom(row.action_box) + 10);
+  row_buttons_->addButton(row.select_button);
+
+  {
+    Held held(env_.session.actions);
+    env_.session.actions.value.push_back(&row.rule);
+  }
+
+  // Only the user's own choices run the handlers; selecting items in code runs none.
+  QObject::connect(row.action_box, &QComboBox::activated, row.action_box,
+                   [this, self] { cbUserActionChange(self); });
+  QObject::connect(row.reaction_box, &QComboBox::activated, row.reaction_box,
+                   [this, self] { cbUserActionChange(self); });
+  QObject::connect(row.select_button, &QRadioButton::clicked, row.select_button,
+                   [this, self] { cbUserActionChange(self); });
+  QObject::connect(row.delete_button, &QPushButton::clicked, row.delete_button,
+                   [this, self] { row_to_remove_ = self; });
+
+  for (QWidget* w : std::initializer_list<QWidget*>{row.action_box, row.reaction_box,
+                                                    row.delete_button, row.select_button}) {
+    w->show();
+  }
+  return self;
+}
+
+ControlPair* ModeEditor::DeleteRuleRow(ControlPair* row) {
+  if (row == nullptr) return nullptr;
+  auto it =
+      std::find_if(rows_.begin(), rows_.end(), [row](const ControlPair& r) { return &r == row; });
+  if (it == rows_.end()) return rows_.empty() ? nullptr : &rows_.back();
+
+  for (auto below = std::next(it); below != rows_.end(); ++below) {
+    const int top = below->action_box->y() - below->action_box->height() - 2;
+    below->action_box->move(below->action_box->x(), top);
+    below->reaction_box->move(below->reaction_box->x(), top);
+    below->delete_button->move(below->delete_button->x(), top + 3);
+    below->select_button->move(below->select_button->x(), top + 3);
+  }
+  {
+    Held held(env_.session.actions);
+    std::vector<Akcja*>& actions = env_.session.actions.value;
+    actions.erase(std::remove(actions.begin(), actions.end(), &row->rule), actions.end());
+  }
+  if (edited_action_ == &row->rule) edited_action_ = nullptr;
+  if (current_action_box_ == row->action_box) current_action_box_ = nullptr;
+  if (row_to_remove_ == row) row_to_remove_ = nullptr;
+
+  delete row->reaction_box;
+  delete row->delete_button;
+  delete row->select_button;
+  delete row->action_box;
+  rows_.erase(it);
+
+  if (rows_.empty()) return nullptr;
+  gbUser_->resize(gbUser_->width(), Bottom(rows_.back().action_box) + 10);
+  return &rows_.back();
+}
+
+void ModeEditor::DeleteAllRows() {
+  while (!rows_.empty()) DeleteRuleRow(&rows_.back());
+}
+
+ControlPair* ModeEditor::RowOf(const QComboBox* action_box) {
+  for (ControlPair& row : rows_) {
+    if (row.action_box == action_box) return &row;
+  }
+  return nullptr;
+}
+
+int ModeEditor::RowTopOnForm(const ControlPair* row) const {
+  return row == nullptr ? gbUser_->y() : gbUser_->y() + row->action_box->y();
+}
+
+void ModeEditor::cbUserActionChange(ControlPair* row) {
+  current_action_box_ = row->action_box;
+  row->select_button->setChecked(true);
+  edited_action_ = &row->rule;
+  const int a = row->action_box->currentIndex();
+  const int r = row->reaction_box->currentIndex();
+  Store([&](Akcja& rule) {
+    rule.action = int8_t(a);
+    rule.action_key = ActionCode(a);
+    rule.reaction = int8_t(r);
+  });
+
+  ShowActionPanel(nullptr);
+  ShowReactionPanel(nullptr);
+  ShowRule(row->rule, r);
+
+  if (row == &rows_.back() && a >= 0) AddRuleRow();
+}
+
+// Puts the rule's stored values into the panels without running their handlers, so that showing
+// a rule changes nothing in it; only a value that a control has to clamp is stored clamped.
+void ModeEditor::ShowRule(const Akcja& rule, int r) {
+  const int a = rule.action;
+  if (a >= 0 && a < kFirstKeyAction) {
+    ShowActionPanel(gbActionAcc_);
+    int p = SetQuietly(tbMinAcc_, rule.acc_min);
+    tbMinAccChange(p, p != rule.acc_min);
+    p = SetQuietly(tbMaxAcc_, rule.acc_max);
+    tbMaxAccChange(p, p != rule.acc_max);
+    const int before = tbRAccRepeat_->value();
+    p = SetQuietly(tbRAccRepeat_, rule.acc_speed);
+    if (p != before) tbRAccRepeatChange(p, false);
+    if (p != rule.acc_speed) Store([p](Akcja& x) { x.acc_speed = p; });
+    ShowReactionPanel(gbRAccPress_);
+  } else if (a >= kFirstKeyAction) {
+    const QSignalBlocker quiet(rgActionKeyModeButtons_);
+    rgActionKeyModeButtons_->button(KeyModeUpdownToItem(rule.action_updown))->setChecked(true);
+    eReactionKeyKeyDown(uint16_t(rule.reaction_key), rule.reaction_shift);
+    if (r != kReactionKey) ShowActionPanel(gbActionKey_);
+    const int p = SetQuietly(tbReactionTempo_, rule.reaction_tempo);
+    tbReactionTempoChange(p, p != rule.reaction_tempo);
+    ShowReactionPanel(gbRRepeat_);
+  }
+
+  if (r >= kReactionKey && r <= kReactionKeyUp) {
+    eReactionKeyKeyDown(uint16_t(rule.reaction_key), rule.reaction_shift);
+    {
+      const QSignalBlocker quiet(cbReacionKeyRepeat_);
+      cbReacionKeyRepeat_->setChecked(rule.reaction_follow != 0);
+    }
+    cbReacionKeyRepeatClick(rule.reaction_follow != 0, false);
+    ShowReactionPanel(gbReactionKey_);
+  } else if (r >= kReactionMouse && r <= kReactionMouseUp) {
+    const QSignalBlocker quiet(rgReactionMouseKeyButtons_);
+    if (QAbstractButton* item = rgReactionMouseKeyButtons_->button(rule.reaction_button)) {
+      item->setChecked(true);
+    }
+    ShowReactionPanel(rgReactionMouse_);
+  } else if (r == kReactionMouseWheel) {
+    const int wanted = -(rule.r_mouse_move_x / 120);
+    const int p = SetQuietly(tbRMouseWheel_, wanted);
+    tbRMouseWheelChange(p, p != wanted);
+    ShowReactionPanel(rgRMouseWheel_);
+  } else if (r == kReactionMouseMoveBy) {
+    SetRangeQuietly(rbRMouseMoveX_, -kMoveBarMax, kMoveBarMax);
+    SetRangeQuietly(rbRMouseMoveY_, -kMoveBarMax, kMoveBarMax);
+    const int wx = MovePositionOfStep(rule.r_mouse_move_x);
+    const int wy = MovePositionOfStep(rule.r_mouse_move_y);
+    int p = SetQuietly(rbRMouseMoveX_, wx);
+    rbRMouseMoveXChange(p, p != wx);
+    p = SetQuietly(rbRMouseMoveY_, wy);
+    rbRMouseMoveYChange(p, p != wy);
+    ShowReactionPanel(gbReactionMouseMove_);
+  } else if (r == kReactionMouseMoveTo) {
+    // Until the first status tick the screen's size is unknown; no position is clamped then.
+    const int w = env_.session.screen_width, h = env_.session.screen_height;
+    SetRangeQuietly(rbRMouseMoveX_, 0, w > 0 ? w : std::max(0, rule.r_mouse_move_x));
+    SetRangeQuietly(rbRMouseMoveY_, 0, h > 0 ? h : std::max(0, rule.r_mouse_move_y));
+    int p = SetQuietly(rbRMouseMoveX_, rule.r_mouse_move_x);
+    rbRMouseMoveXChange(p, p != rule.r_mouse_move_x);
+    p = SetQuietly(rbRMouseMoveY_, rule.r_mouse_move_y);
+    rbRMouseMoveYChange(p, p != rule.r_mouse_move_y);
+    ShowReactionPanel(gbReactionMouseMove_);
+  } else if (r == kReactionCommandLine) {
+    {
+      const QSignalBlocker quiet(mCommandLine_);
+      mCommandLine_->setPlainText(QString::fromStdString(rule.r_command_line));
+    }
+    ShowReactionPanel(gbRCommandLine_);
+  } else {
+    ShowReactionPanel(nullptr);
+  }
+}
+
+void ModeEditor::ShowActionPanel(QWidget* panel) {
+  if (action_panel_ != nullptr) action_panel_->hide();
+  if (panel != nullptr) {
+    panel->move(gbUser_->x() - panel->width() - 3,
+                RowTopOnForm(RowOf(current_action_box_)) - panel->height() / 4);
+    panel->show();
+  }
+  action_panel_ = panel;
+  if (reaction_panel_ != nullptr) ShowReactionPanel(reaction_panel_);
+}
+
+void ModeEditor::ShowReactionPanel(QWidget* panel) {
+  const int left = mode_panel_ != nullptr ? Right(mode_panel_) + 3 : gbUser_->x();
+  if (panel == gbRRepeat_ || panel == gbRAccPress_) {
+    const int top = reaction_panel_ != nullptr ? Bottom(reaction_panel_) + 5
+                    : mode_panel_ != nullptr   ? mode_panel_->y()
+                                               : gbUser_->y();
+    panel->move(left, top);
+    panel->show();
+    return;
+  }
+  if (reaction_panel_ != nullptr) reaction_panel_->hide();
+  if (panel != nullptr) {
+    panel->move(left, RowTopOnForm(RowOf(current_action_box_)) - panel->height() / 4);
+    panel->show();
+    for (QWidget* repeat :
+         {static_cast<QWidget*>(gbRRepeat_), static_cast<QWidget*>(gbRAccPress_)}) {
+      if (repeat->isVisibleTo(env_.form)) repeat->move(left, Bottom(panel) + 5);
+    }
+  } else {
+    gbRRepeat_->hide();
+    gbRAccPress_->hide();
+  }
+  reaction_panel_ = panel;
+}
+
+void ModeEditor::RemovePendingRow() {
+  if (row_to_remove_ == nullptr) return;
+  DeleteRuleRow(row_to_remove_);
+  if (rows_.empty()) AddRuleRow();
+  row_to_remove_ = nullptr;
+  edited_action_ = nullptr;
+  if (rows_.back().action_box->currentIndex() >= 0) cbUserActionChange(&rows_.back());
+}
+
+void ModeEditor::TrackPointTo() {
+  if (bRMouseMouseShow_->text() == QStringLiteral("Point to")) return;
+  int x = 0, y = 0;
+  if (env_.pointer_pos && env_.pointer_pos(&x, &y)) {
+    rbRMouseMoveX_->setValue(x);
+    rbRMouseMoveY_->setValue(y);
+  }
+  if (env_.right_button_down && env_.right_button_down()) {
+    bRMouseMouseShow_->setText(QStringLiteral("Point to"));
+  }
+}
+
+void ModeEditor::LoadModeFile(const std::string& name) {
+  DeleteAllRows();
+  const ModeFileContents contents = quorvex::LoadModeFile(ModeFilePath(env_.modes_dir, name));
+  for (const Akcja& rule : contents.rules) {
+    ControlPair* row = AddRuleRow();
+    {
+      Held held(env_.session.actions);
+      row->rule = rule;
+    }
+    row->action_box->setCurrentIndex(rule.action < kActionCount ? rule.action : -1);
+    row->reaction_box->setCurrentIndex(rule.reaction < kReactionCount ? rule.reaction : -1);
+  }
+  if (contents.rules.empty()) AddRuleRow();
+  AddRuleRow();
+}
+
+}  // namespace quorvex

@@ -1,0 +1,68 @@
+// conf.ini applied to the controls at start-up, and gathered from them at shut-down.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include "gui/main_window.h"
+#include "gui/mode_editor.h"
+#include "gui/qt_key_to_vk.h"
+#include "modes/mode_search.h"
+#include "modes/settings.h"
+
+namespace quorvex {
+
+void TForm1::LoadSettings() {
+  const Settings s = LoadSettingsFile(env.conf_ini_path);
+  // 1. Setting a check box to its other state runs its handler, as a user's click would.
+  cbAuto_connect->setChecked(s.auto_connect);
+  session.sound = s.sound;
+  session.mouse_smooth = s.mouse_smooth;
+  session.rotateKeys = s.rotateKeys;
+  session.rotate_phoneX = s.rotate_phoneX;
+  session.rotate_phoneY = s.rotate_phoneY;
+  session.rotation = s.rotation;
+  session.lock_rotation = s.lock_rotation;
+  session.pause_vk = s.pause_key;
+  // An item outside the list falls back to the PC keyboard rather than to no choice at all.
+  cbPauseKey->setCurrentIndex(s.pause_on >= 0 && s.pause_on < cbPauseKey->count() ? s.pause_on : 0);
+  // 2.
+  cbLockRotation->setChecked(s.lock_rotation);
+  cbRotation->setEnabled(s.lock_rotation);
+  const int rotation_item = s.rotation / 90;
+  if (rotation_item >= 0 && rotation_item < cbRotation->count()) {
+    cbRotation->setCurrentIndex(rotation_item);
+  }
+  ePauseKey->setText(PauseKeyText(session.pause_vk.load()));
+  cbPauseKeyChange();
+  cbRotateKeys->setChecked(s.rotateKeys);
+  cbRotateX->setChecked(s.rotate_phoneX);
+  cbRotateY->setChecked(s.rotate_phoneY);
+  sbSmooth->setValue(s.mouse_smooth);
+  cbSound->setChecked(s.sound);
+  // 3, 4, 5.
+  editor->RemovePlaceholder();
+  for (const std::string& name : FindModeNames(env.modes_dir)) editor->AddModeToList(name);
+  // A negative mode selects the Mouse mode, so that one mode is always shown.
+  editor->SelectMode(std::max(0, s.mode));
+}
+
+void TForm1::SaveSettings() {
+  Settings s;
+  s.auto_connect = cbAuto_connect->isChecked();
+  s.sound = session.sound.load();
+  s.mouse_smooth = session.mouse_smooth.load();
+  s.rotateKeys = session.rotateKeys.load();
+  s.rotate_phoneX = session.rotate_phoneX.load();
+  s.rotate_phoneY = session.rotate_phoneY.load();
+  s.rotation = session.rotation;
+  s.lock_rotation = session.lock_rotation;
+  s.mode = session.mode.load();
+  s.pause_key = static_cast<uint8_t>(session.pause_vk.load() & 0xFF);
+  s.pause_on = cbPauseKey->currentIndex();
+  s.count = editor->ModeCount() - 2;
+  SaveSettingsFile(env.conf_ini_path, s);
+}
+
+}  // namespace quorvex

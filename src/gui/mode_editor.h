@@ -1,0 +1,217 @@
+#pragma once
+
+// The user-mode side of the window: the mode list `rgMode` with its "Add" and "-" buttons, the
+// name box and help label, and the rule editor `gbUser` with its rows and floating panels.
+//
+// Everything here runs on the window's thread. The rules live in the rows (ControlPair) and
+// `session.actions` points to them; the reaction thread reads the rules under the lock of
+// `actions`, so every change of a row's rule, and every change of `actions` itself, is made
+// while holding that lock. Reading a rule needs no lock here, since this thread is the only one
+// that writes its stored fields.
+//
+// Controls are placed absolutely on `form`. A widget is never destroyed inside its own signal:
+// a row's "-" only marks the row (`row_to_remove`) and a mode's "-" hands its button over
+// (`button_to_free`); the window's status tick finishes both.
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "gui/control_pair.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QString;
+class QWidget;
+
+namespace quorvex {
+struct Akcja;
+struct Session;
+
+struct ModeEditorEnv {
+  QWidget* form;           // parent of every control made here
+  Session& session;        // mode, prev_mode(_name), actions, screen size
+  QWidget* gbMouseSmooth;  // the window's "Mouse" panel, shown for mode 0
+  std::function<bool(int* x, int* y)> pointer_pos = {};      // the pointer's screen position
+  std::function<bool()> right_button_down = {};              // the right button, whoever has focus
+  std::function<void(const std::string&)> run_command = {};  // "Test"; empty: RunCommandLine
+  std::string modes_dir = {};                                // where the mode files live
+  int mode_list_left = 444;  // where the mode list stands on the form
+  int mode_list_top = 4;
+};
+
+class ModeEditor {
+ public:
+  // Builds the mode list with "Mouse", "LFS mouse" and the placeholder "User" ("Mouse"
+  // selected), "Add", the help label, the name box, the code label, the user-mode group with its
+  // hidden row templates and headings, and every panel of the rule editor, all hidden but the
+  // list and its buttons.
+  explicit ModeEditor(ModeEditorEnv env);
+  ~ModeEditor();
+  ModeEditor(const ModeEditor&) = delete;
+  ModeEditor& operator=(const ModeEditor&) = delete;
+
+  // --- The mode list.
+  void RemovePlaceholder();  // the third item of the design
+  void AddModeToList(const std::string& name);
+  int ModeCount() const;
+  std::string ModeName(int index) const;
+  int SelectedMode() const;  // -1 when no item is selected
+  // Selects item `index` (past the end: the last; below 0: "Mouse") and runs rgModeClick when
+  // the selection changes, as a selection by the user would.
+  void SelectMode(int index);
+  void rgModeClick();
+  void bAddModeClick();
+  void bDeleteModeClick(int index);  // the "-" of item `index` (>= 2)
+  void eModeNameChange();
+  void ShowModePanel(QWidget* panel);
+
+  // --- The rule editor.
+  ControlPair* AddRuleRow();
+  // Removes `row` and its rule; returns the new last row, or null when none is left.
+  ControlPair* DeleteRuleRow(ControlPair* row);
+  void DeleteAllRows();
+  void cbUserActionChange(ControlPair* row);
+  void ShowActionPanel(QWidget* panel);
+  void ShowReactionPanel(QWidget* panel);
+  // Key capture of the reaction key box: `code` a virtual-key code, `modifiers` bit 0 SHIFT,
+  // bit 1 ALT, bit 2 CTRL.
+  void eReactionKeyKeyDown(uint16_t code, uint8_t modifiers);
+
+  // --- Run by the window's status tick.
+  void RemovePendingRow();
+  void TrackPointTo();
+  void FreePendingButton();
+
+  const std::list<ControlPair>& rows() const { return rows_; }
+  const Akcja* edited_action() const { return edited_action_; }
+
+  QWidget* mode_panel() const { return mode_panel_; }
+  QWidget* action_panel() const { return action_panel_; }
+  QWidget* reaction_panel() const { return reaction_panel_; }
+  QWidget* gbRRepeat() const;
+  QWidget* bAddMode() const;
+  QWidget* gbRCommandLine() const;
+  QWidget* lHelp() const;
+  QSlider* tbMinAcc() const { return tbMinAcc_; }
+  QSlider* tbMaxAcc() const { return tbMaxAcc_; }
+
+ private:
+  struct ModeItem {
+    QRadioButton* button;
+    QPushButton* delete_button;  // null for the built-in modes and the placeholder
+  };
+
+  void BuildModeList();
+  void BuildUserGroup();
+  void BuildActionPanels();
+  void BuildReactionPanels();
+  void BuildRepeatPanels();
+  void ConnectPanels();
+  QGroupBox* Panel(const char* name, const char* caption, int width, int height);
+
+  QRadioButton* NewModeButton(const std::string& name);
+  void PlaceModeItems();
+  void SaveShownMode();
+  bool ModeNameTaken(const std::string& name) const;
+  void MarkModeName(const QString& problem);
+  bool SaveModeFile(const std::string& name);  // false: the file could not be written
+  void LoadModeFile(const std::string& name);
+
+  ControlPair* RowOf(const QComboBox* action_box);
+  int RowTopOnForm(const ControlPair* row) const;
+  void ShowRule(const Akcja& rule, int reaction);
+  // Changes a stored field of the edited rule under the lock of `actions`; nothing without one.
+  void Store(const std::function<void(Akcja&)>& change);
+
+  // Control handlers. `store` false only refreshes what the control shows.
+  void tbMinAccChange(int position, bool store);
+  void tbMaxAccChange(int position, bool store);
+  void tbReactionTempoChange(int position, bool store);
+  void tbRAccRepeatChange(int position, bool store);
+  void tbRMouseWheelChange(int position, bool store);
+  void rbRMouseMoveXChange(int position, bool store);
+  void rbRMouseMoveYChange(int position, bool store);
+  void cbReacionKeyRepeatClick(bool checked, bool store);
+  void rgActionKeyModeClick(int item);
+  void rgReactionMouseKeyClick(int item);
+  void mCommandLineChange();
+  void bRMouseMouseShowClick();
+  void bCmdTestClick();
+  // Feeds the key presses of eReactionKey to eReactionKeyKeyDown without consuming them.
+  void InstallKeyCapture();
+
+  ModeEditorEnv env_;
+
+  // The mode list.
+  QGroupBox* rgMode_;
+  QButtonGroup* rgModeButtons_;
+  std::vector<ModeItem> mode_items_;
+  QPushButton* bAddMode_;
+  QLabel* lHelp_;
+  QLineEdit* eModeName_;
+  QLabel* Label5_;
+  QWidget* mode_panel_ = nullptr;
+  QPushButton* button_to_free_ = nullptr;
+
+  // The rule editor and its rows.
+  QGroupBox* gbUser_;
+  QComboBox* cbUserAction_;  // the four hidden row templates
+  QComboBox* cbUserReaction_;
+  QPushButton* bDeleteUser_;
+  QRadioButton* cbSelectAction_;
+  QLabel* action_heading_;
+  QButtonGroup* row_buttons_;    // the rows' radio buttons: at most one row selected
+  std::list<ControlPair> rows_;  // screen order; the last is the trailing empty row
+  QComboBox* current_action_box_ = nullptr;
+  Akcja* edited_action_ = nullptr;
+  ControlPair* row_to_remove_ = nullptr;
+  QWidget* action_panel_ = nullptr;
+  QWidget* reaction_panel_ = nullptr;
+
+  // The panels.
+  QGroupBox* gbActionAcc_;
+  QSlider* tbMinAcc_;
+  QLabel* lBeginAcc_;
+  QSlider* tbMaxAcc_;
+  QLabel* lEndAcc_;
+  QGroupBox* gbActionKey_;
+  QGroupBox* rgActionKeyMode_;
+  QButtonGroup* rgActionKeyModeButtons_;
+  QGroupBox* gbReactionKey_;
+  QLineEdit* eReactionKey_;
+  QGroupBox* rgReactionMouse_;
+  QGroupBox* rgReactionMouseKey_;
+  QButtonGroup* rgReactionMouseKeyButtons_;
+  QGroupBox* gbReactionMouseMove_;
+  QSlider* rbRMouseMoveX_;
+  QLabel* lRMouseMoveX_;
+  QSlider* rbRMouseMoveY_;
+  QLabel* lRMouseMoveY_;
+  QPushButton* bRMouseMouseShow_;
+  QGroupBox* rgRMouseWheel_;
+  QSlider* tbRMouseWheel_;
+  QLabel* lRMouseWheel_;
+  QGroupBox* gbRCommandLine_;
+  QPlainTextEdit* mCommandLine_;
+  QPushButton* bCmdTest_;
+  QGroupBox* gbRRepeat_;
+  QCheckBox* cbReacionKeyRepeat_;
+  QSlider* tbReactionTempo_;
+  QLabel* lRepeatTemp_;
+  QGroupBox* gbRAccPress_;
+  QSlider* tbRAccRepeat_;
+  QLabel* lRAccRepeat_;
+};
+
+}  // namespace quorvex

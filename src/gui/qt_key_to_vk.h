@@ -1,0 +1,28 @@
+#pragma once
+
+// Qt key events as Windows virtual-key codes, the currency of keys in rules, mode files and the
+// pause key, so that a key captured here names the same key as one captured on Windows.
+
+#include <QString>
+#include <cstdint>
+
+class QKeyEvent;
+
+namespace quorvex {
+
+struct VkKey {
+  uint16_t vk = 0;   // 0: a key without a virtual-key code
+  uint8_t mods = 0;  // bit 0 SHIFT, bit 1 ALT, bit 2 CTRL
+};
+
+// The virtual key of a US-layout keyboard for the event's key. A shifted character names its
+// unshifted key ('!' is the key 1); the keypad has its own codes; SHIFT, CONTROL and ALT give
+// their generic codes whichever hand. A modifier key's own press counts it as held.
+VkKey QtKeyToVk(const QKeyEvent& event);
+
+// How the pause-key capture shows a key: a blank, then the key's name where the key-name table
+// has one (" F5", " PAUSE"), else the key's character (" P", " 7", " ;"), else its code in hex
+// (" 0xAD").
+QString PauseKeyText(uint32_t vk);
+
+}  // namespace quorvex

@@ -1,21 +1,27 @@
-// Program entry: the platform services, the main window, the message loop. SIGTERM and SIGINT
-// close the window like its close button, so the phone's script is stopped and the settings are
-// saved before the program ends.
+// Program entry: the command line, the platform services, the session controller, the main
+// window and the message loop. SIGTERM, SIGINT and SIGHUP close the window like its close
+// button, so the device's script is stopped and the settings are saved before the program ends.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QHelpEvent>
 #include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QToolTip>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "gui/main_window.h"
+#include "core/stderr_diagnostics.h"
 #include "input/input_backend.h"
 #include "input/open_input_backend.h"
 #include "modes/settings.h"
@@ -43,7 +49,83 @@ void CatchTerminationSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
+
+struct Options {
+  bool verbose = false;
+  std::string port;    // the one port to use; empty: search
+  std::string config;  // conf.ini; empty: the usual place
+  std::string modes;   // the mode folder; empty: the usual place
+};
+
+// Parses the command line on a bare application object, so that --help and --version work
+// without a display; they print and end the program.
+Options ParseCommandLine(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("quorvex"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Turns a phone or a micro:bit with an accelerometer into a motion controller."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                   QStringLiteral("Report what the program is doing on stderr."));
+  const QCommandLineOption port(QStringLiteral("port"),
+                                QStringLiteral("Use only the serial port PATH."),
+                                QStringLiteral("PATH"));
+  const QCommandLineOption config(QStringLiteral("config"),
+                                  QStringLiteral("Keep the settings in FILE."),
+                                  QStringLiteral("FILE"));
+  const QCommandLineOption modes(QStringLiteral("modes"),
+                                 QStringLiteral("Keep the user modes in DIR."),
+                                 QStringLiteral("DIR"));
+  parser.addOptions({verbose, port, config, modes});
+  parser.process(app);
+  Options options;
+  options.verbose = parser.isSet(verbose);
+  options.port = parser.value(port).toStdString();
+  options.config = parser.value(config).toStdString();
+  options.modes = parser.value(modes).toStdString();
+  return options;
+}
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// The ports to search, read again only when conf.ini changed since the last round.
+class PortSource {
+ public:
+  PortSource(std::string conf_ini, std::string fixed_port)
+      : conf_ini_(std::move(conf_ini)), fixed_port_(std::move(fixed_port)) {}
+
+  std::vector<std::string> operator()(int capacity) {
+    if (!fixed_port_.empty()) return {fixed_port_};
+    struct stat info {};
+    const bool present = stat(conf_ini_.c_str(), &info) == 0;
+    const int64_t stamp =
+        present ? int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec : -1;
+    if (!read_ || stamp != stamp_) {
+      patterns_ = ReadPortPatterns(conf_ini_);
+      stamp_ = stamp;
+      read_ = true;
+    }
+    return ListPorts(capacity, patterns_);
+  }
+
+ private:
+  std::string conf_ini_;
+  std::string fixed_port_;
+  std::vector<std::string> patterns_;
+  int64_t stamp_ = -1;
+  bool read_ = false;
+};
 
 // Hints appear 1 ms after the pointer comes to rest...
 class HintStyle : public QProxyStyle {
@@ -70,8 +152,22 @@ class HintDuration : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const Options options = ParseCommandLine(argc, argv);
+  StderrDiagnostics diag(options.verbose);
+  if (!HasDisplay()) {
+    if (access("/dev/uinput", W_OK) != 0) {
+      std::fprintf(stderr,
+                   "quorvex: needs an X11 or Wayland display, or a writable /dev/uinput to run "
+                   "without one\n");
+      return 1;
+    }
+    // Input through uinput works without a display; the window then has nowhere to show.
+    diag.Report(DiagLevel::kWarning, "no display: running without a window, input through uinput");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
   CatchTerminationSignals();
   QApplication app(argc, argv);
+  QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
   app.setStyle(new HintStyle);
   HintDuration hint_duration;
   app.installEventFilter(&hint_duration);
@@ -79,20 +175,20 @@ int main(int argc, char** argv) {
   AlsaTonePlayer tone;
   std::string input_name;
   std::unique_ptr<InputBackend> input = OpenInputBackend(&input_name);
-  std::unique_ptr<KeyState> key_state = OpenKeyState();
+  diag.Report(DiagLevel::kInfo, "input backend: " + input_name);
+  // One key state for the controller's pause key, one for the window's "Point to": each is used
+  // by one thread only.
+  std::unique_ptr<KeyState> pause_key_state = OpenKeyState();
+  std::unique_ptr<KeyState> pointer_state = OpenKeyState();
   SteadyClock clock;
-  const std::string conf_ini = ConfIniPath();
+  const std::string conf_ini = options.config.empty() ? ConfIniPath() : options.config;
+  const std::string modes_dir = options.modes.empty() ? std::string(".") : options.modes;
 
-  TForm1 form(MainWindowEnv{
-      tone,
-      *key_state,
-      *input,
-      input_name,
-      clock,
-      conf_ini,
-      ".",
-      [conf_ini](int capacity) { return ListPorts(capacity, ReadPortPatterns(conf_ini)); },
-      {}});
+  Session session;
+  SessionController controller(
+      session, ControllerEnv{tone, *input, *pause_key_state, diag, clock,
+                             PortSource(conf_ini, options.port)});
+  MainWindow form(MainWindowEnv{controller, *pointer_state, input_name, conf_ini, modes_dir, {}});
 
   QSocketNotifier signal_notifier(g_signal_pipe[0], QSocketNotifier::Read);
   QObject::connect(&signal_notifier, &QSocketNotifier::activated, &form, [&form] {

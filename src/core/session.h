@@ -22,6 +22,14 @@ namespace quorvex {
 
 struct Akcja;
 
+// Which road a sample takes: the two built-in modes process it on the controller's thread, the
+// user modes leave it to the reaction engine.
+enum class ModeKind { kMouse, kLfsMouse, kUser };
+
+inline ModeKind KindOfMode(int32_t mode) {
+  return mode == 0 ? ModeKind::kMouse : mode == 1 ? ModeKind::kLfsMouse : ModeKind::kUser;
+}
+
 struct Session {
   std::atomic<int32_t> connected{0};  // a phone console answered on the open port
   std::atomic<bool> searching{true};  // automatic port search; mirrors "Auto connect"

@@ -101,7 +101,10 @@ ControlPair* ModeEditor::AddRuleRow() {
   QObject::connect(row.select_button, &QRadioButton::clicked, row.select_button,
                    [this, self] { cbUserActionChange(self); });
   QObject::connect(row.delete_button, &QPushButton::clicked, row.delete_button,
-                   [this, self] { row_to_remove_ = self; });
+                   [this, self] {
+                     row_to_remove_ = self;
+                     if (env_.wake_status_tick) env_.wake_status_tick();
+                   });
 
   for (QWidget* w : std::initializer_list<QWidget*>{row.action_box, row.reaction_box,
                                                     row.delete_button, row.select_button}) {
@@ -260,6 +263,7 @@ void ModeEditor::ShowActionPanel(QWidget* panel) {
     panel->show();
   }
   action_panel_ = panel;
+  if (env_.wake_status_tick) env_.wake_status_tick();  // the window fits the new panel
   if (reaction_panel_ != nullptr) ShowReactionPanel(reaction_panel_);
 }
 
@@ -286,6 +290,7 @@ void ModeEditor::ShowReactionPanel(QWidget* panel) {
     gbRAccPress_->hide();
   }
   reaction_panel_ = panel;
+  if (env_.wake_status_tick) env_.wake_status_tick();  // the window fits the new panel
 }
 
 void ModeEditor::RemovePendingRow() {

@@ -11,7 +11,12 @@ constexpr int kItemHeight = 14;
 constexpr int kFirstItemTop = 15;
 }  // namespace
 
+int PortListHeight(int count) {
+  return 14 * count + 18;
+}
+
 void ComPortList::Rebuild(const std::vector<std::string>& ports) {
+  const std::string selected = SelectedPath();
   for (QRadioButton* item : items_) {
     buttons_.removeButton(item);
     item->hide();
@@ -29,6 +34,15 @@ void ComPortList::Rebuild(const std::vector<std::string>& ports) {
     items_.push_back(item);
   }
   group_.resize(group_.width(), PortListHeight(int(ports.size())));
+  if (!selected.empty()) SelectPath(selected);
+}
+
+void ComPortList::SelectPath(const std::string& path) {
+  int index = -1;
+  for (int i = 0; i < Count(); ++i) {
+    if (Item(i) == path) index = i;
+  }
+  Select(index);
 }
 
 int ComPortList::Count() const {

@@ -1,12 +1,11 @@
 #pragma once
 
-// The port list "COMs" as the connection manager sees it: one radio button per port path, in a
-// group 14 pixels per item plus 18 high.
+// The port list "COMs": one radio button per port path, in a group 14 pixels per item plus 18
+// high. The selection belongs to the path: a rebuilt list keeps it on the same port.
 
 #include <string>
 #include <vector>
 
-#include "session/connection_manager.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -14,15 +13,21 @@ class QRadioButton;
 
 namespace quorvex {
 
-class ComPortList final : public PortListView {
+// Height in pixels of the port list holding `count` items.
+int PortListHeight(int count);
+
+class ComPortList {
  public:
   ComPortList(QGroupBox& group, QButtonGroup& buttons) : group_(group), buttons_(buttons) {}
 
-  void Rebuild(const std::vector<std::string>& ports) override;
-  int Count() const override;
-  std::string Item(int index) const override;
-  int Selected() const override;
-  void Select(int index) override;
+  void Rebuild(const std::vector<std::string>& ports);
+  int Count() const;
+  std::string Item(int index) const;
+  int Selected() const;  // -1 when none is selected
+  // Selects an item (-1: none) and repaints the list at once.
+  void Select(int index);
+  std::string SelectedPath() const { return Item(Selected()); }
+  void SelectPath(const std::string& path);
 
  private:
   QGroupBox& group_;

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,63 +23,48 @@
 #include "gui/mode_editor.h"
 #include "gui/qt_key_to_vk.h"
 #include "input/command_line.h"
-#include "input/input_backend.h"
-#include "input/lfs_mouse_mode.h"
-#include "input/mouse_mode.h"
 #include "input/orientation_view.h"
-#include "input/reaction_engine.h"
-#include "serial/my_serial.h"
-#include "session/connection_manager.h"
-#include "session/console.h"
 #include "session/key_state.h"
-#include "session/stream_reader.h"
 
 namespace quorvex {
 
-TForm1::TForm1(MainWindowEnv environment, QWidget* parent)
-    : QWidget(parent), env(std::move(environment)) {
+namespace {
+
+constexpr char kNoPortSelected[] = "Select a port first";
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
+    : QWidget(parent),
+      env(std::move(environment)),
+      controller(env.controller),
+      session(controller.session) {
   // 1. The design.
   BuildControls();
 
-  // 2. The link and the orientation view.
-  serial = std::make_unique<MySerial>(env.tone);
-  // Reports may come from the link's receive thread; message boxes belong to the window's.
-  serial->assertion_sink = [this](const std::string& text) {
+  // 2. The link's reports may come from its receive thread; message boxes belong to this one.
+  controller.serial.assertion_sink = [this](const std::string& text) {
     QMetaObject::invokeMethod(this, [this, text] { Message("Assert", text); });
   };
   view = std::make_unique<OrientationView>();
 
-  // 3. The queues and `actions` are members of the session, created empty with free guards.
-  // 4.
+  // 3, 4. The queues and `actions` are members of the session, created empty with free guards.
   session.console_passthrough = true;
-
-  console = std::make_unique<Console>(session, *serial);
-  console->pause_key_choice = [this] { cbPauseKeyChange(); };
   port_list = std::make_unique<ComPortList>(*rgCOM, *rgCOMButtons);
-  connection = std::make_unique<ConnectionManager>(session, *serial, *console, env.tone, *port_list,
-                                                   env.list_ports);
-  connection->show_error = [this](const std::string& text) { Message("Connect", text); };
-  connection->set_auto_connect = [this](bool ticked) { cbAuto_connect->setChecked(ticked); };
-  connection->enable_connect = [this](bool enabled) { bConnect->setEnabled(enabled); };
-  connection->listing_took = [this](uint32_t ms) {
-    lPortsTime->setText(QString::number(ms) + QStringLiteral(" ms"));
+  controller.on_status = [this](const ControllerStatus& next) {
+    QMetaObject::invokeMethod(this, [this, next] { ShowStatus(next); }, Qt::QueuedConnection);
   };
-  mouse_state = std::make_unique<MouseModeState>();
-  lfs_state = std::make_unique<LfsMouseState>();
-  StreamHooks hooks;
-  hooks.mode_processor[0] = [this] { MouseMode(session, env.input, *mouse_state); };
-  hooks.mode_processor[1] = [this] { LfsMouseMode(session, env.input, *lfs_state); };
-  hooks.stop_script = [this] { console->StopScript(); };
-  hooks.set_sample_label = [this](const std::string& text) {
-    lAcc->setText(QString::fromStdString(text));
+  controller.on_sample_label = [this](const std::string& text) {
+    const QString label = QString::fromStdString(text);
+    QMetaObject::invokeMethod(this, [this, label] { ShowSample(label); }, Qt::QueuedConnection);
   };
-  reader = std::make_unique<StreamReader>(session, serial->rx, env.tone, std::move(hooks));
 
   ModeEditorEnv editor_env{this, session, gbMouseSmooth};
   editor_env.pointer_pos = [this](int* x, int* y) { return env.key_state.PointerPos(x, y); };
   editor_env.right_button_down = [this] { return env.key_state.RightButtonDown(); };
   editor_env.run_command = [](const std::string& command) { RunCommandLine(command); };
   editor_env.modes_dir = env.modes_dir;
+  editor_env.wake_status_tick = [this] { WakeStatusTick(); };
   editor = std::make_unique<ModeEditor>(std::move(editor_env));
 
   // 5. The pause-key choice: the PC keyboard, then the phone keys in vocabulary order.
@@ -95,8 +82,6 @@ TForm1::TForm1(MainWindowEnv environment, QWidget* parent)
   // 9.
   editor->tbMinAcc()->setRange(-1000, 1000);
   editor->tbMaxAcc()->setRange(-1000, 1000);
-  // 10.
-  StartReactionThread();
   // 11.
   const QRect command_line = editor->gbRCommandLine()->geometry();
   resize(command_line.x() + command_line.width() + 5, 400);
@@ -107,56 +92,55 @@ TForm1::TForm1(MainWindowEnv environment, QWidget* parent)
     lNoInput->show();
   }
 
-  Timer1->start();
-  tAcc->start();
+  // The modes place the pointer on the primary screen.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const auto take_size = [this](const QRect& geometry) {
+      session.screen_width = geometry.width();
+      session.screen_height = geometry.height();
+    };
+    take_size(screen->geometry());
+    connect(screen, &QScreen::geometryChanged, this, take_size);
+  }
+
+  // 10. The settings are in place: the controller and the reaction engine may start.
+  controller.Start();
+  SizeWindow();
 }
 
-TForm1::~TForm1() {
-  // A window destroyed without being closed still must not leave its thread running.
-  StopReactionThread();
-  if (serial) serial->Close();
+MainWindow::~MainWindow() {
+  // A window destroyed without being closed still must not leave the controller running.
+  controller.Shutdown();
+  controller.on_status = {};
+  controller.on_sample_label = {};
+  controller.serial.assertion_sink = {};
 }
 
-void TForm1::ConnectHandlers() {
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-  connect(Timer6, &QTimer::timeout, this, &TForm1::Timer6Timer);
-  connect(tAcc, &QTimer::timeout, this, &TForm1::tAccTimer);
-  connect(bConnect, &QPushButton::clicked, this, &TForm1::bConnectClick);
-  connect(cbAuto_connect, &QCheckBox::toggled, this, &TForm1::cbAuto_connectClick);
-  connect(cbPauseKey, &QComboBox::activated, this, &TForm1::cbPauseKeyChange);
-  connect(bPause, &QPushButton::clicked, this, &TForm1::bPauseClick);
-  connect(cbSound, &QCheckBox::toggled, this, &TForm1::cbSoundClick);
-  connect(cbRotateX, &QCheckBox::toggled, this, &TForm1::cbRotateXClick);
-  connect(cbRotateY, &QCheckBox::toggled, this, &TForm1::cbRotateYClick);
-  connect(cbRotateKeys, &QCheckBox::toggled, this, &TForm1::cbRotateKeysClick);
-  connect(cbLockRotation, &QCheckBox::toggled, this, &TForm1::cbLockRotationClick);
-  connect(cbRotation, &QComboBox::activated, this, &TForm1::cbRotationChange);
-  connect(sbSmooth, &QScrollBar::valueChanged, this, &TForm1::sbSmoothChange);
-  connect(bStart, &QPushButton::clicked, this, &TForm1::bStartClick);
-  connect(bTest, &QPushButton::clicked, this, &TForm1::bTestClick);
+void MainWindow::ConnectHandlers() {
+  connect(status_timer, &QTimer::timeout, this, &MainWindow::StatusTick);
+  connect(bConnect, &QPushButton::clicked, this, &MainWindow::bConnectClick);
+  connect(cbAuto_connect, &QCheckBox::toggled, this, &MainWindow::cbAuto_connectClick);
+  connect(cbPauseKey, &QComboBox::activated, this, &MainWindow::cbPauseKeyChange);
+  connect(bPause, &QPushButton::clicked, this, &MainWindow::bPauseClick);
+  connect(cbSound, &QCheckBox::toggled, this, &MainWindow::cbSoundClick);
+  connect(cbRotateX, &QCheckBox::toggled, this, &MainWindow::cbRotateXClick);
+  connect(cbRotateY, &QCheckBox::toggled, this, &MainWindow::cbRotateYClick);
+  connect(cbRotateKeys, &QCheckBox::toggled, this, &MainWindow::cbRotateKeysClick);
+  connect(cbLockRotation, &QCheckBox::toggled, this, &MainWindow::cbLockRotationClick);
+  connect(cbRotation, &QComboBox::activated, this, &MainWindow::cbRotationChange);
+  connect(sbSmooth, &QScrollBar::valueChanged, this, &MainWindow::sbSmoothChange);
+  connect(bStart, &QPushButton::clicked, this, &MainWindow::bStartClick);
+  connect(bTest, &QPushButton::clicked, this, &MainWindow::bTestClick);
   mConsole->installEventFilter(this);
   ePauseKey->installEventFilter(this);
   img->installEventFilter(this);
 }
 
-void TForm1::StartReactionThread() {
-  try {
-    engine = std::make_unique<ReactionEngine>(session, env.input, env.clock);
-    reaction_thread = std::thread([this] { engine->Run(); });
-  } catch (const std::exception&) {
-    Message("Quorvex", "Blad przy tworzeniu watku odbiorczego!");
-  }
-}
-
-void TForm1::StopReactionThread() {
-  if (!reaction_thread.joinable()) return;
-  session.stop_reaction = true;
-  reaction_thread.join();
-  session.stop_reaction = false;
+void MainWindow::WakeStatusTick() {
+  if (!closed_ && !status_timer->isActive()) status_timer->start();
 }
 
 // Every message of the window reports a failure, so each carries the error icon.
-void TForm1::Message(const std::string& title, const std::string& text) {
+void MainWindow::Message(const std::string& title, const std::string& text) {
   if (env.message) {
     env.message(title, text);
   } else {
@@ -164,52 +148,58 @@ void TForm1::Message(const std::string& title, const std::string& text) {
   }
 }
 
-void TForm1::bStartClick() {
-  const bool stream = console->DeveloperStart("python.py", [this](char c) {
-    mConsole->moveCursor(QTextCursor::End);
-    mConsole->insertPlainText(QString(QChar::fromLatin1(c)));
-  });
-  if (stream) {
-    tAcc->start();
-  } else {
-    tAcc->stop();
+void MainWindow::bConnectClick() {
+  if (session.connected.load()) {
+    controller.ConnectClick("");
+    return;
   }
+  const std::string path = port_list->SelectedPath();
+  if (path.empty()) {
+    Message("Connect", kNoPortSelected);
+    return;
+  }
+  controller.ConnectClick(path);
 }
 
-void TForm1::bTestClick() {
-  console->SendFile("test.py");
+void MainWindow::bStartClick() {
+  controller.DeveloperStart([this](char c) {
+    QMetaObject::invokeMethod(this, [this, c] {
+      mConsole->moveCursor(QTextCursor::End);
+      mConsole->insertPlainText(QString(QChar::fromLatin1(c)));
+    });
+  });
 }
 
-void TForm1::FormShow() {
+void MainWindow::bTestClick() {
+  controller.DeveloperTest();
+}
+
+void MainWindow::FormShow() {
   cbAuto_connect->setFocus();
 }
 
-void TForm1::FormClose() {
+void MainWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
-  // No tick may reconnect or restart the script once the session is being taken down.
-  Timer1->stop();
-  Timer6->stop();
-  tAcc->stop();
-  connection->Disconnect();
-  serial->Close();
-  StopReactionThread();
+  // The controller stops the script, closes the link and stops the reaction engine.
+  status_timer->stop();
+  controller.Shutdown();
   SaveSettings();
   editor->rgModeClick();
   editor->DeleteAllRows();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FormShow();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ePauseKey && event->type() == QEvent::KeyPress) {
     const VkKey key = QtKeyToVk(*static_cast<QKeyEvent*>(event));
     if (key.vk != 0) ePauseKeyKeyDown(key.vk);
@@ -220,7 +210,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Escape) {
       mConsole->clear();
     } else if (!key->text().isEmpty()) {
-      console->ConsoleMemoKey(static_cast<uint8_t>(key->text().toLatin1().at(0)));
+      controller.ConsoleKey(static_cast<uint8_t>(key->text().toLatin1().at(0)));
     }
     return true;
   }

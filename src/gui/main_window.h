@@ -1,23 +1,21 @@
 #pragma once
 
-// The main window, which is also the session controller: it owns the session state, the serial
-// link, the console, the connection manager, the stream reader, the mode editor and the reaction
-// thread, and keeps them in step from three timers on the window's thread:
-//   Timer1 (50 ms)  status line, script start, PC pause key, pending removals, window size;
-//   Timer6 (500 ms) the port list and the automatic search, on exactly while not connected;
-//   tAcc (1 ms)     the stream reader with the Mouse and LFS mouse processors.
+// The main window, a view of the session controller: its handlers send the user's commands to
+// the controller, and the controller's status reaches it as queued events (ShowStatus). Nothing
+// here waits for the device. The window owns the mode editor; its status timer (50 ms) runs only
+// while the editor has work for it (a pending removal, "Point to" tracking the pointer).
 // Everything the window needs of the platform comes in through MainWindowEnv, so that tests can
-// give it a pty, a recording tone player and a fake key state.
+// give it a controller on a pty and a fake key state.
 
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/session.h"
+#include "session/session_controller.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -35,59 +33,45 @@ class QTimer;
 
 namespace quorvex {
 
-struct Clock;
-struct Console;
-struct ConnectionManager;
-struct InputBackend;
-struct KeyState;
-struct LfsMouseState;
-struct MouseModeState;
 struct OrientationView;
-struct ReactionEngine;
-struct StreamReader;
-struct TonePlayer;
 class ModeEditor;
-class MySerial;
 class ComPortList;
 
 struct MainWindowEnv {
-  TonePlayer& tone;
-  KeyState& key_state;
-  InputBackend& input;
+  SessionController& controller;
+  KeyState& key_state;     // the pointer for "Point to"; used on the window's thread only
   std::string input_name;  // "X11", "uinput" or "none"
-  Clock& clock;
   std::string conf_ini_path;
   std::string modes_dir;  // where the mode files are searched, read and written
-  // The serial ports that can be opened at this moment, at most the given number.
-  std::function<std::vector<std::string>(int capacity)> list_ports;
   // A message box: title and text. Empty: a QMessageBox.
   std::function<void(const std::string& title, const std::string& text)> message;
 };
 
-class TForm1 : public QWidget {
+// The status line's text for a state: "Paused!", "Searching device..." and the others.
+QString StatusText(LinkState state);
+// Why the last connection ended, in plain words; empty when there is nothing to say.
+QString ReasonText(const ControllerStatus& status);
+
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TForm1(MainWindowEnv env, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(MainWindowEnv env, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   MainWindowEnv env;
-  Session session;
-  std::unique_ptr<MySerial> serial;
+  SessionController& controller;
+  Session& session;
   std::unique_ptr<OrientationView> view;
-  std::unique_ptr<Console> console;
   std::unique_ptr<ComPortList> port_list;
-  std::unique_ptr<ConnectionManager> connection;
-  std::unique_ptr<MouseModeState> mouse_state;
-  std::unique_ptr<LfsMouseState> lfs_state;
-  std::unique_ptr<StreamReader> reader;
   std::unique_ptr<ModeEditor> editor;
-  std::unique_ptr<ReactionEngine> engine;
-  std::thread reaction_thread;
+  ControllerStatus status;  // the last status shown
 
   // Status line and connection.
   QLabel* lConnected;
-  QLabel* Label22;
+  QLabel* lSearchHint;
+  QLabel* lReason;   // why the last connection ended
+  QLabel* lReadout;  // samples a second and their latency
   QLabel* lNoInput;
   QGroupBox* rgCOM;
   QButtonGroup* rgCOMButtons;
@@ -120,16 +104,14 @@ class TForm1 : public QWidget {
   QPushButton* bStart;
   QPushButton* bTest;
   QPlainTextEdit* mConsole;
-  QLabel* lPortsTime;
-  QTimer* Timer1;
-  QTimer* Timer6;
-  QTimer* tAcc;
+  QTimer* status_timer;
 
   void FormShow();
   void FormClose();
-  void Timer1Timer();
-  void Timer6Timer();
-  void tAccTimer();
+  void StatusTick();
+  // A status from the controller, on the window's thread.
+  void ShowStatus(const ControllerStatus& next);
+  void ShowSample(const QString& label);
   void bConnectClick();
   void cbAuto_connectClick();
   void cbPauseKeyChange();
@@ -146,8 +128,6 @@ class TForm1 : public QWidget {
   void bTestClick();
   void LoadSettings();
   void SaveSettings();
-  // Steps of the status tick: the status line with its button and the port timer; the size.
-  void UpdateStatus();
   void SizeWindow();
 
  protected:
@@ -158,11 +138,10 @@ class TForm1 : public QWidget {
  private:
   void BuildControls();
   void ConnectHandlers();
-  void StartReactionThread();
-  void StopReactionThread();
+  void WakeStatusTick();
   void Message(const std::string& title, const std::string& text);
 
-  bool closed_ = false;  // FormClose ran; the timers are stopped
+  bool closed_ = false;  // FormClose ran; the controller is shut down
 };
 
 }  // namespace quorvex

@@ -51,7 +51,7 @@ QTimer* Timer(QObject* parent, const char* name, int interval_ms) {
 
 }  // namespace
 
-void TForm1::BuildControls() {
+void MainWindow::BuildControls() {
   setWindowTitle(QStringLiteral("Quorvex  1.02"));
   QFont form_font(QStringLiteral("MS Sans Serif"));
   form_font.setPixelSize(11);
@@ -63,8 +63,8 @@ void TForm1::BuildControls() {
   status_font.setBold(true);
   status_font.setPixelSize(16);
   lConnected->setFont(status_font);
-  Label22 = Named(new QLabel(this), "Label22", QRect(8, 24, 270, 14));
-  Label22->hide();
+  lSearchHint = Named(new QLabel(this), "lSearchHint", QRect(8, 24, 270, 14));
+  lSearchHint->hide();
 
   rgCOM = Named(new QGroupBox(QStringLiteral("COMs"), this), "rgCOM", QRect(8, 42, 150, 18));
   rgCOMButtons = new QButtonGroup(rgCOM);
@@ -105,7 +105,13 @@ void TForm1::BuildControls() {
   lAcc = Named(new QLabel(QStringLiteral("Acc:"), pAcc), "lAcc", QRect(62, 42, 84, 60));
   lAcc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  lNoInput = Named(new QLabel(this), "lNoInput", QRect(8, 222, 428, 16));
+  lReason = Named(new QLabel(this), "lReason", QRect(8, 222, 428, 16));
+  lReason->hide();
+  lReadout = Named(new QLabel(pAcc), "lReadout", QRect(62, 104, 84, 30));
+  lReadout->setWordWrap(true);
+  lReadout->hide();
+
+  lNoInput = Named(new QLabel(this), "lNoInput", QRect(8, 240, 428, 16));
   lNoInput->setStyleSheet(QStringLiteral("color: #b00000"));
   lNoInput->hide();
 
@@ -146,16 +152,12 @@ void TForm1::BuildControls() {
   bStart = Named(new QPushButton(QStringLiteral("Start"), this), "bStart", QRect(8, 250, 75, 25));
   bTest = Named(new QPushButton(QStringLiteral("Test"), this), "bTest", QRect(88, 250, 75, 25));
   mConsole = Named(new QPlainTextEdit(this), "mConsole", QRect(8, 280, 270, 100));
-  lPortsTime = Named(new QLabel(this), "lPortsTime", QRect(8, 384, 100, 14));
   for (QWidget* hidden : {static_cast<QWidget*>(bStart), static_cast<QWidget*>(bTest),
-                          static_cast<QWidget*>(mConsole), static_cast<QWidget*>(lPortsTime)}) {
+                          static_cast<QWidget*>(mConsole)}) {
     hidden->hide();
   }
 
-  Timer1 = Timer(this, "Timer1", 50);
-  Timer6 = Timer(this, "Timer6", 500);
-  tAcc = Timer(this, "tAcc", 1);
-  tAcc->setTimerType(Qt::PreciseTimer);
+  status_timer = Timer(this, "status_timer", 50);
 }
 
 }  // namespace quorvex

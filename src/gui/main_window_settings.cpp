@@ -13,7 +13,7 @@
 
 namespace quorvex {
 
-void TForm1::LoadSettings() {
+void MainWindow::LoadSettings() {
   const Settings s = LoadSettingsFile(env.conf_ini_path);
   // 1. Setting a check box to its other state runs its handler, as a user's click would.
   cbAuto_connect->setChecked(s.auto_connect);
@@ -48,7 +48,7 @@ void TForm1::LoadSettings() {
   editor->SelectMode(std::max(0, s.mode));
 }
 
-void TForm1::SaveSettings() {
+void MainWindow::SaveSettings() {
   Settings s;
   s.auto_connect = cbAuto_connect->isChecked();
   s.sound = session.sound.load();

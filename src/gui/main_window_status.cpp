@@ -1,14 +1,13 @@
-// The three timers of the main window and the handlers of its fixed controls.
+// The status shown by the main window, its status tick and the handlers of its fixed controls.
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
@@ -18,12 +17,6 @@
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
 #include "gui/qt_key_to_vk.h"
-#include "serial/my_serial.h"
-#include "session/connection_manager.h"
-#include "session/console.h"
-#include "session/key_state.h"
-#include "session/pause_controls.h"
-#include "session/stream_reader.h"
 
 namespace quorvex {
 
@@ -43,71 +36,96 @@ int NegatedForBar(int32_t v) {
 
 }  // namespace
 
-void TForm1::Timer1Timer() {
-  // 1.
-  if (!serial->IsOpen()) session.connected = 0;
-  // 2, 3.
-  UpdateStatus();
-  // 4.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    session.screen_width = screen->geometry().width();
-    session.screen_height = screen->geometry().height();
+QString StatusText(LinkState state) {
+  switch (state) {
+    case LinkState::kRunning:
+      return QStringLiteral("Running...");
+    case LinkState::kPaused:
+      return QStringLiteral("Paused!");
+    case LinkState::kConnected:
+      return QStringLiteral("Connected");
+    case LinkState::kSearching:
+      return QStringLiteral("Searching device...");
+    case LinkState::kDisconnected:
+      break;
   }
-  // 5, 6, 7.
-  editor->RemovePendingRow();
-  editor->TrackPointTo();
-  editor->FreePendingButton();
-  // 8. The PC pause key, seen whichever program has the focus.
-  if (cbPauseKey->currentIndex() == 0 &&
-      env.key_state.PressedSincePreviousPoll(session.pause_vk.load())) {
-    if (session.skip_pause_press) {
-      session.skip_pause_press = 0;
-    } else {
-      TogglePause(session, *console, env.tone);
-    }
+  return QStringLiteral("Disconnected");
+}
+
+QString ReasonText(const ControllerStatus& status) {
+  const QString port = QString::fromStdString(status.reason_port);
+  const QString detail = QString::fromStdString(status.reason_detail);
+  switch (status.reason) {
+    case LinkReason::kNone:
+      return {};
+    case LinkReason::kCannotOpen:
+      return QStringLiteral("Cannot open %1: %2").arg(port, detail.toLower());
+    case LinkReason::kNoAnswer:
+      return QStringLiteral("No console answered on %1").arg(port);
+    case LinkReason::kLinkLost:
+      return detail.isEmpty() ? QStringLiteral("The link to %1 was lost").arg(port)
+                              : QStringLiteral("The link to %1 was lost: %2").arg(port, detail);
+    case LinkReason::kProbeSilent:
+      return QStringLiteral("The console on %1 stopped answering").arg(port);
+    case LinkReason::kNotTheDevice:
+      return QStringLiteral("%1 sends nothing the program can read").arg(port);
+    case LinkReason::kScriptFailed:
+      return detail.isEmpty()
+                 ? QStringLiteral("The console on %1 did not run the script").arg(port)
+                 : QStringLiteral("The console on %1 did not run the script: %2").arg(port, detail);
   }
-  // 9.
-  if (session.connected.load() && !session.started.load()) console->StartPhoneScript();
-  // 10.
-  const bool connected = session.connected.load() != 0;
+  return {};
+}
+
+void MainWindow::ShowStatus(const ControllerStatus& next) {
+  const bool connected = next.state == LinkState::kConnected ||
+                         next.state == LinkState::kPaused || next.state == LinkState::kRunning;
+  if (next.ports != status.ports || port_list->Count() != int(next.ports.size())) {
+    port_list->Rebuild(next.ports);
+  }
+  if (connected || next.state == LinkState::kSearching) port_list->SelectPath(next.port);
+  status = next;
+
+  lConnected->setText(StatusText(next.state));
+  lSearchHint->setVisible(next.state == LinkState::kSearching);
+  if (next.state == LinkState::kSearching) {
+    lSearchHint->setText(QStringLiteral("Run python bluetooth console in phone!"));
+  }
+  const QString reason = connected ? QString() : ReasonText(next);
+  lReason->setText(reason);
+  lReason->setVisible(!reason.isEmpty());
+  bConnect->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
+  // "Disconnect" is always there while connected; "Connect" is the user's while not searching.
+  bConnect->setEnabled(connected || !next.auto_connect);
+  if (cbAuto_connect->isChecked() != next.auto_connect) {
+    const QSignalBlocker quiet(cbAuto_connect);
+    cbAuto_connect->setChecked(next.auto_connect);
+  }
   bPause->setEnabled(connected);
   bPause->setText(session.paused.load() ? QStringLiteral("Start") : QStringLiteral("Pause"));
-  // 11.
-  tbX->setValue(session.acc.x);
-  tbY->setValue(NegatedForBar(session.acc.y));
-  tbZ->setValue(NegatedForBar(session.acc.z));
-  // 12, 13.
+  lReadout->setVisible(next.state == LinkState::kRunning || next.sample_rate > 0);
+  lReadout->setText(QStringLiteral("%1 samples/s, %2 ms")
+                        .arg(next.sample_rate, 0, 'f', 0)
+                        .arg(next.latency_ms, 0, 'f', 2));
   SizeWindow();
 }
 
-void TForm1::UpdateStatus() {
-  const bool connected = session.connected.load() != 0;
-  Label22->hide();
-  QString text;
-  if (connected && session.started.load()) {
-    text = session.paused.load() ? QStringLiteral("Paused!") : QStringLiteral("Running...");
-  } else if (connected) {
-    text = QStringLiteral("Connected");
-  } else if (session.searching.load()) {
-    text = QStringLiteral("Searching device...");
-    Label22->setText(QStringLiteral("Run python bluetooth console in phone!"));
-    Label22->show();
-  } else {
-    text = QStringLiteral("Disconnected");
-  }
-  lConnected->setText(text);
-  lConnected->repaint();
-  bConnect->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-  if (Timer6->isActive() == connected) {
-    if (connected) {
-      Timer6->stop();
-    } else {
-      Timer6->start();
-    }
-  }
+void MainWindow::ShowSample(const QString& label) {
+  lAcc->setText(label);
+  tbX->setValue(session.acc.x);
+  tbY->setValue(NegatedForBar(session.acc.y));
+  tbZ->setValue(NegatedForBar(session.acc.z));
 }
 
-void TForm1::SizeWindow() {
+void MainWindow::StatusTick() {
+  editor->RemovePendingRow();
+  editor->TrackPointTo();
+  editor->FreePendingButton();
+  SizeWindow();
+  if (!editor->NeedsStatusTick()) status_timer->stop();
+}
+
+void MainWindow::SizeWindow() {
   const QWidget* panels[] = {editor->mode_panel(), editor->action_panel(),
                              editor->reaction_panel()};
   const QWidget* repeat = editor->gbRRepeat();
@@ -127,7 +145,8 @@ void TForm1::SizeWindow() {
   // Our layout keeps the connection, pause and sample controls in a block of their own, and the
   // mode list beside it: a short mode panel must not cut them off.
   height = std::max({height, BottomEdge(rgCOM), BottomEdge(cbSound),
-                     lNoInput->isVisibleTo(this) ? BottomEdge(lNoInput) : 0});
+                     lNoInput->isVisibleTo(this) ? BottomEdge(lNoInput) : 0,
+                     lReason->isVisibleTo(this) ? BottomEdge(lReason) : 0});
   width = std::max(width, RightEdge(editor->bAddMode()));
   // The help text hangs below the Mouse panel or beside the list; it is part of the mode's view.
   if (const QWidget* help = editor->lHelp(); help->isVisibleTo(this)) {
@@ -137,63 +156,51 @@ void TForm1::SizeWindow() {
   resize(width + 15, height + 30);
 }
 
-void TForm1::tAccTimer() {
-  reader->Tick();
+void MainWindow::cbAuto_connectClick() {
+  controller.SetAutoConnect(cbAuto_connect->isChecked());
+  bConnect->setEnabled(session.connected.load() || !cbAuto_connect->isChecked());
 }
 
-void TForm1::Timer6Timer() {
-  connection->Timer6Timer();
-}
-
-void TForm1::bConnectClick() {
-  connection->bConnectClick();
-}
-
-void TForm1::cbAuto_connectClick() {
-  connection->cbAuto_connectClick(cbAuto_connect->isChecked());
-}
-
-void TForm1::cbPauseKeyChange() {
+void MainWindow::cbPauseKeyChange() {
   const bool keyboard = cbPauseKey->currentIndex() == 0;
   ePauseKey->setVisible(keyboard);
   gbPause->resize(gbPause->width(), keyboard ? 65 : 44);
-  SendPauseKeyChoice(session, *console, cbPauseKey->currentIndex());
+  controller.SetPauseKeyChoice(cbPauseKey->currentIndex());
 }
 
-void TForm1::ePauseKeyKeyDown(uint32_t vk) {
+void MainWindow::ePauseKeyKeyDown(uint32_t vk) {
   ePauseKey->setText(PauseKeyText(vk));
-  session.pause_vk = vk;
-  session.skip_pause_press = 1;
+  controller.SetPauseKey(vk);
   rgCOM->setFocus();
 }
 
-void TForm1::bPauseClick() {
-  TogglePause(session, *console, env.tone);
+void MainWindow::bPauseClick() {
+  controller.TogglePauseClick();
 }
 
-void TForm1::cbSoundClick() {
+void MainWindow::cbSoundClick() {
   session.sound = cbSound->isChecked();
 }
-void TForm1::cbRotateXClick() {
+void MainWindow::cbRotateXClick() {
   session.rotate_phoneX = cbRotateX->isChecked();
 }
-void TForm1::cbRotateYClick() {
+void MainWindow::cbRotateYClick() {
   session.rotate_phoneY = cbRotateY->isChecked();
 }
-void TForm1::cbRotateKeysClick() {
+void MainWindow::cbRotateKeysClick() {
   session.rotateKeys = cbRotateKeys->isChecked();
 }
 
-void TForm1::cbLockRotationClick() {
+void MainWindow::cbLockRotationClick() {
   cbRotation->setEnabled(cbLockRotation->isChecked());
-  SetLockRotation(session, *console, cbLockRotation->isChecked());
+  controller.SetLockRotation(cbLockRotation->isChecked());
 }
 
-void TForm1::cbRotationChange() {
-  SetRotation(session, *console, cbRotation->currentText().toInt());
+void MainWindow::cbRotationChange() {
+  controller.SetRotation(cbRotation->currentText().toInt());
 }
 
-void TForm1::sbSmoothChange() {
+void MainWindow::sbSmoothChange() {
   session.mouse_smooth = sbSmooth->value();
   lSmooth->setText(QString::number(sbSmooth->value()));
 }

@@ -11,7 +11,8 @@
 //
 // Controls are placed absolutely on `form`. A widget is never destroyed inside its own signal:
 // a row's "-" only marks the row (`row_to_remove`) and a mode's "-" hands its button over
-// (`button_to_free`); the window's status tick finishes both.
+// (`button_to_free`); the window's status tick finishes both, running only while such work
+// waits (`wake_status_tick` starts it).
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,7 @@ struct ModeEditorEnv {
   std::function<bool()> right_button_down = {};              // the right button, whoever has focus
   std::function<void(const std::string&)> run_command = {};  // "Test"; empty: RunCommandLine
   std::string modes_dir = {};                                // where the mode files live
+  std::function<void()> wake_status_tick = {};  // work for the window's status tick is waiting
   int mode_list_left = 444;  // where the mode list stands on the form
   int mode_list_top = 4;
 };
@@ -92,6 +94,8 @@ class ModeEditor {
   void RemovePendingRow();
   void TrackPointTo();
   void FreePendingButton();
+  // A row or a button waits for removal, or "Point to" is tracking the pointer.
+  bool NeedsStatusTick() const;
 
   const std::list<ControlPair>& rows() const { return rows_; }
   const Akcja* edited_action() const { return edited_action_; }

@@ -177,6 +177,7 @@ void ModeEditor::ShowModePanel(QWidget* panel) {
     panel->show();
   }
   mode_panel_ = panel;
+  if (env_.wake_status_tick) env_.wake_status_tick();  // the window fits the new panel
   ShowActionPanel(nullptr);
   ShowReactionPanel(nullptr);
 }
@@ -255,6 +256,7 @@ void ModeEditor::bDeleteModeClick(int i) {
   button->hide();
   if (button_to_free_ != nullptr) button_to_free_->deleteLater();
   button_to_free_ = button;
+  if (env_.wake_status_tick) env_.wake_status_tick();
 }
 
 void ModeEditor::FreePendingButton() {

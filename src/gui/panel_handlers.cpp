@@ -65,6 +65,12 @@ void ModeEditor::rbRMouseMoveYChange(int position, bool store) {
 void ModeEditor::bRMouseMouseShowClick() {
   bRMouseMouseShow_->setText(bRMouseMouseShow_->text() == kPointTo ? QStringLiteral("Press right")
                                                                    : kPointTo);
+  if (env_.wake_status_tick) env_.wake_status_tick();
+}
+
+bool ModeEditor::NeedsStatusTick() const {
+  return row_to_remove_ != nullptr || button_to_free_ != nullptr ||
+         bRMouseMouseShow_->text() != kPointTo;
 }
 
 void ModeEditor::tbRMouseWheelChange(int position, bool store) {

@@ -26,6 +26,7 @@ MySerial::~MySerial() {
 
 bool MySerial::OpenLink(const std::string& path, uint32_t baud, Parity parity, uint8_t data_bits,
                         StopBits stop_bits, FlowControl flow) {
+  open_error = 0;
   try {
     Open(path, baud, parity, data_bits, stop_bits, flow);
     // A port fresh from open has no profile of ours yet.
@@ -39,19 +40,22 @@ bool MySerial::OpenLink(const std::string& path, uint32_t baud, Parity parity, u
     port_path = path;
     settings = {baud, parity, data_bits, stop_bits, flow};
     return true;
-  } catch (const SerialException&) {
+  } catch (const SerialException& e) {
     Close();
+    open_error = e.error;
     return false;
   }
 }
 
 void MySerial::StartReceiveThread() {
+  link_lost_ = false;
+  link_error_.clear();
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd_ < 0) ThrowSerialException(0);
   try {
     receive_thread = std::thread([this] { ReceiveThread(); });
   } catch (const std::system_error& e) {
-    Trace("Blad przy tworzeniu watku odbiorczego!");
+    Trace("Cannot start the receive thread!");
     ThrowSerialException(static_cast<uint32_t>(e.code().value()));
   }
   pthread_setname_np(receive_thread.native_handle(), "serial-rx");
@@ -62,9 +66,13 @@ void MySerial::StartReceiveThread() {
   param.sched_priority = sched_get_priority_min(SCHED_FIFO);
   const int error = pthread_setschedparam(receive_thread.native_handle(), SCHED_FIFO, &param);
   if (error != 0 && error != EPERM) {
-    Trace("Nie udalo si\xEA zwiekszyc priorytetu");
+    Trace("Cannot raise the receive thread's priority");
     ThrowSerialException(static_cast<uint32_t>(error));
   }
+}
+
+std::string MySerial::LinkError() const {
+  return link_lost_.load() ? link_error_ : std::string();
 }
 
 void MySerial::Close() {
@@ -164,6 +172,12 @@ void MySerial::ReceiveThread() {
     char text[4096];
     e.FormatErrorText(text, sizeof text);
     Trace(text, static_cast<long>(e.error));
+    link_error_ = text;
+  }
+  // Ended by itself (hang-up or read error), not by Close: whoever waits on the buffer learns it.
+  if (!m_fStopping.load()) {
+    link_lost_ = true;
+    rx.NotifyWaiter();
   }
 }
 

@@ -10,7 +10,7 @@
 // or current wait. Writes go out from the caller's thread without waiting: what the port cannot
 // take at once is queued, in call order, and the receive thread sends it when the port becomes
 // writable. When the other side hangs up the thread ends quietly; nothing more arrives and the
-// session notices the silence.
+// link reports it through LinkLost and the buffer's notifier.
 
 #include <atomic>
 #include <cstdint>
@@ -45,8 +45,16 @@ class MySerial : public CSerialPort, public PortSide {
   // Hands the profile to the port unless it is the one applied last; remembers it.
   void ApplyTimeouts(const Timeouts& profile) override;
 
+  // The receive thread ended by itself: the other side hung up or a read failed. Cleared by
+  // OpenLink; the link stays open until Close.
+  bool LinkLost() const { return link_lost_.load(); }
+  // The system's text for the read that failed, when one did; read after LinkLost.
+  std::string LinkError() const;
+
   ReceiveBuffer rx{*this};
   Timeouts applied_timeouts;  // the profile the port has; a fresh open starts from zeros
+
+  uint32_t open_error = 0;  // the system error code of the last OpenLink that failed
 
   // The settings of the last successful OpenLink; nothing reads them back.
   std::string port_path;
@@ -65,6 +73,8 @@ class MySerial : public CSerialPort, public PortSide {
   std::atomic<bool> m_fStopping{false};  // set by Close, read by the receive thread
   std::thread receive_thread;            // joinable from OpenLink until the end of Close
   int wake_fd_ = -1;                     // eventfd: Close's stop and WriteBytes' queued bytes
+  std::atomic<bool> link_lost_{false};   // written by the receive thread as it ends
+  std::string link_error_;               // written before link_lost_, read after it
 
   std::mutex write_mutex_;        // guards pending_ and keeps writes in call order; taken by
   std::vector<uint8_t> pending_;  // WriteBytes and by the receive thread as it sends them

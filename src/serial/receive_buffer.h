@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <vector>
 #include <mutex>
 
 #include "serial/manual_reset_event.h"
@@ -62,6 +63,14 @@ class ReceiveBuffer {
   void AppendReceived(const uint8_t* bytes, int count);
   // Drops every byte; called once the receive thread has ended.
   void ClearReceived();
+  // Takes every byte that has arrived, without waiting.
+  std::vector<uint8_t> TakeAll();
+  // An eventfd that AppendReceived signals, so that a consumer can sleep in poll(); -1: none.
+  void SetNotifyFd(int fd) { notify_fd_.store(fd); }
+  // Signals the notify fd: new bytes, or the link's end.
+  void NotifyWaiter();
+  // Microseconds of the steady clock when the last bytes were appended.
+  int64_t LastAppendMicros() const { return last_append_us_.load(); }
 
   std::mutex& rx_mutex() { return rx_mutex_; }
   ManualResetEvent& rx_event() { return rx_event_; }
@@ -74,6 +83,8 @@ class ReceiveBuffer {
   ManualResetEvent rx_event_;  // set by the producer only, reset by the consumer only
   std::deque<uint8_t> rx_buffer_;
   std::atomic<int32_t> rx_count_{0};  // read without the mutex by the waiting steps
+  std::atomic<int> notify_fd_{-1};
+  std::atomic<int64_t> last_append_us_{0};
   std::atomic<bool> raise_on_timeout_{false};
 };
 

@@ -1,17 +1,21 @@
 #include "session/connection_manager.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/clock.h"
 #include "serial/my_serial.h"
 
 namespace quorvex {
 
-int PortListHeight(int count) {
-  return 14 * count + 18;
-}
-
-bool ConnectionManager::ConnectPort(const std::string& path, int probe_timeout_ms) {
-  serial.OpenLink(path, 115200, Parity::None, 8, StopBits::One, FlowControl::None);
-  if (!serial.IsOpen() || !ProbeConsole(probe_timeout_ms)) {
+bool ConnectionManager::ConnectPort(const std::string& path, int probe_timeout_ms,
+                                    std::string* failure) {
+  if (failure) failure->clear();
+  if (!serial.OpenLink(path, 115200, Parity::None, 8, StopBits::One, FlowControl::None)) {
+    if (failure) *failure = std::strerror(serial.open_error != 0 ? int(serial.open_error) : EIO);
+    return false;
+  }
+  if (!ProbeConsole(probe_timeout_ms)) {
     serial.Close();
     return false;
   }
@@ -53,51 +57,6 @@ void ConnectionManager::Disconnect() {
   if (session.started.load()) console.StopScript();
   session.connected = 0;
   SleepMs(300);
-}
-
-void ConnectionManager::bConnectClick() {
-  if (session.connected.load()) {
-    Disconnect();
-    serial.Close();
-    if (set_auto_connect) set_auto_connect(false);
-    return;
-  }
-  const int selected = ports.Selected();
-  if (selected < 0 || selected >= ports.Count()) {
-    if (show_error) show_error(kNoPortSelected);
-    return;
-  }
-  if (!ConnectPort(ports.Item(selected), kManualProbeTimeout)) {
-    // A failed manual attempt is always announced, whatever "Sound" says.
-    tone.Beep(1000, 150);
-    tone.Beep(700, 150);
-  }
-}
-
-void ConnectionManager::cbAuto_connectClick(bool ticked) {
-  session.searching = ticked;
-  if (enable_connect) enable_connect(!ticked);
-}
-
-void ConnectionManager::Timer6Timer() {
-  const uint32_t listing_start = TickCount();
-  const std::vector<std::string> found = list_ports(kPortLimit);
-  int remembered = ports.Selected();
-  if (found != previous_ports) {
-    ports.Rebuild(found);
-    if (listing_took) listing_took(TickCount() - listing_start);
-  }
-  for (int i = 0; i < ports.Count(); ++i) {
-    ports.Select(i);
-    if (session.searching.load() && !session.connected.load() &&
-        ConnectPort(ports.Item(i), kSearchProbeTimeout)) {
-      remembered = i;
-      break;
-    }
-  }
-  if (remembered >= ports.Count()) remembered = -1;
-  if (ports.Selected() != remembered) ports.Select(remembered);
-  previous_ports = found;
 }
 
 }  // namespace quorvex

@@ -42,20 +42,40 @@ int Console::SendCommand(std::string_view text) {
   return 0;
 }
 
-void Console::WaitForReply(std::string_view marker) {
+bool Console::WaitForReply(std::string_view marker, std::string* transcript) {
   if (marker.size() > kMarkerLimit) marker = marker.substr(0, kMarkerLimit);
   std::string window;
   const uint32_t start = TickCount();
   while (!EndsWith(window, marker)) {
-    if (TickCount() - start >= reply_limit_ms) return;
+    if (TickCount() - start >= reply_limit_ms) return false;
     const int byte = serial.rx.ReadChar(kReplyByteTimeout);
-    if (byte < 0) return;
+    if (byte < 0) return false;
     window.push_back(static_cast<char>(byte));
     if (window.size() > marker.size()) window.erase(0, 1);
+    if (transcript && transcript->size() < kTranscriptLimit) {
+      transcript->push_back(static_cast<char>(byte));
+    }
   }
+  return true;
 }
 
-void Console::StartPhoneScript() {
+std::string LastErrorLine(std::string_view transcript) {
+  std::string last;
+  size_t begin = 0;
+  while (begin < transcript.size()) {
+    size_t end = transcript.find('\n', begin);
+    if (end == std::string_view::npos) end = transcript.size();
+    std::string_view line = transcript.substr(begin, end - begin);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.find("Error") != std::string_view::npos && line.find(':') != std::string_view::npos) {
+      last = std::string(line);
+    }
+    begin = end + 1;
+  }
+  return last;
+}
+
+ScriptStart Console::StartPhoneScript() {
   session.paused = true;
   const std::string_view script = PhoneScript();
   try {
@@ -66,10 +86,15 @@ void Console::StartPhoneScript() {
   SendCommand("rot=" + std::to_string(session.rotation));
   SendCommand(session.lock_rotation ? "lock_rot=1" : "lock_rot=0");
   SendCommand(kBarrier);
-  WaitForReply(kBarrierReply);
-  session.console_passthrough = false;
-  session.started = true;
-  if (pause_key_choice) pause_key_choice();
+  std::string transcript;
+  ScriptStart result;
+  // A console that answers the barrier with an error instead of its reply has not run the
+  // script; its last error says why (earlier ones can be the script's own optional imports).
+  result.started = WaitForReply(kBarrierReply, &transcript);
+  if (!result.started) result.answer = LastErrorLine(transcript);
+  session.console_passthrough = !result.started;
+  session.started = result.started;
+  return result;
 }
 
 void Console::StopScript() {

@@ -15,7 +15,16 @@ namespace quorvex {
 
 class MySerial;
 
+struct ScriptStart {
+  bool started = false;
+  std::string answer;  // what the console said instead: its last error line, or empty
+};
+
+// The last line of a console transcript that reports a Python error, without its line end.
+std::string LastErrorLine(std::string_view transcript);
+
 struct Console {
+  static constexpr size_t kTranscriptLimit = 65536;
   static constexpr int kReplyByteTimeout = 700;  // silence that ends a wait for a reply
   static constexpr std::string_view kBarrier = "print 'kupa'";
   static constexpr std::string_view kBarrierReply = "kupa\r\n>>> ";
@@ -24,8 +33,6 @@ struct Console {
 
   Session& session;
   MySerial& serial;
-  // The handler of the pause-key choice, run once the script has started; it types "pause_key=".
-  std::function<void()> pause_key_choice;
   // Longest wait for one reply, so that a phone that keeps sending without ever forming the
   // marker cannot hold the window.
   uint32_t reply_limit_ms = 10000;
@@ -35,10 +42,12 @@ struct Console {
   // Types `text` and a carriage return: 0, or -1 with nothing sent when not connected.
   int SendCommand(std::string_view text);
   // Reads until the last bytes read equal `marker` (at most 256 bytes), a read times out, or
-  // reply_limit_ms has passed.
-  void WaitForReply(std::string_view marker);
-  // Uploads the phone script, starts it paused, and sends the rotation, the lock and the pause key.
-  void StartPhoneScript();
+  // reply_limit_ms has passed; true when the marker came. With `transcript`, what was read is
+  // appended to it (at most kTranscriptLimit bytes).
+  bool WaitForReply(std::string_view marker, std::string* transcript = nullptr);
+  // Uploads the phone script, starts it paused, and sends the rotation and the lock. Started
+  // only when the console answered the barrier; otherwise `answer` says what it sent instead.
+  ScriptStart StartPhoneScript();
   void StopScript();
 
   // The hidden developer controls.

@@ -9,16 +9,12 @@ namespace quorvex {
 
 namespace {
 
-// The port closed in the middle of a message: the message ends like a read time-out.
-struct PortClosed {};
-
 int32_t Wrap(int64_t v) {
   return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
-void DiscardLineEnd(ReceiveBuffer& rx) {
-  uint8_t line_end[2];
-  rx.ReadBlock(line_end, 2);
+bool Kept(uint8_t c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == ' ';
 }
 
 }  // namespace
@@ -42,59 +38,76 @@ XYZ ParseSample(const char* text) {
   return {values[0], values[1], values[2]};
 }
 
-void StreamReader::Tick() {
-  if (!session.connected.load() || !session.started.load()) return;
-  const bool previous_raise = rx.SetRaiseOnTimeout(true);
-  try {
-    ReadMessage();
-  } catch (...) {
-    ReadFailed();
-  }
-  rx.SetRaiseOnTimeout(previous_raise);
+void StreamReader::Feed(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) Take(bytes[i]);
+}
 
-  const int32_t mode = session.mode.load();
-  if (mode == 0 || mode == 1) {
-    if (hooks.mode_processor[mode]) hooks.mode_processor[mode]();
+void StreamReader::Take(uint8_t c) {
+  switch (state_) {
+    case State::kIdle:
+      if (c == 'a') {
+        state_ = State::kSample;
+        kept_ = length_ = 0;
+      } else if (c == 'k' || c == 'K') {
+        state_ = State::kKeyCode;
+        key_down_ = c == 'k';
+      } else if (c == '?') {
+        session.paused = true;
+        ++messages;
+        state_ = State::kLineEnd;
+        count_ = 2;
+      } else {
+        state_ = State::kResync;
+        count_ = 0;
+      }
+      return;
+    case State::kSample:
+      if (c == '\n') {
+        text_[kept_] = '\0';
+        state_ = State::kIdle;
+        SampleDone();
+        return;
+      }
+      if (++length_ >= kLineBuffer) {
+        // Longer than any sample can be: not worth waiting for its end.
+        state_ = State::kDropLine;
+        if (hooks.diagnostic) hooks.diagnostic("dropped a sample line longer than 143 bytes");
+        return;
+      }
+      if (Kept(c)) text_[kept_++] = static_cast<char>(c);
+      return;
+    case State::kKeyCode:
+      state_ = State::kLineEnd;
+      count_ = 2;
+      KeyDone(c, key_down_);
+      return;
+    case State::kLineEnd:
+      if (--count_ <= 0) state_ = State::kIdle;
+      return;
+    case State::kResync:
+      if (c == 'a') {
+        // The rest of that sample is thrown away.
+        state_ = State::kResyncSample;
+        count_ = 0;
+      } else if (c == '?') {
+        state_ = State::kIdle;
+      } else if (++count_ >= 31) {
+        state_ = State::kIdle;
+        Unreadable();
+      }
+      return;
+    case State::kResyncSample:
+      if (c == '\n' || ++count_ >= 21) state_ = State::kIdle;
+      return;
+    case State::kDropLine:
+      if (c == '\n') state_ = State::kIdle;
+      return;
   }
 }
 
-void StreamReader::ReadMessage() {
-  const int first = rx.ReadChar(kFirstByteTimeout);
-  if (first < 0) throw PortClosed{};
-  switch (first) {
-    case 'a':
-      ReadSample();
-      break;
-    case 'k':
-      ReadKey(true);
-      break;
-    case 'K':
-      ReadKey(false);
-      break;
-    case '?':
-      DiscardLineEnd(rx);
-      session.paused = true;
-      break;
-    default:
-      Resynchronise();
-  }
-}
-
-void StreamReader::ReadSample() {
-  // An overlong line keeps its first characters; the excess is dropped up to the line feed.
-  char text[kLineBuffer];
-  int kept = 0;
-  for (;;) {
-    const int c = rx.ReadChar(kByteTimeout);
-    if (c < 0) throw PortClosed{};
-    if (c == '\n') break;
-    const bool wanted = (c >= '0' && c <= '9') || c == '-' || c == ' ';
-    if (wanted && kept < kLineBuffer - 1) text[kept++] = static_cast<char>(c);
-  }
-  text[kept] = '\0';
-
-  XYZ sample = ParseSample(text);
-  if (session.mode.load() == 0) {
+void StreamReader::SampleDone() {
+  XYZ sample = ParseSample(text_);
+  if (KindOfMode(session.mode.load()) == ModeKind::kMouse) {
     if (session.rotate_phoneX.load()) sample.x = Wrap(-int64_t{sample.x});
     if (session.rotate_phoneY.load()) sample.y = Wrap(-int64_t{sample.y});
   }
@@ -104,10 +117,17 @@ void StreamReader::ReadSample() {
                        Wrap(int64_t{prev_sample.z} - sample.z)};
   {
     Held lock(session.acc_queue);
+    // The newest samples count: a consumer that falls behind finds the latest two.
+    while (session.acc_queue.value.size() >= kSamplesWaiting) {
+      session.acc_queue.value.pop();
+      session.acc_delta_queue.value.pop();
+    }
     session.acc_queue.value.push(session.acc);
     session.acc_delta_queue.value.push(session.acc_delta);
   }
   prev_sample = sample;
+  ++messages;
+  ++samples;
 
   if (label_countdown++ > 10) {
     if (hooks.set_sample_label) {
@@ -119,36 +139,22 @@ void StreamReader::ReadSample() {
 
   if (session.paused.load() && session.sound.load()) tone.Beep(1000, 30);
   session.paused = false;
-  read_failures = 0;
+  if (hooks.queued) hooks.queued();
+  RunProcessor();
 }
 
-void StreamReader::ReadKey(bool down) {
-  int code;
+void StreamReader::KeyDone(int code, bool down) {
   {
-    // The key lock is held while the code byte is read; Held frees it on a time-out too.
     Held lock(session.key_down_queue);
-    code = rx.ReadChar(kByteTimeout);
-    if (code < 0) throw PortClosed{};
     (down ? session.key_down_queue : session.key_up_queue).value.push(code);
   }
-  DiscardLineEnd(rx);
+  ++messages;
   if (hooks.key_seen) hooks.key_seen(code, down);
+  if (hooks.queued) hooks.queued();
+  RunProcessor();
 }
 
-void StreamReader::Resynchronise() {
-  for (int i = 0; i < 31; ++i) {
-    const int c = rx.ReadChar(kByteTimeout);
-    if (c < 0) break;
-    if (c == 'a') {
-      // The rest of that sample is thrown away.
-      for (int j = 0; j < 21; ++j) {
-        const int d = rx.ReadChar(kByteTimeout);
-        if (d < 0 || d == '\n') break;
-      }
-      return;
-    }
-    if (c == '?') return;
-  }
+void StreamReader::Unreadable() {
   if (hooks.stop_script) {
     hooks.stop_script();
   } else {
@@ -157,12 +163,16 @@ void StreamReader::Resynchronise() {
   }
 }
 
-void StreamReader::ReadFailed() {
-  const bool stalled = read_failures >= 50;
-  if (read_failures < std::numeric_limits<int32_t>::max()) ++read_failures;
-  if (!stalled) return;
+void StreamReader::Stall() {
   if (!session.paused.load() && session.sound.load()) tone.Beep(300, 30);
   session.paused = true;
+}
+
+void StreamReader::RunProcessor() {
+  const ModeKind kind = KindOfMode(session.mode.load());
+  if (kind == ModeKind::kUser) return;
+  auto& processor = hooks.mode_processor[kind == ModeKind::kMouse ? 0 : 1];
+  if (processor) processor();
 }
 
 }  // namespace quorvex

@@ -1,11 +1,15 @@
 #pragma once
 
-// The reader of the phone's output stream. One Tick (a tick of the stream timer) handles at most
-// one message: a sample line "a x y z", a key line "k"/"K" and its scan code byte, or a pause
-// notice "?". Anything else is skipped by resynchronisation. A stalled stream pauses the session
-// after 51 empty ticks. After the message the processor of the current built-in mode runs.
+// The reader of the device's output stream. The controller feeds it every byte that arrived at
+// each wake; it cuts them into messages as they complete: a sample line "a x y z", a key line
+// "k"/"K" with its scan code byte, or a pause notice "?". Anything else is skipped by
+// resynchronisation. After each message the processor of the current built-in mode runs, so
+// the modes see every sample in order while they keep up; at most two samples wait in the queue
+// and older ones are dropped, while keys are never dropped. A stalled stream is the controller's
+// to notice (it has the clock); it calls Stall.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,46 +18,62 @@
 #include "core/session.h"
 #include "core/tone_player.h"
 #include "core/xyz.h"
-#include "serial/receive_buffer.h"
 
 namespace quorvex {
 
 struct StreamHooks {
   // Processors of mode 0 (Mouse) and mode 1 (LFS mouse); empty ones do nothing.
   std::array<std::function<void()>, 2> mode_processor;
-  // Stops the phone script after unreadable input; empty: only pause and clear `started`.
+  // Stops the script after unreadable input; empty: only pause and clear `started`.
   std::function<void()> stop_script;
   // New text of the sample label.
   std::function<void(const std::string&)> set_sample_label;
   // A key message was read: its code, and whether it went down.
   std::function<void(int code, bool down)> key_seen;
+  // Something was dropped that the user may want to know of.
+  std::function<void(const std::string&)> diagnostic;
+  // Samples or keys were queued for the reaction engine.
+  std::function<void()> queued;
 };
 
 struct StreamReader {
   static constexpr int kLineBuffer = 144;  // kept characters of a sample line and a terminator
-  static constexpr int kFirstByteTimeout = 10;
-  static constexpr int kByteTimeout = 700;
+  static constexpr size_t kSamplesWaiting = 2;
 
-  StreamReader(Session& session, ReceiveBuffer& rx, TonePlayer& tone, StreamHooks hooks = {})
-      : session(session), rx(rx), tone(tone), hooks(std::move(hooks)) {}
+  StreamReader(Session& session, TonePlayer& tone, StreamHooks hooks = {})
+      : session(session), tone(tone), hooks(std::move(hooks)) {}
 
   Session& session;
-  ReceiveBuffer& rx;
   TonePlayer& tone;
   StreamHooks hooks;
 
   XYZ prev_sample;              // previous sample, after the Mouse-mode sign changes
   int32_t label_countdown = 0;  // samples since the sample label was refreshed
-  int32_t read_failures = 0;    // consecutive ticks that ended in a read failure
+  uint64_t messages = 0;        // complete messages read so far
+  uint64_t samples = 0;         // sample lines read so far
 
-  void Tick();
+  // Takes the bytes in order; a message cut between two calls completes in the later one.
+  void Feed(const uint8_t* bytes, size_t count);
+  // The stream stayed silent too long while running: pause, with the stall beep.
+  void Stall();
+  // Forgets a message cut short, as when a new script starts.
+  void Reset() { state_ = State::kIdle; }
 
  private:
-  void ReadMessage();
-  void ReadSample();
-  void ReadKey(bool down);
-  void Resynchronise();
-  void ReadFailed();
+  enum class State { kIdle, kSample, kKeyCode, kLineEnd, kResync, kResyncSample, kDropLine };
+
+  void Take(uint8_t byte);
+  void SampleDone();
+  void KeyDone(int code, bool down);
+  void Unreadable();
+  void RunProcessor();
+
+  State state_ = State::kIdle;
+  char text_[kLineBuffer] = {};
+  int kept_ = 0;       // characters kept of the sample line
+  int length_ = 0;     // bytes of the sample line so far
+  int count_ = 0;      // bytes left to skip, or bytes looked at while resynchronising
+  bool key_down_ = false;
 };
 
 // The three integers of a sample line's kept text ("%d %d %d"); missing numbers read as 0.

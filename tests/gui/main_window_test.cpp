@@ -1,6 +1,7 @@
-// The main window on the offscreen platform, with a pty as the phone where bytes matter, a
-// recording tone player and a key state that the test drives. The timers are not left to run:
-// each test calls the handlers and ticks it needs, so nothing happens behind its back.
+// The main window on the offscreen platform, a view of a real session controller whose thread
+// runs behind it, with a pty as the phone where bytes matter, a recording tone player and a key
+// state that the test drives. Whatever the controller does reaches the window as queued events,
+// so the tests wait for what they expect while the window's events are processed.
 
 #include "gui/main_window.h"
 
@@ -18,10 +19,14 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <thread>
 
 #include "core/clock.h"
+#include "core/stderr_diagnostics.h"
+#include "gui/com_port_list.h"
 #include "gui/mode_editor.h"
 #include "input/orientation_view.h"
 #include "modes/settings.h"
@@ -46,48 +51,71 @@ class MainWindowTest : public ::testing::Test {
   TempDir dir;
   RecordingTone tone;
   FakeKeyState keys;
+  FakeKeyState pointer;
   RecordingBackend input;
   SteadyClock clock;
+  NullDiagnostics diag;
   std::vector<std::string> messages;
-  std::unique_ptr<TForm1> form;
+  Session session;
+  std::unique_ptr<SessionController> controller;
+  std::unique_ptr<MainWindow> form;
+
+  void TearDown() override {
+    form.reset();
+    controller.reset();
+  }
 
   void WriteConf(const std::string& text) { std::ofstream(dir.File("conf.ini")) << text; }
 
   void Make(const std::string& input_name = "recorder") {
-    form = std::make_unique<TForm1>(
-        MainWindowEnv{tone, keys, input, input_name, clock, dir.File("conf.ini"), dir.path.string(),
-                      [](int) { return std::vector<std::string>{}; },
+    controller = std::make_unique<SessionController>(
+        session, ControllerEnv{tone, input, keys, diag, clock,
+                               [](int) { return std::vector<std::string>{}; }});
+    form = std::make_unique<MainWindow>(
+        MainWindowEnv{*controller, pointer, input_name, dir.File("conf.ini"), dir.path.string(),
                       [this](const std::string& title, const std::string& text) {
                         messages.push_back(title + ": " + text);
                       }});
-    // Handlers and ticks are called by the tests themselves.
-    form->Timer1->stop();
-    form->tAcc->stop();
+    Settle();
     tone.Take();
+  }
+
+  // Runs `step` on the controller's thread and waits for it.
+  void OnController(const std::function<void()>& step) {
+    std::promise<void> done;
+    controller->Post([&] {
+      step();
+      done.set_value();
+    });
+    done.get_future().wait();
+    Settle();
   }
 
   // The link open on the pty, as after a successful connect.
   void Connect(PtyPhone& phone, bool started) {
-    ASSERT_TRUE(form->serial->OpenLink(phone.path(), 115200, Parity::None, 8, StopBits::One,
-                                       FlowControl::None));
-    form->session.connected = 1;
-    form->session.started = started;
+    OnController([&] {
+      ASSERT_TRUE(controller->serial.OpenLink(phone.path(), 115200, Parity::None, 8, StopBits::One,
+                                              FlowControl::None));
+      session.connected = 1;
+      session.started = started;
+    });
   }
 
-  // Bytes the phone has already sent are in the receive buffer before a handler waits for them.
-  void Answer(PtyPhone& phone, const std::string& reply) {
-    phone.Write(reply);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (form->serial->rx.ReceivedCount() < int(reply.size()) &&
-           std::chrono::steady_clock::now() < end) {
-      SleepMs(1);
+  // Processes the window's events until `done` holds, or for a while.
+  bool Eventually(const std::function<bool()>& done, int ms = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents();
+      SleepMs(2);
     }
+    return true;
   }
-
-  std::string Remaining() {
-    std::string rest;
-    for (int c; (c = form->serial->rx.ReadChar(50)) >= 0;) rest.push_back(char(c));
-    return rest;
+  void Settle() {
+    for (int i = 0; i < 5; ++i) {
+      QCoreApplication::processEvents();
+      SleepMs(2);
+    }
   }
 
   template <typename W>
@@ -98,21 +126,20 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, FirstStartWithoutSettingsSearchesForThePhone) {
   Make();
-  form->Timer1Timer();
+  EXPECT_TRUE(Eventually([&] { return form->lConnected->text() == QStringLiteral("Searching device..."); }));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvex  1.02"));
   EXPECT_TRUE(form->cbAuto_connect->isChecked());
-  EXPECT_TRUE(form->session.searching.load());
+  EXPECT_TRUE(session.searching.load());
   EXPECT_FALSE(form->bConnect->isEnabled());
-  EXPECT_EQ(form->lConnected->text(), QStringLiteral("Searching device..."));
-  EXPECT_TRUE(form->Label22->isVisibleTo(form.get()));
-  EXPECT_EQ(form->Label22->text(), QStringLiteral("Run python bluetooth console in phone!"));
-  EXPECT_TRUE(form->Timer6->isActive());
+  EXPECT_TRUE(form->lSearchHint->isVisibleTo(form.get()));
+  EXPECT_EQ(form->lSearchHint->text(), QStringLiteral("Run python bluetooth console in phone!"));
   EXPECT_EQ(form->cbPauseKey->count(), 26);
   EXPECT_EQ(form->cbPauseKey->itemText(0), QStringLiteral("Keyboard"));
   EXPECT_EQ(form->cbPauseKey->itemText(25), QStringLiteral("KeyGallery"));
-  EXPECT_EQ(form->session.pause_vk.load(), 80u);
-  EXPECT_TRUE(form->reaction_thread.joinable());
+  EXPECT_EQ(session.pause_vk.load(), 80u);
   EXPECT_FALSE(form->lNoInput->isVisibleTo(form.get()));
+  // Nothing waits for a device here: the status timer sleeps until the editor needs it.
+  EXPECT_TRUE(Eventually([&] { return !form->status_timer->isActive(); }));
   EXPECT_THAT(messages, IsEmpty());
 }
 
@@ -123,67 +150,88 @@ TEST_F(MainWindowTest, SaysPlainlyWhenNoInputCanBeMade) {
             QStringLiteral("No input: no X display and no writable /dev/uinput"));
 }
 
-TEST_F(MainWindowTest, StatusLineShowsTheSessionState) {
+TEST_F(MainWindowTest, StatusLineShowsTheControllersState) {
   struct Case {
-    bool connected, started, paused, searching;
+    LinkState state;
+    bool auto_connect;
     const char* text;
     bool hint;
     const char* button;
+    bool button_enabled;
   };
   const Case cases[] = {
-      {false, false, false, false, "Disconnected", false, "Connect"},
-      {false, false, false, true, "Searching device...", true, "Connect"},
-      {false, true, true, false, "Disconnected", false, "Connect"},
-      {true, false, false, true, "Connected", false, "Disconnect"},
-      {true, true, true, true, "Paused!", false, "Disconnect"},
-      {true, true, false, false, "Running...", false, "Disconnect"},
+      {LinkState::kDisconnected, false, "Disconnected", false, "Connect", true},
+      {LinkState::kSearching, true, "Searching device...", true, "Connect", false},
+      {LinkState::kConnected, true, "Connected", false, "Disconnect", true},
+      {LinkState::kPaused, true, "Paused!", false, "Disconnect", true},
+      {LinkState::kRunning, false, "Running...", false, "Disconnect", true},
   };
   Make();
-  PtyPhone phone;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    if (c.connected && !form->serial->IsOpen()) Connect(phone, c.started);
-    if (!c.connected) form->serial->Close();
-    form->session.connected = c.connected;
-    form->session.started = c.started;
-    form->session.paused = c.paused;
-    form->session.searching = c.searching;
-    // A connected tick that is not started would start the script; that is the console's part.
-    form->UpdateStatus();
+    ControllerStatus status;
+    status.state = c.state;
+    status.auto_connect = c.auto_connect;
+    form->ShowStatus(status);
     EXPECT_EQ(form->lConnected->text(), QString::fromLatin1(c.text));
-    EXPECT_EQ(form->Label22->isVisibleTo(form.get()), c.hint);
+    EXPECT_EQ(form->lSearchHint->isVisibleTo(form.get()), c.hint);
     EXPECT_EQ(form->bConnect->text(), QString::fromLatin1(c.button));
-    EXPECT_EQ(form->Timer6->isActive(), !c.connected);
+    // "Disconnect" is there while connected, whatever "Auto connect" says.
+    EXPECT_EQ(form->bConnect->isEnabled(), c.button_enabled);
+    EXPECT_EQ(form->cbAuto_connect->isChecked(), c.auto_connect);
+    EXPECT_EQ(form->bPause->isEnabled(), c.state != LinkState::kDisconnected &&
+                                             c.state != LinkState::kSearching);
   }
 }
 
-TEST_F(MainWindowTest, StatusTickNoticesAClosedPortAndKeepsStarted) {
+TEST_F(MainWindowTest, TheReasonALinkEndedIsSaidInPlainWords) {
+  struct Case {
+    LinkReason reason;
+    const char* detail;
+    const char* text;
+  };
+  const Case cases[] = {
+      {LinkReason::kCannotOpen, "Permission denied", "Cannot open /dev/rfcomm0: permission denied"},
+      {LinkReason::kLinkLost, "", "The link to /dev/rfcomm0 was lost"},
+      {LinkReason::kScriptFailed, "SyntaxError: invalid syntax",
+       "The console on /dev/rfcomm0 did not run the script: SyntaxError: invalid syntax"},
+      {LinkReason::kNotTheDevice, "", "/dev/rfcomm0 sends nothing the program can read"},
+  };
   Make();
-  PtyPhone phone;
-  Connect(phone, true);
-  form->session.paused = true;
-  form->Timer1Timer();
-  EXPECT_EQ(form->lConnected->text(), QStringLiteral("Paused!"));
-  EXPECT_TRUE(form->bPause->isEnabled());
-  EXPECT_EQ(form->bPause->text(), QStringLiteral("Start"));
-  form->serial->Close();
-  form->Timer1Timer();
-  EXPECT_EQ(form->session.connected.load(), 0);
-  EXPECT_TRUE(form->session.started.load());
-  EXPECT_FALSE(form->bPause->isEnabled());
-  EXPECT_EQ(form->lConnected->text(), QStringLiteral("Searching device..."));
+  for (const Case& c : cases) {
+    ControllerStatus status;
+    status.state = LinkState::kSearching;
+    status.reason = c.reason;
+    status.reason_port = "/dev/rfcomm0";
+    status.reason_detail = c.detail;
+    form->ShowStatus(status);
+    EXPECT_EQ(form->lReason->text().toStdString(), c.text);
+    EXPECT_TRUE(form->lReason->isVisibleTo(form.get()));
+  }
 }
 
-TEST_F(MainWindowTest, StatusTickShowsTheSampleOnTheBars) {
+TEST_F(MainWindowTest, PortListFollowsThePathNotThePosition) {
   Make();
-  form->session.acc = {120, -200, 700};
-  form->Timer1Timer();
+  ControllerStatus status;
+  status.ports = {"/dev/rfcomm0", "/dev/ttyACM0"};
+  form->ShowStatus(status);
+  form->port_list->SelectPath("/dev/ttyACM0");
+  status.ports = {"/dev/rfcomm0", "/dev/rfcomm1", "/dev/ttyACM0"};
+  form->ShowStatus(status);
+  EXPECT_EQ(form->port_list->SelectedPath(), "/dev/ttyACM0");
+}
+
+TEST_F(MainWindowTest, SampleLabelEventShowsTheSampleOnTheBars) {
+  Make();
+  session.acc = {120, -200, 700};
+  form->ShowSample(QStringLiteral("Acc x: 1"));
+  EXPECT_EQ(form->lAcc->text(), QStringLiteral("Acc x: 1"));
   EXPECT_EQ(form->tbX->value(), 120);
   EXPECT_EQ(form->tbY->value(), 200);
   EXPECT_EQ(form->tbZ->value(), -600);  // the bar's end
   // The phone may send any 32-bit value: the most negative one still shows at the top end.
-  form->session.acc = {0, INT32_MIN, INT32_MIN};
-  form->Timer1Timer();
+  session.acc = {0, INT32_MIN, INT32_MIN};
+  form->ShowSample(QStringLiteral("Acc x: 1"));
   EXPECT_EQ(form->tbY->value(), 600);
   EXPECT_EQ(form->tbZ->value(), 600);
 }
@@ -194,7 +242,7 @@ TEST_F(MainWindowTest, WindowSizeKeepsEveryShownControlInside) {
   for (int mode : {0, 1, 2, 0}) {
     SCOPED_TRACE(mode);
     form->editor->SelectMode(mode);
-    form->Timer1Timer();
+    ASSERT_TRUE(Eventually([&] { return !form->status_timer->isActive(); }));
     const QRect inside = form->rect();
     for (QWidget* child : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
       if (!child->isVisibleTo(form.get())) continue;
@@ -205,19 +253,18 @@ TEST_F(MainWindowTest, WindowSizeKeepsEveryShownControlInside) {
   }
 }
 
-TEST_F(MainWindowTest, StreamTickFeedsTheSampleToTheModeShown) {
+TEST_F(MainWindowTest, TheControllerFeedsTheSampleToTheModeShown) {
   Make();
   PtyPhone phone;
   Connect(phone, true);
-  form->Timer1Timer();  // learns the screen size
-  const int w = form->session.screen_width.load();
-  const int h = form->session.screen_height.load();
+  const int w = session.screen_width.load();
+  const int h = session.screen_height.load();
   ASSERT_GT(w, 0);
 
   // Mouse: y = -70 aims at the right edge; the first step leaves the centre toward it.
-  Answer(phone, "a 0 -70 0\r\n");
-  form->tAccTimer();
-  auto events = input.Take();
+  phone.Write("a 0 -70 0\r\n");
+  std::vector<InputEvent> events;
+  ASSERT_TRUE(Eventually([&] { return !(events = input.Take()).empty(); }));
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, InputEvent::SetPointer);
   EXPECT_GT(events[0].a, w / 2);
@@ -225,10 +272,10 @@ TEST_F(MainWindowTest, StreamTickFeedsTheSampleToTheModeShown) {
 
   // LFS mouse: x = 270 aims at the right edge, a fifth of the way per sample.
   form->editor->SelectMode(1);
-  Answer(phone, "a 270 0 0\r\n");
-  form->tAccTimer();
-  EXPECT_THAT(input.Take(), ElementsAre(PointerEv(int(0.2 * w + 0.8 * (w / 2)), h / 2)));
-  EXPECT_EQ(form->session.acc.x, 270);
+  phone.Write("a 270 0 0\r\n");
+  ASSERT_TRUE(Eventually([&] { return !(events = input.Take()).empty(); }));
+  EXPECT_THAT(events, ElementsAre(PointerEv(int(0.2 * w + 0.8 * (w / 2)), h / 2)));
+  EXPECT_EQ(session.acc.x, 270);
 }
 
 TEST_F(MainWindowTest, PauseKeyChoiceShowsTheCaptureEditOnlyForTheKeyboard) {
@@ -257,29 +304,18 @@ TEST_F(MainWindowTest, PauseKeyChoiceWhileStartedSendsTheScanCodeAndAwaitsItsEch
   for (const Case c :
        {Case{1, "pause_key=49"}, Case{0, "pause_key=302"}, Case{25, "pause_key=186"}}) {
     SCOPED_TRACE(c.command);
-    // The echo and the prompt, and what the phone prints next, which the wait must leave alone.
-    Answer(phone, std::string(c.command) + "\r\n>>> a 1 2 3\r\n");
     form->cbPauseKey->setCurrentIndex(c.item);
     form->cbPauseKeyChange();
-    EXPECT_EQ(phone.ReadQuiet(100), std::string(c.command) + "\r");
-    EXPECT_EQ(Remaining(), "a 1 2 3\r\n");
+    EXPECT_EQ(phone.ReadUntil(std::string(c.command) + "\r", 2000), std::string(c.command) + "\r");
+    phone.Write(std::string(c.command) + "\r\n>>> ");
   }
-}
-
-TEST_F(MainWindowTest, PauseKeyChoiceBeforeTheScriptStartsSendsNothing) {
-  Make();
-  PtyPhone phone;
-  Connect(phone, false);
-  form->cbPauseKey->setCurrentIndex(3);
-  form->cbPauseKeyChange();
-  EXPECT_EQ(phone.ReadQuiet(100), "");
 }
 
 TEST_F(MainWindowTest, CapturedPauseKeyIsSwallowedOnceThenToggles) {
   Make();
   PtyPhone phone;
   Connect(phone, true);
-  form->session.paused = true;
+  session.paused = true;
   form->cbPauseKey->setCurrentIndex(0);
   form->cbPauseKeyChange();
   phone.ReadQuiet(100);
@@ -287,22 +323,20 @@ TEST_F(MainWindowTest, CapturedPauseKeyIsSwallowedOnceThenToggles) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
   QApplication::sendEvent(form->ePauseKey, &press);
   EXPECT_EQ(form->ePauseKey->text(), QStringLiteral(" P"));
-  EXPECT_EQ(form->session.pause_vk.load(), 80u);
-  EXPECT_EQ(form->session.skip_pause_press, 1);
+  EXPECT_EQ(session.pause_vk.load(), 80u);
+  EXPECT_TRUE(Eventually([&] { return session.skip_pause_press == 1; }));
 
   // The poll that sees this very press only clears the flag.
   keys.Press(80);
-  form->Timer1Timer();
-  EXPECT_EQ(form->session.skip_pause_press, 0);
-  EXPECT_TRUE(form->session.paused.load());
+  EXPECT_TRUE(Eventually([&] { return session.skip_pause_press == 0; }));
+  EXPECT_TRUE(session.paused.load());
   EXPECT_EQ(phone.ReadQuiet(100), "");
 
   // The next press resumes.
-  Answer(phone, "kupa\r\n>>> ");
   keys.Press(80);
-  form->Timer1Timer();
-  EXPECT_FALSE(form->session.paused.load());
-  EXPECT_EQ(phone.ReadQuiet(100), "pause(1)\rprint 'kupa'\r");
+  EXPECT_EQ(phone.ReadUntil("print 'kupa'\r", 2000), "pause(1)\rprint 'kupa'\r");
+  phone.Write("kupa\r\n>>> ");
+  EXPECT_TRUE(Eventually([&] { return !session.paused.load(); }));
   EXPECT_THAT(tone.Take(), ElementsAre(Tone{1000, 30}));
 }
 
@@ -310,13 +344,13 @@ TEST_F(MainWindowTest, PcPauseKeyDoesNothingWhileAPhoneKeyIsChosen) {
   Make();
   PtyPhone phone;
   Connect(phone, true);
-  form->session.paused = true;
+  session.paused = true;
   form->cbPauseKey->setCurrentIndex(5);
   form->cbPauseKeyChange();
   phone.ReadQuiet(200);
   keys.Press(80);
-  form->Timer1Timer();
-  EXPECT_TRUE(form->session.paused.load());
+  SleepMs(200);
+  EXPECT_TRUE(session.paused.load());
   EXPECT_EQ(phone.ReadQuiet(100), "");
   EXPECT_THAT(tone.Take(), IsEmpty());
 }
@@ -338,62 +372,63 @@ TEST_F(MainWindowTest, PauseButtonTogglesWithItsBeep) {
   Connect(phone, true);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + (c.sound ? " sound" : " silent"));
-    form->session.paused = c.paused;
+    session.paused = c.paused;
     form->cbSound->setChecked(c.sound);
-    Answer(phone, "kupa\r\n>>> ");
     form->bPause->setEnabled(true);
     form->bPause->click();
-    EXPECT_EQ(phone.ReadQuiet(100), std::string(c.command) + "\rprint 'kupa'\r");
-    EXPECT_EQ(form->session.paused.load(), !c.paused);
+    EXPECT_EQ(phone.ReadUntil("print 'kupa'\r", 2000), std::string(c.command) + "\rprint 'kupa'\r");
+    phone.Write("kupa\r\n>>> ");
+    EXPECT_TRUE(Eventually([&] { return session.paused.load() == !c.paused; }));
+    EXPECT_TRUE(Eventually([&] { return tone.Count() >= c.tones.size(); }));
     EXPECT_EQ(tone.Take(), c.tones);
-    EXPECT_EQ(Remaining(), "");
   }
 }
 
 TEST_F(MainWindowTest, PauseToggleWhileNotConnectedDoesNothing) {
   Make();
-  form->session.paused = true;
+  session.paused = true;
   form->bPauseClick();
-  EXPECT_TRUE(form->session.paused.load());
+  SleepMs(50);
+  EXPECT_TRUE(session.paused.load());
   EXPECT_THAT(tone.Take(), IsEmpty());
 }
 
 TEST_F(MainWindowTest, OrientationControlsSendOnlyWhileStarted) {
   struct Case {
     bool started;
-    std::function<void(TForm1&)> act;
+    std::function<void(MainWindow&)> act;
     const char* sent;
     std::function<bool(const Session&)> member;
     bool rotation_enabled;
   };
   const Case cases[] = {
-      {true, [](TForm1& f) { f.cbLockRotation->setChecked(false); }, "lock_rot=0\r",
+      {true, [](MainWindow& f) { f.cbLockRotation->setChecked(false); }, "lock_rot=0\r",
        [](const Session& s) { return !s.lock_rotation; }, false},
-      {true, [](TForm1& f) { f.cbLockRotation->setChecked(true); }, "lock_rot=1\r",
+      {true, [](MainWindow& f) { f.cbLockRotation->setChecked(true); }, "lock_rot=1\r",
        [](const Session& s) { return s.lock_rotation; }, true},
-      {false, [](TForm1& f) { f.cbLockRotation->setChecked(false); }, "",
+      {false, [](MainWindow& f) { f.cbLockRotation->setChecked(false); }, "",
        [](const Session& s) { return !s.lock_rotation; }, false},
-      {false, [](TForm1& f) { f.cbLockRotation->setChecked(true); }, "",
+      {false, [](MainWindow& f) { f.cbLockRotation->setChecked(true); }, "",
        [](const Session& s) { return s.lock_rotation; }, true},
       {false,
-       [](TForm1& f) {
+       [](MainWindow& f) {
          f.cbRotation->setCurrentIndex(2);
          f.cbRotationChange();
        },
        "", [](const Session& s) { return s.rotation == 180; }, true},
       {true,
-       [](TForm1& f) {
+       [](MainWindow& f) {
          f.cbRotation->setCurrentIndex(3);
          f.cbRotationChange();
        },
        "rot=270\r", [](const Session& s) { return s.rotation == 270; }, true},
-      {true, [](TForm1& f) { f.cbRotateX->setChecked(true); }, "",
+      {true, [](MainWindow& f) { f.cbRotateX->setChecked(true); }, "",
        [](const Session& s) { return s.rotate_phoneX.load(); }, true},
-      {true, [](TForm1& f) { f.cbRotateY->setChecked(true); }, "",
+      {true, [](MainWindow& f) { f.cbRotateY->setChecked(true); }, "",
        [](const Session& s) { return s.rotate_phoneY.load(); }, true},
-      {true, [](TForm1& f) { f.cbRotateKeys->setChecked(true); }, "",
+      {true, [](MainWindow& f) { f.cbRotateKeys->setChecked(true); }, "",
        [](const Session& s) { return s.rotateKeys.load(); }, true},
-      {true, [](TForm1& f) { f.cbSound->setChecked(false); }, "",
+      {true, [](MainWindow& f) { f.cbSound->setChecked(false); }, "",
        [](const Session& s) { return !s.sound.load(); }, true},
   };
   Make();
@@ -402,10 +437,14 @@ TEST_F(MainWindowTest, OrientationControlsSendOnlyWhileStarted) {
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(i++);
-    form->session.started = c.started;
+    // Not started means not connected here: a connected console gets its script at once.
+    OnController([&] {
+      session.connected = c.started;
+      session.started = c.started;
+    });
     c.act(*form);
     EXPECT_EQ(phone.ReadQuiet(100), c.sent);
-    EXPECT_TRUE(c.member(form->session));
+    EXPECT_TRUE(c.member(session));
     EXPECT_EQ(form->cbRotation->isEnabled(), c.rotation_enabled);
   }
 }
@@ -413,7 +452,7 @@ TEST_F(MainWindowTest, OrientationControlsSendOnlyWhileStarted) {
 TEST_F(MainWindowTest, SmoothingBarSetsTheMemberAndItsLabel) {
   Make();
   form->sbSmooth->setValue(2);
-  EXPECT_EQ(form->session.mouse_smooth.load(), 2);
+  EXPECT_EQ(session.mouse_smooth.load(), 2);
   EXPECT_EQ(form->lSmooth->text(), QStringLiteral("2"));
 }
 
@@ -424,10 +463,10 @@ TEST_F(MainWindowTest, SettingsAreAppliedToTheControlsAndSavedBack) {
       "lock_rotation=0\r\nmode=1\r\npause_key=Q\r\npause_on=3\r\ncount=0\r\n");
   Make();
   EXPECT_FALSE(form->cbAuto_connect->isChecked());
-  EXPECT_FALSE(form->session.searching.load());
+  EXPECT_FALSE(session.searching.load());
   EXPECT_TRUE(form->bConnect->isEnabled());
   EXPECT_FALSE(form->cbSound->isChecked());
-  EXPECT_FALSE(form->session.sound.load());
+  EXPECT_FALSE(session.sound.load());
   EXPECT_EQ(form->sbSmooth->value(), 2);
   EXPECT_EQ(form->lSmooth->text(), QStringLiteral("2"));
   EXPECT_TRUE(form->cbRotateKeys->isChecked());
@@ -436,8 +475,8 @@ TEST_F(MainWindowTest, SettingsAreAppliedToTheControlsAndSavedBack) {
   EXPECT_EQ(form->cbRotation->currentText(), QStringLiteral("180"));
   EXPECT_FALSE(form->cbLockRotation->isChecked());
   EXPECT_FALSE(form->cbRotation->isEnabled());
-  EXPECT_EQ(form->session.mode.load(), 1);
-  EXPECT_EQ(form->session.pause_vk.load(), unsigned('Q'));
+  EXPECT_EQ(session.mode.load(), 1);
+  EXPECT_EQ(session.pause_vk.load(), unsigned('Q'));
   EXPECT_EQ(form->ePauseKey->text(), QStringLiteral(" Q"));
   EXPECT_EQ(form->cbPauseKey->currentIndex(), 3);
   EXPECT_FALSE(form->ePauseKey->isVisibleTo(form.get()));
@@ -466,16 +505,14 @@ TEST_F(MainWindowTest, ClosingWhileRunningStopsTheScriptBeforeTheLinkCloses) {
   Make();
   PtyPhone phone;
   Connect(phone, true);
-  form->session.paused = false;
+  session.paused = false;
   form->close();
   EXPECT_EQ(phone.ReadQuiet(200), "stop()\r");
-  EXPECT_FALSE(form->serial->IsOpen());
-  EXPECT_EQ(form->session.connected.load(), 0);
-  EXPECT_FALSE(form->session.started.load());
-  EXPECT_FALSE(form->reaction_thread.joinable());
-  EXPECT_FALSE(form->session.stop_reaction.load());
-  EXPECT_FALSE(form->Timer1->isActive());
-  EXPECT_FALSE(form->Timer6->isActive());
+  EXPECT_FALSE(controller->serial.IsOpen());
+  EXPECT_EQ(session.connected.load(), 0);
+  EXPECT_FALSE(session.started.load());
+  EXPECT_FALSE(session.stop_reaction.load());
+  EXPECT_FALSE(form->status_timer->isActive());
   EXPECT_TRUE(std::ifstream(dir.File("conf.ini")).good());
   // Disconnected by closing: the falling tones.
   EXPECT_THAT(tone.Take(), ElementsAre(Tone{2000, 50}, Tone{1500, 50}, Tone{1000, 50}));
@@ -484,7 +521,7 @@ TEST_F(MainWindowTest, ClosingWhileRunningStopsTheScriptBeforeTheLinkCloses) {
 TEST_F(MainWindowTest, SerialAssertionsAreShownTitledAssertOnTheWindowsThread) {
   Make();
   std::thread receive_side(
-      [&] { form->serial->assertion_sink("Assert: IsOpen() in x at line 1"); });
+      [&] { controller->serial.assertion_sink("Assert: IsOpen() in x at line 1"); });
   receive_side.join();
   EXPECT_THAT(messages, IsEmpty());
   QCoreApplication::processEvents();

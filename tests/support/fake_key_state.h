@@ -4,6 +4,7 @@
 // of that key; the right button and the pointer are what the test sets.
 
 #include <cstdint>
+#include <mutex>
 #include <set>
 
 #include "session/key_state.h"
@@ -12,11 +13,18 @@ namespace quorvex {
 
 class FakeKeyState final : public KeyState {
  public:
-  void Press(uint32_t vk) { pressed_.insert(vk); }
+  // Presses come from the test's thread, polls from the controller's.
+  void Press(uint32_t vk) {
+    std::lock_guard lock(mutex_);
+    pressed_.insert(vk);
+  }
   bool right_button = false;
   int x = 0, y = 0;
 
-  bool PressedSincePreviousPoll(uint32_t vk) override { return pressed_.erase(vk) > 0; }
+  bool PressedSincePreviousPoll(uint32_t vk) override {
+    std::lock_guard lock(mutex_);
+    return pressed_.erase(vk) > 0;
+  }
   bool RightButtonDown() override { return right_button; }
   bool PointerPos(int* px, int* py) override {
     *px = x;
@@ -25,6 +33,7 @@ class FakeKeyState final : public KeyState {
   }
 
  private:
+  std::mutex mutex_;  // guards pressed_
   std::set<uint32_t> pressed_;
 };
 

@@ -16,6 +16,10 @@ class RecordingTone final : public TonePlayer {
     std::lock_guard lock(mutex_);
     tones_.emplace_back(frequency_hz, duration_ms);
   }
+  size_t Count() {
+    std::lock_guard lock(mutex_);
+    return tones_.size();
+  }
   std::vector<Tone> Take() {
     std::lock_guard lock(mutex_);
     return std::exchange(tones_, {});

@@ -1,0 +1,437 @@
+#include "session/session_controller.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/clock.h"
+#include "session/pause_controls.h"
+
+namespace quorvex {
+
+namespace {
+
+void Drain(int fd) {
+  uint64_t count;
+  [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
+}
+
+void Signal(int fd) {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+}
+
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Milliseconds from `now` until `deadline` on the wrapping tick scale; 0 when it has passed.
+int64_t Until(uint32_t deadline, uint32_t now) {
+  return std::max<int64_t>(0, static_cast<int32_t>(deadline - now));
+}
+
+bool Reached(uint32_t deadline, uint32_t now) {
+  return static_cast<int32_t>(now - deadline) >= 0;
+}
+
+}  // namespace
+
+SessionController::SessionController(Session& session, ControllerEnv env)
+    : session(session),
+      serial(env.tone),
+      console(session, serial),
+      connection(session, serial, console, env.tone),
+      env_(std::move(env)),
+      reader_(session, env_.tone) {
+  command_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  rx_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  serial.rx.SetNotifyFd(rx_fd_);
+  reader_.hooks.mode_processor[0] = [this] { MouseMode(this->session, env_.input, mouse_state_); };
+  reader_.hooks.mode_processor[1] = [this] {
+    LfsMouseMode(this->session, env_.input, lfs_state_);
+  };
+  reader_.hooks.stop_script = [this] {
+    console.StopScript();
+    script_unreadable_ = true;
+  };
+  reader_.hooks.set_sample_label = [this](const std::string& text) {
+    if (on_sample_label) on_sample_label(text);
+  };
+  reader_.hooks.diagnostic = [this](const std::string& text) {
+    env_.diag.Report(DiagLevel::kWarning, status_.port + ": " + text);
+  };
+  status_.auto_connect = session.searching.load();
+}
+
+SessionController::~SessionController() {
+  Shutdown();
+  serial.rx.SetNotifyFd(-1);
+  close(command_fd_);
+  close(rx_fd_);
+}
+
+void SessionController::Start() {
+  if (thread_.joinable()) return;
+  status_.auto_connect = session.searching.load();
+  try {
+    engine_ = std::make_unique<ReactionEngine>(session, env_.input, env_.clock);
+    reaction_thread_ = std::thread([this] { engine_->Run(); });
+  } catch (const std::exception&) {
+    env_.diag.Report(DiagLevel::kError, "Cannot start the receive thread!");
+  }
+  thread_ = std::thread([this] { Run(); });
+  pthread_setname_np(thread_.native_handle(), "session");
+}
+
+void SessionController::Shutdown() {
+  if (thread_.joinable()) {
+    stopping_ = true;
+    Signal(command_fd_);
+    thread_.join();
+  }
+  if (reaction_thread_.joinable()) {
+    session.stop_reaction = true;
+    reaction_thread_.join();
+    session.stop_reaction = false;
+  }
+}
+
+void SessionController::Post(std::function<void()> command) {
+  {
+    std::lock_guard lock(commands_mutex_);
+    commands_.push_back(std::move(command));
+  }
+  Signal(command_fd_);
+}
+
+void SessionController::ConnectClick(const std::string& selected_port) {
+  Post([this, selected_port] {
+    if (session.connected.load()) {
+      connection.Disconnect();
+      serial.Close();
+      session.searching = false;
+      status_.auto_connect = false;
+      status_.reason = LinkReason::kNone;
+      env_.diag.Report(DiagLevel::kInfo, "disconnected by the user");
+      return;
+    }
+    status_.manual_connect_failed = false;
+    if (!TryPort(selected_port, ConnectionManager::kManualProbeTimeout)) {
+      // A failed manual attempt is always announced, whatever "Sound" says.
+      env_.tone.Beep(1000, 150);
+      env_.tone.Beep(700, 150);
+      status_.manual_connect_failed = true;
+    }
+  });
+}
+
+void SessionController::SetAutoConnect(bool ticked) {
+  Post([this, ticked] {
+    session.searching = ticked;
+    status_.auto_connect = ticked;
+    if (ticked) next_search_ = TickCount();
+  });
+}
+
+void SessionController::TogglePauseClick() {
+  Post([this] {
+    TogglePause(session, console, env_.tone);
+    // The pause's own silence is no stall.
+    last_byte_ = last_valid_ = last_probe_ = TickCount();
+  });
+}
+
+void SessionController::SetPauseKeyChoice(int item) {
+  Post([this, item] {
+    pause_key_item_ = item;
+    SendPauseKeyChoice(session, console, item);
+    last_byte_ = last_valid_ = TickCount();
+  });
+}
+
+void SessionController::SetPauseKey(uint32_t vk) {
+  Post([this, vk] {
+    session.pause_vk = vk;
+    session.skip_pause_press = 1;
+  });
+}
+
+void SessionController::SetRotation(int32_t degrees) {
+  Post([this, degrees] { quorvex::SetRotation(session, console, degrees); });
+}
+
+void SessionController::SetLockRotation(bool lock) {
+  Post([this, lock] { quorvex::SetLockRotation(session, console, lock); });
+}
+
+void SessionController::DeveloperStart(std::function<void(char)> memo) {
+  Post([this, memo] { console.DeveloperStart("python.py", memo); });
+}
+
+void SessionController::DeveloperTest() {
+  Post([this] { console.SendFile("test.py"); });
+}
+
+void SessionController::ConsoleKey(uint8_t key) {
+  Post([this, key] { console.ConsoleMemoKey(key); });
+}
+
+void SessionController::Run() {
+  next_search_ = TickCount();
+  rate_window_start_ = TickCount();
+  Publish();
+  while (!stopping_.load()) {
+    Wait();
+    RunCommands();
+    if (stopping_.load()) break;
+    Step();
+    Publish();
+  }
+  // Shut-down: the script is stopped and the link closed before the thread ends.
+  RunCommands();
+  if (session.connected.load()) connection.Disconnect();
+  serial.Close();
+  status_.state = LinkState::kDisconnected;
+  Publish();
+}
+
+void SessionController::Wait() {
+  pollfd fds[2] = {{command_fd_, POLLIN, 0}, {rx_fd_, POLLIN, 0}};
+  const int timeout = NextTimeoutMs(TickCount());
+  if (poll(fds, 2, timeout) > 0) {
+    if (fds[0].revents & POLLIN) Drain(command_fd_);
+    if (fds[1].revents & POLLIN) Drain(rx_fd_);
+  }
+}
+
+void SessionController::RunCommands() {
+  std::vector<std::function<void()>> commands;
+  {
+    std::lock_guard lock(commands_mutex_);
+    commands.swap(commands_);
+  }
+  for (auto& command : commands) command();
+}
+
+int SessionController::NextTimeoutMs(uint32_t now) const {
+  int64_t timeout = -1;
+  const auto consider = [&](uint32_t deadline) {
+    const int64_t ms = Until(deadline, now);
+    if (timeout < 0 || ms < timeout) timeout = ms;
+  };
+  if (session.connected.load()) {
+    if (!session.started.load()) return 0;
+    if (!session.paused.load()) consider(last_byte_ + kStallMs);
+    consider(std::max(last_byte_, last_probe_) + kProbeIntervalMs);
+    if (static_cast<int32_t>(last_byte_ - last_valid_) > 0) consider(last_valid_ + kGarbageLimitMs);
+    if (pause_key_item_ == 0) consider(next_pause_poll_);
+  } else if (session.searching.load()) {
+    consider(next_search_);
+  }
+  // The readout is renewed each second while samples come, and once more when they stop.
+  if (rate_window_samples_ > 0 || status_.sample_rate > 0) consider(rate_window_start_ + 1000);
+  // A deadline that has just passed is handled now; +1 keeps poll from waking a tick early.
+  return timeout < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout + 1, 60000));
+}
+
+void SessionController::Step() {
+  const uint32_t now = TickCount();
+  if (session.connected.load() && !serial.IsOpen()) session.connected = 0;
+  if (session.connected.load()) {
+    if (serial.LinkLost()) {
+      EndConnection(LinkReason::kLinkLost, serial.LinkError());
+    } else if (!session.started.load()) {
+      StartScript(now);
+    } else {
+      PumpStream(now);
+      if (session.connected.load()) WatchSilence(now);
+      if (session.connected.load()) PollPauseKey(now);
+    }
+  } else if (session.searching.load() && Reached(next_search_, now)) {
+    SearchRound(now);
+    next_search_ = TickCount() + kSearchIntervalMs;
+  }
+  UpdateRates(TickCount());
+  const bool connected = session.connected.load() != 0;
+  if (connected && session.started.load()) {
+    status_.state = session.paused.load() ? LinkState::kPaused : LinkState::kRunning;
+  } else if (connected) {
+    status_.state = LinkState::kConnected;
+  } else {
+    status_.state = session.searching.load() ? LinkState::kSearching : LinkState::kDisconnected;
+  }
+}
+
+void SessionController::SearchRound(uint32_t now) {
+  std::vector<std::string> found = env_.list_ports(ConnectionManager::kPortLimit);
+  // A port that left the list and came back is a new device: it starts with no waiting.
+  for (auto it = retries_.begin(); it != retries_.end();) {
+    if (std::find(found.begin(), found.end(), it->first) == found.end()) {
+      it = retries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (found != listed_) {
+    listed_ = found;
+    status_.ports = found;
+  }
+  // Ports that failed before wait their interval and then come after the others.
+  std::vector<std::string> order;
+  for (const auto& path : found) {
+    if (!retries_.count(path)) order.push_back(path);
+  }
+  for (const auto& path : found) {
+    if (retries_.count(path) && ReadyToTry(path, now)) order.push_back(path);
+  }
+  for (const auto& path : order) {
+    if (stopping_.load() || !session.searching.load()) return;
+    if (TryPort(path, ConnectionManager::kSearchProbeTimeout)) return;
+  }
+}
+
+bool SessionController::TryPort(const std::string& path, int probe_timeout_ms) {
+  status_.port = path;
+  std::string failure;
+  if (connection.ConnectPort(path, probe_timeout_ms, &failure)) {
+    retries_.erase(path);
+    status_.reason = LinkReason::kNone;
+    env_.diag.Report(DiagLevel::kInfo, "connected to " + path);
+    return true;
+  }
+  RetryLater(path, TickCount());
+  if (!failure.empty()) {
+    status_.reason = LinkReason::kCannotOpen;
+    status_.reason_detail = failure;
+    env_.diag.Report(DiagLevel::kInfo, "cannot open " + path + ": " + failure);
+  } else {
+    status_.reason = LinkReason::kNoAnswer;
+    status_.reason_detail.clear();
+    env_.diag.Report(DiagLevel::kInfo, path + ": no console answered");
+  }
+  status_.reason_port = path;
+  return false;
+}
+
+void SessionController::StartScript(uint32_t now) {
+  env_.diag.Report(DiagLevel::kInfo, "uploading the script to " + status_.port);
+  reader_.Reset();
+  const ScriptStart start = console.StartPhoneScript();
+  if (!start.started) {
+    EndConnection(LinkReason::kScriptFailed, start.answer);
+    return;
+  }
+  SendPauseKeyChoice(session, console, pause_key_item_);
+  last_byte_ = last_valid_ = last_probe_ = TickCount();
+  messages_seen_ = reader_.messages;
+  valid_since_start_ = false;
+  script_unreadable_ = false;
+  next_pause_poll_ = now;
+  env_.diag.Report(DiagLevel::kInfo, "script started on " + status_.port);
+}
+
+void SessionController::PumpStream(uint32_t now) {
+  const std::vector<uint8_t> bytes = serial.rx.TakeAll();
+  if (bytes.empty()) return;
+  last_byte_ = now;
+  const uint64_t samples_before = reader_.samples;
+  reader_.Feed(bytes.data(), bytes.size());
+  if (reader_.messages != messages_seen_) {
+    messages_seen_ = reader_.messages;
+    last_valid_ = now;
+    valid_since_start_ = true;
+  }
+  if (reader_.samples != samples_before) {
+    rate_window_samples_ += reader_.samples - samples_before;
+    if (KindOfMode(session.mode.load()) != ModeKind::kUser) {
+      latency_sum_ms_ += static_cast<double>(NowMicros() - serial.rx.LastAppendMicros()) / 1000.0;
+      ++latency_count_;
+    }
+  }
+  if (script_unreadable_) {
+    script_unreadable_ = false;
+    // Restarting is worth it only for a device that has spoken the stream since the last start.
+    if (!valid_since_start_) EndConnection(LinkReason::kNotTheDevice, "");
+  }
+}
+
+void SessionController::WatchSilence(uint32_t now) {
+  if (static_cast<int32_t>(last_byte_ - last_valid_) > 0 &&
+      Reached(last_valid_ + kGarbageLimitMs, now)) {
+    EndConnection(LinkReason::kNotTheDevice, "");
+    return;
+  }
+  if (!session.paused.load() && Reached(last_byte_ + kStallMs, now)) reader_.Stall();
+  if (Reached(std::max(last_byte_, last_probe_) + kProbeIntervalMs, now)) {
+    last_probe_ = now;
+    env_.diag.Report(DiagLevel::kInfo, "probing the silent console on " + status_.port);
+    if (!connection.ProbeConsole(ConnectionManager::kManualProbeTimeout)) {
+      EndConnection(LinkReason::kProbeSilent, "");
+      return;
+    }
+    last_probe_ = TickCount();
+  }
+}
+
+void SessionController::PollPauseKey(uint32_t now) {
+  if (pause_key_item_ != 0 || !Reached(next_pause_poll_, now)) return;
+  next_pause_poll_ = now + kPauseKeyPollMs;
+  if (!env_.key_state.PressedSincePreviousPoll(session.pause_vk.load())) return;
+  if (session.skip_pause_press) {
+    session.skip_pause_press = 0;
+    return;
+  }
+  TogglePause(session, console, env_.tone);
+  last_byte_ = last_valid_ = last_probe_ = TickCount();
+}
+
+void SessionController::EndConnection(LinkReason reason, std::string detail) {
+  const std::string path = status_.port;
+  serial.Close();
+  session.connected = 0;
+  session.started = false;
+  session.paused = true;
+  status_.reason = reason;
+  status_.reason_port = path;
+  status_.reason_detail = std::move(detail);
+  RetryLater(path, TickCount());
+  next_search_ = TickCount();
+  std::string text = "connection to " + path + " ended";
+  if (!status_.reason_detail.empty()) text += ": " + status_.reason_detail;
+  env_.diag.Report(DiagLevel::kWarning, text);
+}
+
+void SessionController::RetryLater(const std::string& path, uint32_t now) {
+  Retry& retry = retries_[path];
+  retry.interval = retry.interval == 0 ? kFirstRetryMs : std::min(retry.interval * 2, kLastRetryMs);
+  retry.at = now + retry.interval;
+}
+
+bool SessionController::ReadyToTry(const std::string& path, uint32_t now) const {
+  const auto it = retries_.find(path);
+  return it == retries_.end() || Reached(it->second.at, now);
+}
+
+void SessionController::UpdateRates(uint32_t now) {
+  const uint32_t span = now - rate_window_start_;
+  if (span < 1000) return;
+  status_.sample_rate = rate_window_samples_ * 1000.0 / span;
+  status_.latency_ms = latency_count_ ? latency_sum_ms_ / latency_count_ : 0;
+  rate_window_start_ = now;
+  rate_window_samples_ = 0;
+  latency_sum_ms_ = 0;
+  latency_count_ = 0;
+}
+
+void SessionController::Publish() {
+  if (status_ == published_) return;
+  published_ = status_;
+  if (on_status) on_status(published_);
+}
+
+}  // namespace quorvex

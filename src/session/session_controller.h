@@ -1,0 +1,193 @@
+#pragma once
+
+// The session controller: the serial link, the console protocol, the automatic search, the
+// script's start, pause and options, the stream reader with the two built-in modes, and the
+// status, on a thread of its own.
+//
+// Principles of operation. The thread sleeps in poll() on an eventfd for commands and stop, an
+// eventfd that the receive buffer signals when bytes arrive or the link ends, and the nearest
+// deadline it needs: the next search round (500 ms), the stream's stall (510 ms of silence
+// pauses the session), the probe of a silent console (every 5 s of silence), the limit of 5 s
+// for a port that sends bytes without one valid message, and the PC pause key's poll while
+// connected. Nothing wakes it on a fixed tick while idle. Console exchanges (the probe, the
+// upload, the pause toggle) wait on this thread only; the window never waits for the device.
+// Commands from the window are closures queued under `commands_mutex_`; the status goes back
+// through `on_status`, called on this thread whenever it changes, for the window to queue to its
+// own.
+//
+// A link that hangs up, fails a read, stops answering the probe, or sends nothing readable ends
+// the connection: the port is closed, `started` cleared, and the port waits a growing interval
+// (0.5 s doubling to 10 s) before it is tried again, after the others. With "Auto connect" the
+// search then goes on, and a device that comes back is connected and its script uploaded again.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/session.h"
+#include "core/tone_player.h"
+#include "core/xyz.h"
+#include "input/input_backend.h"
+#include "input/lfs_mouse_mode.h"
+#include "input/mouse_mode.h"
+#include "input/reaction_engine.h"
+#include "serial/my_serial.h"
+#include "session/connection_manager.h"
+#include "session/console.h"
+#include "session/key_state.h"
+#include "session/stream_reader.h"
+
+namespace quorvex {
+
+// The state shown on the status line.
+enum class LinkState { kDisconnected, kSearching, kConnected, kPaused, kRunning };
+
+// Why the last connection ended or failed, for the window to put in words.
+enum class LinkReason {
+  kNone,
+  kCannotOpen,    // detail: the system's text
+  kNoAnswer,      // the port did not answer as a console does
+  kLinkLost,      // detail: the system's text, or empty for a hang-up
+  kProbeSilent,   // the console stopped answering the probe
+  kNotTheDevice,  // bytes for 5 s without one valid message
+  kScriptFailed,  // detail: what the console answered instead of the barrier's reply
+};
+
+struct ControllerStatus {
+  LinkState state = LinkState::kDisconnected;
+  bool auto_connect = true;
+  std::string port;                // the port connected, or the one last tried
+  std::vector<std::string> ports;  // the ports found by the last search round
+  LinkReason reason = LinkReason::kNone;
+  std::string reason_port;
+  std::string reason_detail;
+  bool manual_connect_failed = false;  // the last "Connect" click found no console
+  double sample_rate = 0;              // samples received a second, over the last second
+  double latency_ms = 0;  // mean time from a sample's last byte to its pointer move
+
+  bool operator==(const ControllerStatus&) const = default;
+};
+
+struct ControllerEnv {
+  TonePlayer& tone;
+  InputBackend& input;
+  KeyState& key_state;  // the PC pause key; used on the controller's thread only
+  Diagnostics& diag;
+  Clock& clock;  // the reaction engine's
+  // The serial ports that can be opened at this moment, at most the given number.
+  std::function<std::vector<std::string>(int capacity)> list_ports;
+};
+
+class SessionController {
+ public:
+  static constexpr uint32_t kSearchIntervalMs = 500;
+  static constexpr uint32_t kStallMs = 510;
+  static constexpr uint32_t kProbeIntervalMs = 5000;
+  static constexpr uint32_t kGarbageLimitMs = 5000;
+  static constexpr uint32_t kPauseKeyPollMs = 50;
+  static constexpr uint32_t kFirstRetryMs = 500;
+  static constexpr uint32_t kLastRetryMs = 10000;
+
+  SessionController(Session& session, ControllerEnv env);
+  ~SessionController();
+  SessionController(const SessionController&) = delete;
+  SessionController& operator=(const SessionController&) = delete;
+
+  // Starts the thread and the reaction engine's. The session's settings must be in place: the
+  // threads read them from now.
+  void Start();
+  // Disconnects the device (its script is stopped) and ends both threads; waits for them.
+  void Shutdown();
+
+  // The window's commands; each returns at once and runs on the controller's thread.
+  void ConnectClick(const std::string& selected_port);
+  void SetAutoConnect(bool ticked);
+  void TogglePauseClick();
+  void SetPauseKeyChoice(int item);
+  void SetPauseKey(uint32_t vk);
+  void SetRotation(int32_t degrees);
+  void SetLockRotation(bool lock);
+  // The hidden developer controls.
+  void DeveloperStart(std::function<void(char)> memo);
+  void DeveloperTest();
+  void ConsoleKey(uint8_t key);
+  // Runs `command` on the controller's thread.
+  void Post(std::function<void()> command);
+
+  // Called on the controller's thread with each new status.
+  std::function<void(const ControllerStatus&)> on_status;
+  // Called on the controller's thread with the sample label's new text.
+  std::function<void(const std::string&)> on_sample_label;
+
+  Session& session;
+  MySerial serial;
+  Console console;
+  ConnectionManager connection;
+
+ private:
+  void Run();
+  void Wait();
+  void RunCommands();
+  void Step();
+  void SearchRound(uint32_t now);
+  bool TryPort(const std::string& path, int probe_timeout_ms);
+  void StartScript(uint32_t now);
+  void PumpStream(uint32_t now);
+  void WatchSilence(uint32_t now);
+  void PollPauseKey(uint32_t now);
+  void EndConnection(LinkReason reason, std::string detail);
+  void RetryLater(const std::string& path, uint32_t now);
+  bool ReadyToTry(const std::string& path, uint32_t now) const;
+  int NextTimeoutMs(uint32_t now) const;
+  void Publish();
+  void UpdateRates(uint32_t now);
+
+  ControllerEnv env_;
+  MouseModeState mouse_state_;
+  LfsMouseState lfs_state_;
+  StreamReader reader_;
+
+  std::unique_ptr<ReactionEngine> engine_;
+  std::thread reaction_thread_;
+  std::thread thread_;
+  int command_fd_ = -1;  // eventfd: a command was queued, or stop
+  int rx_fd_ = -1;       // eventfd: the receive buffer has bytes, or the link ended
+  std::mutex commands_mutex_;  // guards commands_; taken by every poster and by the thread
+  std::vector<std::function<void()>> commands_;
+  std::atomic<bool> stopping_{false};
+
+  // The rest belongs to the controller's thread.
+  ControllerStatus status_;
+  ControllerStatus published_;
+  std::vector<std::string> listed_;
+  uint32_t next_search_ = 0;
+  struct Retry {
+    uint32_t at = 0;
+    uint32_t interval = 0;
+  };
+  std::map<std::string, Retry> retries_;
+  uint32_t last_byte_ = 0;   // tick of the last byte while started
+  uint32_t last_valid_ = 0;  // tick of the last valid message while started
+  uint32_t last_probe_ = 0;
+  uint64_t messages_seen_ = 0;
+  bool valid_since_start_ = false;
+  bool script_unreadable_ = false;
+  int pause_key_item_ = 0;
+  uint32_t next_pause_poll_ = 0;
+  uint32_t skip_pause_press_ = 0;
+  // The live readout.
+  uint32_t rate_window_start_ = 0;
+  uint64_t rate_window_samples_ = 0;
+  double latency_sum_ms_ = 0;
+  uint64_t latency_count_ = 0;
+};
+
+}  // namespace quorvex

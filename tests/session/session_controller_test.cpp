@@ -1,0 +1,249 @@
+// The session controller on its own thread against consoles played on ptys: the connect, upload
+// and pause sequences, link loss and recovery, ports that are not the device, a flood of samples,
+// a console that answers the barrier with an error, and the user's disconnect.
+
+#include "session/session_controller.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/stderr_diagnostics.h"
+#include "scripted_console.h"
+#include "support/fake_key_state.h"
+#include "support/recording_backend.h"
+#include "support/recording_tone.h"
+#include "support/temp_dir.h"
+
+namespace quorvex {
+
+namespace {
+
+using Tone = RecordingTone::Tone;
+
+// A console that answers as the phone's does: a fresh prompt for a carriage return, the
+// barrier's reply, and the echo of the pause-key choice.
+std::string PhoneAnswer(const std::string& line) {
+  if (line == "\r") return "\r\n>>> ";
+  if (line.ends_with("print 'kupa'\r")) return "kupa\r\n>>> ";
+  if (line.starts_with("pause_key=")) return line.substr(0, line.size() - 1) + "\r\n>>> ";
+  return "";
+}
+
+class SessionControllerTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  RecordingTone tone;
+  RecordingBackend input;
+  FakeKeyState keys;
+  SteadyClock clock;
+  NullDiagnostics diag;
+  Session session;
+  std::mutex ports_mutex;
+  std::vector<std::string> ports;  // what the search lists; guarded by ports_mutex
+  std::mutex status_mutex;
+  ControllerStatus last;  // guarded by status_mutex
+  std::unique_ptr<SessionController> controller;
+
+  void SetUp() override {
+    session.sound = false;
+    session.mode = 2;  // a user mode: the samples stay queued for the test to see
+  }
+  void TearDown() override { controller.reset(); }
+
+  void SetPorts(std::vector<std::string> paths) {
+    std::lock_guard lock(ports_mutex);
+    ports = std::move(paths);
+  }
+
+  void Start() {
+    controller = std::make_unique<SessionController>(
+        session, ControllerEnv{tone, input, keys, diag, clock, [this](int) {
+                                 std::lock_guard lock(ports_mutex);
+                                 return ports;
+                               }});
+    controller->on_status = [this](const ControllerStatus& status) {
+      std::lock_guard lock(status_mutex);
+      last = status;
+    };
+    controller->Start();
+  }
+
+  ControllerStatus Status() {
+    std::lock_guard lock(status_mutex);
+    return last;
+  }
+
+  bool Eventually(const std::function<bool()>& done, int ms = 8000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  bool ReachesState(LinkState state, int ms = 8000) {
+    return Eventually([&] { return Status().state == state; }, ms);
+  }
+
+  size_t QueuedSamples() {
+    Held lock(session.acc_queue);
+    return session.acc_queue.value.size();
+  }
+};
+
+TEST_F(SessionControllerTest, FindsTheConsoleUploadsTheScriptAndWaitsPaused) {
+  ScriptedConsole phone(PhoneAnswer);
+  SetPorts({phone.Path()});
+  Start();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused));
+  const std::string typed = phone.Typed();
+  // The probe, the old script's stop, the script, its start and options, the barrier, the key.
+  EXPECT_TRUE(typed.starts_with("\rstop()\raxyz_present = 1\n")) << typed.substr(0, 40);
+  EXPECT_NE(typed.find("start()\rrot=90\rlock_rot=1\rprint 'kupa'\rpause_key=302\r"),
+            std::string::npos);
+  EXPECT_EQ(Status().port, phone.Path());
+  EXPECT_TRUE(session.started.load());
+
+  // A sample resumes the session.
+  phone.Send("a 1 2 3\r\n");
+  ASSERT_TRUE(ReachesState(LinkState::kRunning));
+  EXPECT_EQ(session.acc.y, 2);
+  // The stream going quiet pauses it again.
+  EXPECT_TRUE(ReachesState(LinkState::kPaused, 2000));
+}
+
+TEST_F(SessionControllerTest, AHangUpEndsTheConnectionAndThePhoneIsFoundAgainOnTheSamePath) {
+  const std::string link = dir.File("phone");
+  auto phone = std::make_unique<ScriptedConsole>(PhoneAnswer);
+  std::filesystem::create_symlink(phone->Path(), link);
+  SetPorts({link});
+  Start();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused));
+
+  phone.reset();  // the link drops
+  ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kLinkLost; }));
+  EXPECT_NE(Status().state, LinkState::kPaused);
+  EXPECT_FALSE(session.started.load());
+  EXPECT_FALSE(controller->serial.IsOpen());
+
+  // The phone comes back behind the same link.
+  phone = std::make_unique<ScriptedConsole>(PhoneAnswer);
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(phone->Path(), link);
+  ASSERT_TRUE(ReachesState(LinkState::kPaused, 15000));
+  EXPECT_NE(phone->Typed().find("print 'kupa'\r"), std::string::npos);
+}
+
+TEST_F(SessionControllerTest, APortThatHangsUpOrBabblesGivesWayToTheGoodOne) {
+  // Answers the probe like a console, then sends nothing readable at all.
+  std::atomic<bool> babbling{true};
+  ScriptedConsole babbler([](const std::string& line) {
+    return line == "\r" ? std::string("\r\n>>> ") : std::string("\x01\x02 nonsense \x03");
+  });
+  std::thread noise([&] {
+    while (babbling) {
+      babbler.Send("zzzzzzzzzzzzzzzz");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  ScriptedConsole phone(PhoneAnswer);
+  SetPorts({babbler.Path(), phone.Path()});
+  Start();
+  ASSERT_TRUE(Eventually(
+      [&] { return Status().state == LinkState::kPaused && Status().port == phone.Path(); },
+      20000));
+  babbling = false;
+  noise.join();
+  // The babbler got the script at most a few times, never again and again.
+  const std::string typed = babbler.Typed();
+  size_t uploads = 0;
+  for (size_t at = typed.find("axyz_present = 1"); at != std::string::npos;
+       at = typed.find("axyz_present = 1", at + 1)) {
+    ++uploads;
+  }
+  EXPECT_LE(uploads, 2u);
+}
+
+TEST_F(SessionControllerTest, AFloodKeepsTheQueueBoundedAndTheNewestSampleLast) {
+  ScriptedConsole phone(PhoneAnswer);
+  SetPorts({phone.Path()});
+  Start();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused));
+  std::string flood;
+  for (int i = 0; i < 20000; ++i) flood += "a " + std::to_string(i) + " 0 0\r\n";
+  flood += "a 777 1 2\r\n";
+  phone.Send(flood);
+  ASSERT_TRUE(Eventually([&] { return session.acc.x == 777; }));
+  EXPECT_LE(QueuedSamples(), 2u);
+  Held lock(session.acc_queue);
+  EXPECT_EQ(session.acc_queue.value.back().x, 777);
+}
+
+TEST_F(SessionControllerTest, AConsoleThatAnswersTheBarrierWithAnErrorIsNeverStarted) {
+  ScriptedConsole board([](const std::string& line) {
+    if (line == "\r") return std::string("\r\n>>> ");
+    if (line.ends_with("print 'kupa'\r")) {
+      return std::string("  File \"<stdin>\", line 1\r\nSyntaxError: invalid syntax\r\n>>> ");
+    }
+    return std::string();
+  });
+  SetPorts({board.Path()});
+  Start();
+  ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kScriptFailed; }));
+  EXPECT_EQ(Status().reason_detail, "SyntaxError: invalid syntax");
+  EXPECT_FALSE(session.started.load());
+  EXPECT_NE(Status().state, LinkState::kPaused);
+}
+
+TEST_F(SessionControllerTest, AConsoleThatStopsAnsweringDuringTheUploadIsNotStarted) {
+  ScriptedConsole mute([](const std::string& line) {
+    return line == "\r" ? std::string("\r\n>>> ") : std::string();
+  });
+  SetPorts({mute.Path()});
+  Start();
+  ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kScriptFailed; }));
+  EXPECT_FALSE(session.started.load());
+}
+
+TEST_F(SessionControllerTest, DisconnectUnderAutoConnectStopsTheScriptAndUnticksIt) {
+  ScriptedConsole phone(PhoneAnswer);
+  SetPorts({phone.Path()});
+  session.sound = true;
+  Start();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused));
+  tone.Take();
+  controller->ConnectClick("");
+  ASSERT_TRUE(ReachesState(LinkState::kDisconnected));
+  EXPECT_FALSE(Status().auto_connect);
+  EXPECT_FALSE(session.searching.load());
+  EXPECT_TRUE(phone.Typed().ends_with("stop()\r"));
+  EXPECT_EQ(tone.Take(), (std::vector<Tone>{{2000, 50}, {1500, 50}, {1000, 50}}));
+}
+
+TEST_F(SessionControllerTest, ResumingAfterAPcPausePlaysNoStallBeep) {
+  ScriptedConsole phone(PhoneAnswer);
+  SetPorts({phone.Path()});
+  session.sound = true;
+  Start();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused));
+  tone.Take();
+  controller->TogglePauseClick();  // resume: "pause(1)" and the barrier
+  ASSERT_TRUE(ReachesState(LinkState::kRunning));
+  EXPECT_EQ(tone.Take(), (std::vector<Tone>{{1000, 30}}));
+  phone.Send("a 1 1 1\r\n");
+  // Silence after the resume stalls once, with one beep, and no more.
+  ASSERT_TRUE(ReachesState(LinkState::kPaused, 2000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(tone.Take(), (std::vector<Tone>{{300, 30}}));
+}
+
+}  // namespace
+
+}  // namespace quorvex

@@ -69,6 +69,7 @@ expected=(
   share/icons/hicolor/scalable/apps/$app_id.svg
   share/metainfo/$app_id.metainfo.xml
   share/man/man1/quorvex.1
+  share/doc/quorvex/bluetooth.md
   lib/udev/rules.d/70-quorvex-uinput.rules
   lib/udev/rules.d/70-quorvex-microbit.rules
   lib/modules-load.d/quorvex.conf

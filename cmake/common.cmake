@@ -20,3 +20,8 @@ elseif(QUORVEX_SANITIZE)
     -fno-omit-frame-pointer)
   target_link_options(quorvex_common INTERFACE -fsanitize=${QUORVEX_SANITIZE})
 endif()
+
+# The version, from project() alone, as a header in the build tree: #include "quorvex_version.h".
+configure_file(${CMAKE_CURRENT_LIST_DIR}/quorvex_version.h.in
+  ${PROJECT_BINARY_DIR}/generated/quorvex_version.h @ONLY)
+target_include_directories(quorvex_common INTERFACE ${PROJECT_BINARY_DIR}/generated)

@@ -1,19 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when any is missing.
+# Installs the Debian packages that building, running and testing need, when any is missing: what
+# running needs (scripts/install-run-deps.sh), the test, benchmark and fuzzing toolchain, and the
+# tools that check the installed tree and the Debian package.
 set -euo pipefail
-packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libx11-dev libxtst-dev libasound2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-utils xauth jython socat python3
-)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+exec "$(dirname "$0")/install-run-deps.sh" \
+  clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  desktop-file-utils appstream groff-base man-db dpkg-dev file

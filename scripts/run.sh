@@ -1,11 +1,46 @@
 #!/usr/bin/env bash
-# Builds Quorvex, starts the emulated phone tilting in a slow circle and starts the program, which
-# finds the phone through the "ports" key of conf.ini. Press P to resume: the pointer then follows
-# the phone. The phone stops when the program exits.
+# Builds Quorvex, starts an emulated device (the phone, tilting in a slow circle, unless --device
+# names another) and starts the program, which finds the device through the "ports" key of
+# conf.ini. Press P to resume: the pointer then follows the device.
+#
+# The program ends first, whether its window is closed or this script is stopped (SIGTERM,
+# Ctrl+C): it stops the device's script and saves its settings while the device and the X server
+# are still there; then the device and Xvfb are stopped. Each helper runs in a session of its
+# own, so that Ctrl+C in the terminal reaches only this script, which keeps that order.
+#
+#   scripts/run.sh [--device phone|microbit|stream]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/install-deps.sh
+
+usage() {
+  echo "usage: scripts/run.sh [--device phone|microbit|stream]"
+  echo "  phone     the emulated phone, a Python 2 console over a pseudo terminal (the default)"
+  echo "  microbit  the emulated micro:bit, MicroPython's REPL over a pseudo terminal"
+  echo "  stream    a device that prints the samples by itself, with nothing uploaded"
+}
+
+device=phone
+while (( $# )); do
+  case $1 in
+    --device) (( $# >= 2 )) || { usage >&2; exit 2; }; device=$2; shift 2 ;;
+    --device=*) device=${1#--device=}; shift ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+case $device in
+  phone) emulator=phone/run_phone.py; name="emulated phone" ;;
+  microbit) emulator=microbit/run_microbit.py; name="emulated micro:bit" ;;
+  stream) emulator=tests/support/plain_stream_device.py; name="plain-stream device" ;;
+  *) usage >&2; exit 2 ;;
+esac
+if [[ ! -f $emulator ]]; then
+  echo "This tree has no $name yet ($emulator is missing)." >&2
+  exit 1
+fi
+
+scripts/install-run-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target quorvex
 
@@ -13,46 +48,75 @@ exe=$root/build/src/app/quorvex
 conf=$root/build/src/app/conf.ini
 demo=$root/build/demo  # the working folder: user modes are kept here
 mkdir -p "$demo"
-link=$demo/phone-port
+link=$demo/$device-port
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+program="" device_pid="" xvfb_pid=""
+
+# True while the process runs; a child that has ended but is not yet waited for is not running.
+running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  [[ ${stat##*) } != Z* ]]
 }
-trap cleanup EXIT
 
-if [[ -z ${DISPLAY:-} ]]; then
-  if ! command -v Xvfb >/dev/null; then
-    echo "No X display. Run this under an X session, or install Xvfb (apt-get install xvfb)." >&2
-    exit 1
-  fi
-  display=:$((50 + RANDOM % 50))
-  echo "No X display: starting Xvfb on $display. Run this script in an X session to see the"
-  echo "window; a picture of it: import -display $display -window root shot.png"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp &
-  pids+=($!)
-  export DISPLAY=$display
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
+# SIGTERM, then up to 15 s for the process to end before SIGKILL.
+stop() {
+  local pid=$1
+  [[ -n $pid ]] || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 150); do
+    running "$pid" || break
     sleep 0.1
   done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+finish() {
+  trap '' INT TERM  # a second Ctrl+C does not cut the order short
+  stop "$program"
+  program=""
+  stop "$device_pid"
+  device_pid=""
+  stop "$xvfb_pid"
+  xvfb_pid=""
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+if [[ -z ${DISPLAY:-} ]]; then
+  # Xvfb picks a free display itself and writes its number once it accepts connections.
+  exec {xvfb_out}< <(exec setsid Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp \
+    2>"$demo/xvfb.log")
+  xvfb_pid=$!
+  if ! read -r -t 30 -u "$xvfb_out" number; then
+    echo "Xvfb did not start; its messages are in $demo/xvfb.log." >&2
+    exit 1
+  fi
+  export DISPLAY=:$number
+  echo "No X display: Xvfb runs on $DISPLAY. Run this script in an X session to see the window;"
+  echo "a picture of it: import -display $DISPLAY -window root shot.png"
 fi
 
-echo "Starting the emulated phone (about two seconds)..."
-exec {phone_out}< <(exec python3 phone/run_phone.py --link "$link")
-pids+=($!)
-if ! read -r -t 60 -u "$phone_out" published; then
-  echo "The emulated phone did not start." >&2
+echo "Starting the $name..."
+exec {device_out}< <(exec setsid python3 "$emulator" --link "$link")
+device_pid=$!
+if ! read -r -t 60 -u "$device_out" published; then
+  echo "The $name did not start." >&2
   exit 1
 fi
-python3 - "$link.control" <<'EOF'
+# The device tilts in a slow circle, where it has a control channel that takes the command.
+if [[ -S $link.control ]]; then
+  python3 - "$link.control" <<'EOF' || echo "The $name did not take the circle command."
 import socket, sys
 s = socket.socket(socket.AF_UNIX)
+s.settimeout(5)
 s.connect(sys.argv[1])
 s.sendall(b"circle 30 8000\n")
 s.recv(100)
 EOF
+fi
 
 # The key "ports" of section [Main], written in place; every other line stays as it is.
 python3 - "$conf" "$published" <<'EOF'
@@ -78,6 +142,15 @@ if key is None:
 open(path, 'w', newline='').write(''.join(lines))
 EOF
 
-echo "Quorvex is connecting to the phone at $published. Press P to start or pause."
+args=()
+[[ $device == phone ]] || args+=(--device "$device")
+echo "Quorvex is connecting to the $name at $published. Press P to start or pause."
 cd "$demo"
-"$exe"
+setsid "$exe" "${args[@]}" &
+program=$!
+set +e
+wait "$program"
+status=$?
+set -e
+program=""
+exit "$status"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit, device, window and end-to-end tests; the
-# threaded tests again under ThreadSanitizer; the fuzz targets for a bounded time each.
+# install and the Debian package; the threaded tests again under ThreadSanitizer; the fuzz targets
+# for a bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,6 +11,9 @@ echo "== tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
+
+echo "== the installed tree and the Debian package"
+scripts/check-install.sh
 
 echo "== tests under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=thread \

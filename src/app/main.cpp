@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "quorvex_version.h"
 #include "gui/main_window.h"
 #include "core/stderr_diagnostics.h"
 #include "input/input_backend.h"
@@ -64,7 +65,7 @@ struct Options {
 Options ParseCommandLine(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quorvex"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
+  QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("Turns a phone or a micro:bit with an accelerometer into a motion controller."));
@@ -167,7 +168,9 @@ int main(int argc, char** argv) {
   }
   CatchTerminationSignals();
   QApplication app(argc, argv);
-  QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
+  QApplication::setApplicationVersion(QLatin1String(kVersion));
+  // Wayland matches the window to its desktop entry and icon by this name.
+  QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
   app.setStyle(new HintStyle);
   HintDuration hint_duration;
   app.installEventFilter(&hint_duration);

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "core/vocabularies.h"
+#include "quorvex_version.h"
 #include "gui/main_window.h"
 
 namespace quorvex {
@@ -52,7 +53,7 @@ QTimer* Timer(QObject* parent, const char* name, int interval_ms) {
 }  // namespace
 
 void MainWindow::BuildControls() {
-  setWindowTitle(QStringLiteral("Quorvex  1.02"));
+  setWindowTitle(QStringLiteral("Quorvex  ") + QLatin1String(kVersion));
   QFont form_font(QStringLiteral("MS Sans Serif"));
   form_font.setPixelSize(11);
   setFont(form_font);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "serial/my_serial.h"
@@ -19,21 +20,12 @@ namespace quorvex {
 
 namespace {
 
-struct NoPorts final : PortListView {
-  void Rebuild(const std::vector<std::string>&) override {}
-  int Count() const override { return 0; }
-  std::string Item(int) const override { return {}; }
-  int Selected() const override { return -1; }
-  void Select(int) override {}
-};
-
 struct Link {
   Session session;
   SilentTone tone;
   MySerial serial{tone};
   Console console{session, serial};
-  NoPorts ports;
-  ConnectionManager manager{session, serial, console, tone, ports, {}};
+  ConnectionManager manager{session, serial, console, tone};
 
   bool ConnectAndStart(const std::string& path) {
     bool connected = false;
@@ -42,8 +34,7 @@ struct Link {
     }
     if (!connected) return false;
     console.WaitForReply(">>> ");
-    console.StartPhoneScript();
-    return session.started.load();
+    return console.StartPhoneScript().started;
   }
   void Close() {
     manager.Disconnect();
@@ -82,24 +73,23 @@ void BM_SampleRate(benchmark::State& state) {
   Link link;
   if (!link.ConnectAndStart(phone->Link())) return state.SkipWithError("no connection");
   link.session.mode = 2;  // the reader alone
-  StreamReader reader{link.session, link.serial.rx, link.tone};
+  StreamReader reader{link.session, link.tone};
   link.console.SendCommand("pause(1)");
   link.console.SendCommand(Console::kBarrier);
+  // At the fastest rates the samples can break into the reply; the stream is what counts here.
   link.console.WaitForReply(Console::kBarrierReply);
-  int64_t samples = 0;
+  const uint64_t before = reader.samples;
   for (auto _ : state) {
+    // The controller's wakes, at most one a millisecond: what arrived goes to the reader.
     const uint32_t start = TickCount();
     while (TickCount() - start < 1000) {
-      reader.Tick();
-      Held held(link.session.acc_queue);
-      for (; !link.session.acc_queue.value.empty(); ++samples) {
-        link.session.acc_queue.value.pop();
-        link.session.acc_delta_queue.value.pop();
-      }
+      const std::vector<uint8_t> bytes = link.serial.rx.TakeAll();
+      reader.Feed(bytes.data(), bytes.size());
+      SleepMs(1);
     }
   }
   state.counters["samples_per_s"] =
-      benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(reader.samples - before), benchmark::Counter::kIsRate);
   link.Close();
   delete phone;
 }

@@ -1,32 +1,29 @@
-// Cost of one stream-reader tick for a sample line, and for an idle tick of a closed port.
+// Cost of reading a sample line and a key line, fed one at a time, and of a wake's chunk of
+// many samples, most of them dropped for a consumer that does not keep up.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "session/stream_reader.h"
-#include "support/fake_port.h"
 #include "support/silent_tone.h"
 
 namespace quorvex {
 
 namespace {
 
-// A started session whose reader takes its bytes from a fake port.
+// A started session whose reader is fed by the benchmark.
 struct Reading {
-  FakePort port;
-  ReceiveBuffer rx{port};
   Session session;
   SilentTone tone;
-  StreamReader reader{session, rx, tone};
+  StreamReader reader{session, tone};
 
-  explicit Reading(bool open = true) {
-    port.open = open;
+  Reading() {
     session.connected = 1;
     session.started = true;
     session.mode = 2;  // no processor, so only the reader is measured
   }
-  void Feed(const std::string& line) {
-    rx.AppendReceived(reinterpret_cast<const uint8_t*>(line.data()), int(line.size()));
+  void Feed(const std::string& bytes) {
+    reader.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
 };
 
@@ -34,7 +31,6 @@ void BM_SampleLine(benchmark::State& state) {
   Reading r;
   for (auto _ : state) {
     r.Feed("a -123 45 678\r\n");
-    r.reader.Tick();
     Held lock(r.session.acc_queue);
     r.session.acc_queue.value.pop();
     r.session.acc_delta_queue.value.pop();
@@ -47,17 +43,20 @@ void BM_KeyLine(benchmark::State& state) {
   Reading r;
   for (auto _ : state) {
     r.Feed("k1\r\n");
-    r.reader.Tick();
     r.session.key_down_queue.value.pop();
   }
 }
 BENCHMARK(BM_KeyLine);
 
-void BM_IdleTickClosedPort(benchmark::State& state) {
-  Reading r(false);
-  for (auto _ : state) r.reader.Tick();
+void BM_ChunkOfSamples(benchmark::State& state) {
+  Reading r;
+  std::string chunk;
+  for (int64_t i = 0; i < state.range(0); ++i) chunk += "a -123 " + std::to_string(i) + " 678\r\n";
+  for (auto _ : state) r.Feed(chunk);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(chunk.size()));
 }
-BENCHMARK(BM_IdleTickClosedPort);
+BENCHMARK(BM_ChunkOfSamples)->Arg(1)->Arg(16)->Arg(256);
 
 }  // namespace
 

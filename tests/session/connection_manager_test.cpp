@@ -17,30 +17,6 @@ namespace {
 using Tones = std::vector<RecordingTone::Tone>;
 const Tones kRising = {{1000, 50}, {1500, 50}, {2000, 50}};
 const Tones kFalling = {{2000, 50}, {1500, 50}, {1000, 50}};
-const Tones kManualFailure = {{1000, 150}, {700, 150}};
-
-// The port list widget: records rebuilds and every selection.
-struct RecordingPortList final : PortListView {
-  std::vector<std::string> items;
-  int selected = -1;
-  int rebuilds = 0;
-  int height = 0;
-  std::vector<int> selections;
-
-  void Rebuild(const std::vector<std::string>& ports) override {
-    items = ports;
-    selected = -1;
-    height = PortListHeight(static_cast<int>(ports.size()));
-    ++rebuilds;
-  }
-  int Count() const override { return static_cast<int>(items.size()); }
-  std::string Item(int index) const override { return items.at(static_cast<size_t>(index)); }
-  int Selected() const override { return selected; }
-  void Select(int index) override {
-    selected = index;
-    selections.push_back(index);
-  }
-};
 
 // Answers a carriage return like the phone's console: CR LF and the prompt.
 std::string Prompt(const std::string& typed) {
@@ -53,19 +29,8 @@ class ConnectionTest : public ::testing::Test {
   RecordingTone tone;
   MySerial serial{tone};
   Console console{session, serial};
-  RecordingPortList ports;
-  std::vector<std::string> found;
-  std::vector<std::string> errors;
-  std::vector<bool> auto_connect_set;
-  ConnectionManager manager{session, serial, console, tone, ports, [this](int) { return found; }};
+  ConnectionManager manager{session, serial, console, tone};
 
-  void SetUp() override {
-    manager.show_error = [this](const std::string& text) { errors.push_back(text); };
-    manager.set_auto_connect = [this](bool ticked) {
-      auto_connect_set.push_back(ticked);
-      manager.cbAuto_connectClick(ticked);
-    };
-  }
   void TearDown() override { serial.Close(); }
 
   bool Open(const ScriptedConsole& phone) {
@@ -117,89 +82,49 @@ TEST_F(ConnectionTest, ConnectBeepsWhenSoundIsOnAndStopsAnOldScript) {
   }
 }
 
-TEST_F(ConnectionTest, AFailedManualConnectClosesThePortAndAlwaysBeepsTwice) {
-  for (const bool sound : {true, false}) {
-    ScriptedConsole silent;
-    session.sound = sound;
-    ports.Rebuild({silent.Path()});
-    ports.Select(0);
-    manager.bConnectClick();
+TEST_F(ConnectionTest, AFailedConnectClosesThePortSilentlyAndSaysWhy) {
+  ScriptedConsole silent;
+  const struct {
+    std::string path;
+    bool has_reason;  // the port would not open: the system's text; no answer: empty
+  } cases[] = {{silent.Path(), false}, {"/nonexistent/port", true}};
+  for (const auto& c : cases) {
+    std::string failure = "stale";
+    EXPECT_FALSE(manager.ConnectPort(c.path, 100, &failure)) << c.path;
+    EXPECT_EQ(!failure.empty(), c.has_reason) << c.path << ": " << failure;
     EXPECT_EQ(session.connected, 0);
     EXPECT_FALSE(serial.IsOpen());
-    EXPECT_EQ(tone.Take(), kManualFailure);
   }
-}
-
-TEST_F(ConnectionTest, ConnectWithNoPortSelectedReportsAndOpensNothing) {
-  ports.Rebuild({"/dev/null"});
-  manager.bConnectClick();
-  EXPECT_EQ(errors, std::vector<std::string>{kNoPortSelected});
-  EXPECT_FALSE(serial.IsOpen());
+  EXPECT_FALSE(manager.ConnectPort("/nonexistent/port", 100)) << "the reason is optional";
+  EXPECT_EQ(silent.Typed(), "\r") << "the silent port was probed";
   EXPECT_EQ(tone.Take(), Tones{});
 }
 
-TEST_F(ConnectionTest, DisconnectByTheUserStopsTheScriptBeepsAndUnticksAutoConnect) {
-  for (const bool sound : {true, false}) {
+TEST_F(ConnectionTest, DisconnectStopsARunningScriptAndBeepsWhenConnected) {
+  const struct { bool sound, started; } cases[] = {{true, true}, {false, true}, {true, false}};
+  for (const auto& c : cases) {
     ScriptedConsole phone(Prompt);
-    session.sound = sound;
-    ports.Rebuild({phone.Path()});
-    ports.Select(0);
-    manager.bConnectClick();
-    ASSERT_EQ(session.connected, 1);
-    session.started = true;
+    session.sound = c.sound;
+    ASSERT_TRUE(manager.ConnectPort(phone.Path(), 200));
+    ASSERT_TRUE(phone.WaitTyped("\rstop()\r", 2000));
+    session.started = c.started;
+    session.paused = false;
     tone.Take();
-    manager.bConnectClick();
-    EXPECT_TRUE(phone.WaitTyped("stop()\rstop()\r", 2000));
+    manager.Disconnect();
+    if (c.started) {
+      EXPECT_TRUE(phone.WaitTyped("stop()\rstop()\r", 2000));
+      EXPECT_TRUE(session.paused);
+    } else {
+      SleepMs(50);
+      EXPECT_EQ(phone.Typed(), "\rstop()\r") << "no script to stop";
+    }
     EXPECT_EQ(session.connected, 0);
     EXPECT_FALSE(session.started);
-    EXPECT_TRUE(session.paused);
-    EXPECT_FALSE(serial.IsOpen());
-    EXPECT_EQ(tone.Take(), sound ? kFalling : Tones{});
-    EXPECT_EQ(auto_connect_set.back(), false);
-    EXPECT_FALSE(session.searching);
+    EXPECT_EQ(tone.Take(), c.sound ? kFalling : Tones{});
+    manager.Disconnect();
+    EXPECT_EQ(tone.Take(), Tones{}) << "no farewell when not connected";
+    serial.Close();
   }
-}
-
-TEST_F(ConnectionTest, PortListIsRebuiltOnlyWhenItChangesAndTheSelectionReturns) {
-  session.searching = false;
-  found = {"/dev/a", "/dev/b", "/dev/c"};
-  manager.Timer6Timer();
-  EXPECT_EQ(ports.rebuilds, 1);
-  EXPECT_EQ(ports.height, 60);
-  ports.Select(1);
-  ports.selections.clear();
-  manager.Timer6Timer();
-  EXPECT_EQ(ports.rebuilds, 1);
-  EXPECT_EQ(ports.selections, (std::vector<int>{0, 1, 2, 1}));
-  found = {"/dev/a", "/dev/b", "/dev/d"};
-  manager.Timer6Timer();
-  EXPECT_EQ(ports.rebuilds, 2) << "a change in the last slot counts";
-  EXPECT_EQ(ports.items, found);
-  EXPECT_EQ(ports.Selected(), 1);
-  EXPECT_FALSE(serial.IsOpen());
-}
-
-TEST_F(ConnectionTest, SearchingConnectsTheFirstPortThatAnswersAndKeepsItSelected) {
-  ScriptedConsole silent;
-  ScriptedConsole phone(Prompt);
-  session.searching = true;
-  session.sound = false;
-  found = {"/nonexistent/port", silent.Path(), phone.Path()};
-  manager.Timer6Timer();
-  EXPECT_EQ(session.connected, 1);
-  EXPECT_EQ(ports.Selected(), 2);
-  EXPECT_EQ(silent.Typed(), "\r") << "the silent port was probed";
-  EXPECT_TRUE(serial.IsOpen());
-}
-
-TEST_F(ConnectionTest, AutoConnectBoxSetsSearchingAndDisablesConnect) {
-  std::vector<bool> enabled;
-  manager.enable_connect = [&](bool on) { enabled.push_back(on); };
-  manager.cbAuto_connectClick(true);
-  EXPECT_TRUE(session.searching);
-  manager.cbAuto_connectClick(false);
-  EXPECT_FALSE(session.searching);
-  EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
 }
 
 }  // namespace

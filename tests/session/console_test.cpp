@@ -50,17 +50,21 @@ TEST_F(ConsoleTest, WaitForReplyStopsRightAfterTheMarkerAndReadsNothingBeyond) {
   const std::string reply = "print 'kupa'\r\nkupa\r\n>>> ";
   phone.Send(reply + "a 1 2 3\r\n");
   ASSERT_TRUE(Received(static_cast<int>(reply.size()) + 9));
-  console.WaitForReply(Console::kBarrierReply);
+  std::string transcript = "before:";
+  EXPECT_TRUE(console.WaitForReply(Console::kBarrierReply, &transcript));
   EXPECT_EQ(serial.rx.ReadChar(0), 'a');
+  EXPECT_EQ(transcript, "before:" + reply) << "the transcript gets what was read";
 }
 
 TEST_F(ConsoleTest, WaitForReplyGivesUpAfter700MillisecondsOfSilence) {
   phone.Send("kupa\r\n>> ");
   const auto start = std::chrono::steady_clock::now();
-  console.WaitForReply(Console::kBarrierReply);
+  std::string transcript;
+  EXPECT_FALSE(console.WaitForReply(Console::kBarrierReply, &transcript));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, 690ms);
   EXPECT_LT(waited, 3s);
+  EXPECT_EQ(transcript, "kupa\r\n>> ");
 }
 
 TEST_F(ConsoleTest, WaitForReplyEndsAtItsLimitOnAnEndlessStream) {
@@ -73,12 +77,15 @@ TEST_F(ConsoleTest, WaitForReplyEndsAtItsLimitOnAnEndlessStream) {
     }
   });
   const auto start = std::chrono::steady_clock::now();
-  console.WaitForReply(Console::kBarrierReply);
+  std::string transcript;
+  EXPECT_FALSE(console.WaitForReply(Console::kBarrierReply, &transcript));
   const auto waited = std::chrono::steady_clock::now() - start;
   streaming = false;
   stream.join();
   EXPECT_GE(waited, 1490ms);
   EXPECT_LT(waited, 5s);
+  EXPECT_LE(transcript.size(), Console::kTranscriptLimit);
+  EXPECT_TRUE(transcript.starts_with("a 1 2 3\r\n")) << transcript.substr(0, 20);
 }
 
 TEST_F(ConsoleTest, SendCommandTypesTextAndCarriageReturnOnlyWhileConnected) {
@@ -139,16 +146,57 @@ class StartPhoneScriptTest : public ConsoleTest {
 TEST_F(StartPhoneScriptTest, UploadsTheScriptThenStartsItPausedWithRotationAndLock) {
   session.rotation = 180;
   session.lock_rotation = false;
-  bool pause_key_chosen_after_start = false;
-  console.pause_key_choice = [&] { pause_key_chosen_after_start = session.started.load(); };
-  console.StartPhoneScript();
+  const ScriptStart result = console.StartPhoneScript();
   EXPECT_EQ(phone.Typed(),
             std::string(PhoneScript()) + "start()\rrot=180\rlock_rot=0\rprint 'kupa'\r");
-  EXPECT_TRUE(pause_key_chosen_after_start);
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.answer, "");
   EXPECT_TRUE(session.started);
   EXPECT_TRUE(session.paused);
   EXPECT_FALSE(session.console_passthrough);
   EXPECT_EQ(serial.rx.ReadChar(0), -1) << "the barrier's reply is consumed";
+}
+
+// A console without the script's functions: each call fails, and the barrier is never answered.
+std::string AnswerWithErrors(const std::string& typed) {
+  if (typed.ends_with("start()\r")) {
+    return "start()\r\nTraceback (most recent call last):\r\n  File \"<stdin>\", line 1, in "
+           "<module>\r\nNameError: name 'start' is not defined\r\n>>> ";
+  }
+  if (typed.ends_with("rot=90\r")) return "rot=90\r\n>>> ";
+  return "";
+}
+
+class FailingStartTest : public ConsoleTest {
+ protected:
+  FailingStartTest() : ConsoleTest(AnswerWithErrors) {}
+};
+
+TEST_F(FailingStartTest, AStartWithoutTheBarrierReplyIsNotStartedAndSaysWhy) {
+  session.rotation = 90;
+  session.started = false;
+  const ScriptStart result = console.StartPhoneScript();
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(result.answer, "NameError: name 'start' is not defined");
+  EXPECT_FALSE(session.started);
+  EXPECT_TRUE(session.paused);
+  EXPECT_TRUE(session.console_passthrough) << "the console stays reachable to look into it";
+}
+
+TEST(LastErrorLineTest, TakesTheLastLineThatReportsAnError) {
+  const struct {
+    const char* transcript;
+    const char* line;
+  } cases[] = {
+      {"", ""},
+      {">>> print 1\r\n1\r\n>>> ", ""},
+      {"ImportError: No module named android\r\n>>> x\r\nNameError: name 'x' is not "
+       "defined\r\n>>> ",
+       "NameError: name 'x' is not defined"},
+      {"SyntaxError: invalid syntax  \r", "SyntaxError: invalid syntax"},
+      {"Error without a colon\r\n", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LastErrorLine(c.transcript), c.line) << c.transcript;
 }
 
 TEST_F(StartPhoneScriptTest, DeveloperStartSendsTheFileAndCopiesTheReplyThenStops) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +11,10 @@
 #include <string>
 
 #include "core/clock.h"
-#include "serial/list_ports.h"
 #include "serial/my_serial.h"
 #include "session/connection_manager.h"
 #include "session/console.h"
+#include "session/session_controller.h"
 #include "session/stream_reader.h"
 #include "support/emulated_phone.h"
 #include "support/recording_tone.h"
@@ -23,17 +22,6 @@
 namespace quorvex {
 
 namespace {
-
-// The port list of a window that shows nothing.
-struct HeadlessPortList final : PortListView {
-  std::vector<std::string> items;
-  int selected = -1;
-  void Rebuild(const std::vector<std::string>& ports) override { items = ports; }
-  int Count() const override { return static_cast<int>(items.size()); }
-  std::string Item(int index) const override { return items.at(static_cast<size_t>(index)); }
-  int Selected() const override { return selected; }
-  void Select(int index) override { selected = index; }
-};
 
 class PhoneSessionTest : public ::testing::Test {
  protected:
@@ -74,14 +62,20 @@ class PhoneSessionTest : public ::testing::Test {
   bool ConnectAndStart() {
     if (!Connect()) return false;
     console.WaitForReply(">>> ");  // the reply to "stop()"
-    console.StartPhoneScript();
-    return session.started.load();
+    return StartScript();
+  }
+  // Starts the script as the controller does: a message cut short before it is forgotten.
+  bool StartScript() {
+    const ScriptStart start = console.StartPhoneScript();
+    reader.Reset();
+    EXPECT_EQ(start.answer, "");
+    return start.started && session.started.load();
   }
 
   // Waits until the console has run everything typed before.
   void Barrier() {
     console.SendCommand(Console::kBarrier);
-    console.WaitForReply(Console::kBarrierReply);
+    EXPECT_TRUE(console.WaitForReply(Console::kBarrierReply));
   }
   // What the pause button does while paused.
   void Resume() {
@@ -89,11 +83,23 @@ class PhoneSessionTest : public ::testing::Test {
     Barrier();
   }
 
-  // Runs the stream timer until `done` holds or `ms` pass.
+  // Feeds the reader what arrived, as the controller does while the script runs, until `done`
+  // holds or `ms` pass. A phone paused by its own key falls silent; like the controller, the
+  // loop then stalls the reader.
   bool TickUntil(const std::function<bool()>& done, int ms = 5000) {
     const uint32_t start = TickCount();
+    uint32_t last_byte = start;
     while (TickCount() - start < static_cast<uint32_t>(ms)) {
-      reader.Tick();
+      if (session.started.load()) {
+        const std::vector<uint8_t> bytes = serial.rx.TakeAll();
+        reader.Feed(bytes.data(), bytes.size());
+        if (!bytes.empty()) {
+          last_byte = TickCount();
+        } else if (!session.paused.load() &&
+                   TickCount() - last_byte >= SessionController::kStallMs) {
+          reader.Stall();
+        }
+      }
       if (done()) return true;
       SleepMs(1);
     }
@@ -141,9 +147,8 @@ class PhoneSessionTest : public ::testing::Test {
   RecordingTone tone;
   MySerial serial{tone};
   Console console{session, serial};
-  HeadlessPortList ports;
-  ConnectionManager manager{session, serial, console, tone, ports, {}};
-  StreamReader reader{session, serial.rx, tone};
+  ConnectionManager manager{session, serial, console, tone};
+  StreamReader reader{session, tone};
 };
 
 EmulatedPhone* PhoneSessionTest::phone_ = nullptr;
@@ -151,15 +156,16 @@ EmulatedPhone* PhoneSessionTest::phone_ = nullptr;
 TEST_F(PhoneSessionTest, ConnectsStopsAnOldScriptAndStartsThePhoneScriptCleanly) {
   ASSERT_TRUE(Connect());
   EXPECT_EQ(session.connected, 1);
-  console.WaitForReply(">>> ");
+  EXPECT_TRUE(console.WaitForReply(">>> "));
   EXPECT_NE(phone().InputLog().find("stop()\\r\n"), std::string::npos);
 
   const size_t mark = phone().OutputLog().size();
-  console.pause_key_choice = [this] {
-    console.SendCommand("pause_key=1");
-    console.WaitForReply("pause_key=1\r\n>>> ");
-  };
-  console.StartPhoneScript();
+  const ScriptStart start = console.StartPhoneScript();
+  EXPECT_TRUE(start.started);
+  EXPECT_EQ(start.answer, "");
+  // The controller sends the pause key's choice once the script runs.
+  console.SendCommand("pause_key=1");
+  EXPECT_TRUE(console.WaitForReply("pause_key=1\r\n>>> "));
   EXPECT_TRUE(session.started);
   EXPECT_TRUE(session.paused);
   EXPECT_FALSE(session.console_passthrough);
@@ -220,7 +226,7 @@ TEST_F(PhoneSessionTest, PhoneKeysReachTheKeyQueuesWithTheirScanCodes) {
 TEST_F(PhoneSessionTest, ThePhonesPauseKeyStopsAndRestartsTheFlow) {
   ASSERT_TRUE(ConnectAndStart());
   console.SendCommand("pause_key=53");
-  console.WaitForReply("pause_key=53\r\n>>> ");
+  EXPECT_TRUE(console.WaitForReply("pause_key=53\r\n>>> "));
   Resume();
   ASSERT_TRUE(SampleArrives({0, 0, 0}));
   EXPECT_FALSE(session.paused);
@@ -247,7 +253,7 @@ TEST_F(PhoneSessionTest, AnErrorTextFromTheConsoleIsSkipped) {
   phone().Control("tilt 4 5 6");
   EXPECT_TRUE(TickUntil([&] {
     if (!session.started.load()) {
-      console.StartPhoneScript();
+      StartScript();
       Resume();
     }
     for (std::optional<XYZ> s; (s = TakeSample());) {
@@ -269,28 +275,6 @@ TEST_F(PhoneSessionTest, SamplesComeFromAFileInTurn) {
   EXPECT_EQ(next->x, -4);
   EXPECT_EQ(next->z, -6);
   std::filesystem::remove(path);
-}
-
-// The port listing opens the phone's port briefly on every tick; the link must stay usable.
-TEST_F(PhoneSessionTest, ThePortTimerFindsThePhoneThroughItsLinkWhileSearching) {
-  HeadlessPortList list;
-  ConnectionManager searching{
-      session, serial, console,
-      tone,    list,   [](int capacity) {
-                                return ListPorts(capacity, {phone().Link()}); }};
-  session.searching = false;
-  for (int tick = 0; tick < 3; ++tick) searching.Timer6Timer();
-  // The machine's own serial ports come first in the list, and are probed too.
-  const auto at = std::find(list.items.begin(), list.items.end(), phone().Link());
-  ASSERT_NE(at, list.items.end());
-  EXPECT_EQ(session.connected, 0);
-  session.searching = true;
-  for (int tick = 0; tick < 20 && !session.connected.load(); ++tick) searching.Timer6Timer();
-  EXPECT_EQ(session.connected, 1);
-  EXPECT_EQ(list.Selected(), at - list.items.begin());
-  const std::vector<std::string> now = ListPorts(256, {phone().Link()});
-  EXPECT_EQ(std::find(now.begin(), now.end(), phone().Link()), now.end())
-      << "our own link is not listed";
 }
 
 TEST_F(PhoneSessionTest, DisconnectTypesStopAndThePhoneShowsStop) {
@@ -328,7 +312,7 @@ TEST_F(PhoneSessionTest, APhoneStillStreamingFromAnEarlierSessionIsRecovered) {
     connected = manager.ConnectPort(phone().Link(), 50);
   }
   ASSERT_TRUE(connected);
-  console.WaitForReply("stop()\r\n>>> ");
+  EXPECT_TRUE(console.WaitForReply("stop()\r\n>>> "));
   EXPECT_EQ(phone().Control("accelerometer"), "off");
   EXPECT_EQ(phone().Control("screen"), "white|STOP");
 }

@@ -3,9 +3,9 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libx11-dev libxtst-dev libasound2-dev
+  qt6-base-dev libx11-dev libxtst-dev libxrandr-dev libxkbcommon-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-utils xauth jython socat python3
+  xvfb x11-utils x11-xkb-utils x11-xserver-utils xauth jython socat python3
 )
 missing=()
 for p in "${packages[@]}"; do

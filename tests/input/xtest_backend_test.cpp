@@ -183,8 +183,20 @@ TEST_F(XTestBackendTest, WheelArrivesAsButtonsFourAndFiveWithTheRemainderCarried
     std::vector<unsigned> presses;
   };
   const Step steps[] = {
-      {120, {4}}, {-240, {5, 5}}, {60, {}},  {60, {4}},   {-100, {}},
-      {-20, {5}}, {300, {4, 4}},  {-60, {}}, {-120, {5}}, {0, {}},
+      {120, {4}},
+      {-240, {5, 5}},
+      {60, {}},
+      {60, {4}},
+      {-100, {}},
+      {-20, {5}},
+      {300, {4, 4}},
+      {-60, {}},
+      {-120, {5}},
+      {0, {}},
+      // A turn the other way starts from zero: two part-turns up never swallow a notch down.
+      {42, {}},
+      {42, {}},
+      {-120, {5}},
   };
   for (const Step& step : steps) {
     SendMouseWheel(*in_, step.amount);

@@ -5,4 +5,4 @@
 set -euo pipefail
 exec "$(dirname "$0")/install-run-deps.sh" \
   clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  desktop-file-utils appstream groff-base man-db dpkg-dev file
+  x11-xkb-utils x11-xserver-utils desktop-file-utils appstream groff-base man-db dpkg-dev file

@@ -11,6 +11,7 @@
 
 #include "core/clock.h"
 #include "gui/main_window.h"
+#include "core/stderr_diagnostics.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"
@@ -26,15 +27,16 @@ struct Fixture {
   FakeKeyState keys;
   RecordingBackend input;
   SteadyClock clock;
+  NullDiagnostics diag;
+  Session session;
+  SessionController controller{session, ControllerEnv{tone, input, keys, diag, clock, [](int) {
+                                                        return std::vector<std::string>{};
+                                                      }}};
 
-  std::unique_ptr<TForm1> Make() {
-    auto form = std::make_unique<TForm1>(
-        MainWindowEnv{tone, keys, input, "recorder", clock, dir.File("conf.ini"), dir.path.string(),
-                      [](int) { return std::vector<std::string>{}; },
-                      [](const std::string&, const std::string&) {}});
-    form->Timer1->stop();
-    form->tAcc->stop();
-    return form;
+  std::unique_ptr<MainWindow> Make() {
+    return std::make_unique<MainWindow>(MainWindowEnv{controller, keys, "recorder",
+                                                      dir.File("conf.ini"), dir.path.string(),
+                                                      [](const std::string&, const std::string&) {}});
   }
 };
 
@@ -47,27 +49,21 @@ void BM_StartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
 
-void BM_StatusTickSearching(benchmark::State& state) {
+// One status event from the controller while samples flow.
+void BM_StatusEventRunning(benchmark::State& state) {
   Fixture f;
   auto form = f.Make();
-  for (auto _ : state) form->Timer1Timer();
-  form->Timer6->stop();
-}
-BENCHMARK(BM_StatusTickSearching)->Unit(benchmark::kMicrosecond);
-
-void BM_StatusTickRunning(benchmark::State& state) {
-  Fixture f;
-  auto form = f.Make();
-  // The link is not open, so each tick would clear `connected`: only the bookkeeping runs.
+  ControllerStatus status;
+  status.state = LinkState::kRunning;
   int i = 0;
   for (auto _ : state) {
-    form->session.acc = {i % 600, -(i % 300), 100};
-    ++i;
-    form->UpdateStatus();
-    form->SizeWindow();
+    f.session.acc = {i % 600, -(i % 300), 100};
+    status.sample_rate = i++ % 100;
+    form->ShowStatus(status);
+    form->ShowSample(QStringLiteral("Acc"));
   }
 }
-BENCHMARK(BM_StatusTickRunning)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatusEventRunning)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "input/key_layout.h"
 #include "input/vk_table.h"
 #include "modes/key_names.h"
 
@@ -89,30 +90,26 @@ uint16_t Find(const std::array<Pair, N>& table, int key) {
   return it == table.end() ? 0 : it->second;
 }
 
-// Modifier keys come as the generic SHIFT, CONTROL and MENU codes, as a key-down event reports
-// them on the original platform, so that a captured SHIFT reads "SHIFT+ SHIFT".
-uint16_t KeyToVk(int key, bool keypad) {
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>(key);  // same codes
-  if (key >= Qt::Key_0 && key <= Qt::Key_9)
-    return static_cast<uint16_t>(keypad ? 0x60 + (key - Qt::Key_0) : key);
+// Keys whose code does not depend on the layout: function, navigation and modifier keys and the
+// keypad. Modifier keys come as the generic SHIFT, CONTROL and MENU codes, as a key-down event
+// reports them on the original platform, so that a captured SHIFT reads "SHIFT+ SHIFT".
+uint16_t FixedKeyToVk(int key, bool keypad) {
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
     return static_cast<uint16_t>(0x70 + (key - Qt::Key_F1));
   if (keypad) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+      return static_cast<uint16_t>(0x60 + (key - Qt::Key_0));
     if (uint16_t vk = Find(kKeypad, key)) return vk;
   }
-  if (uint16_t vk = Find(kKeys, key)) return vk;
-  return Find(kCharacters, key);
+  return Find(kKeys, key);
 }
 
-// The key by its place on the keyboard: X keycodes are Linux key codes plus 8. This names keys
-// of other layouts (an 'ö', say) after the US key in the same place.
-uint16_t KeyCodeToVk(uint32_t x_keycode) {
-  if (x_keycode <= 8) return 0;
-  const uint32_t linux_key = x_keycode - 8;
-  for (const VkMapping& m : VkMappings()) {
-    if (m.linux_key == linux_key) return m.vk;
-  }
-  return 0;
+// A character key by its character as a US keyboard types it, for an event that does not say
+// which key it came from.
+uint16_t CharacterToVk(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>(key);  // same codes
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>(key);
+  return Find(kCharacters, key);
 }
 
 uint8_t Modifiers(Qt::KeyboardModifiers held, uint16_t vk) {
@@ -142,8 +139,16 @@ char OemCharacter(uint32_t vk) {
 
 VkKey QtKeyToVk(const QKeyEvent& event) {
   const bool keypad = event.modifiers() & Qt::KeypadModifier;
-  uint16_t vk = KeyToVk(event.key(), keypad);
-  if (vk == 0) vk = KeyCodeToVk(event.nativeScanCode());
+  // On X11 the native codes are the key's X keycode (its Linux key + 8) and the keysym it typed.
+  const uint32_t keysym = event.nativeVirtualKey();
+  const uint32_t keycode = event.nativeScanCode();
+  uint16_t vk = 0;
+  if (const char letter = LatinLetter(keysym)) {
+    vk = static_cast<uint16_t>(letter);
+  } else if ((vk = FixedKeyToVk(event.key(), keypad)) == 0 && keycode > 8 && keycode < 0x10008) {
+    vk = VkOfLinuxKey(static_cast<uint16_t>(keycode - 8));
+  }
+  if (vk == 0) vk = CharacterToVk(event.key());
   return {vk, Modifiers(event.modifiers(), vk)};
 }
 

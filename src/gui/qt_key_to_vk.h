@@ -15,9 +15,12 @@ struct VkKey {
   uint8_t mods = 0;  // bit 0 SHIFT, bit 1 ALT, bit 2 CTRL
 };
 
-// The virtual key of a US-layout keyboard for the event's key. A shifted character names its
-// unshifted key ('!' is the key 1); the keypad has its own codes; SHIFT, CONTROL and ALT give
-// their generic codes whichever hand. A modifier key's own press counts it as held.
+// The virtual key of the event's key as Windows assigns it on any layout: a key that types a
+// Latin letter is that letter, every other character key the key in its place on a US keyboard
+// (a shifted character names its key: '!' is the key 1; the Russian "ф" is A). Function and
+// navigation keys and the keypad have their own codes; SHIFT, CONTROL and ALT give their generic
+// codes whichever hand. A modifier key's own press counts it as held. An event without native
+// codes is taken as from a US keyboard.
 VkKey QtKeyToVk(const QKeyEvent& event);
 
 // How the pause-key capture shows a key: a blank, then the key's name where the key-name table

@@ -12,6 +12,12 @@ namespace quorvex {
 inline constexpr uint32_t kKeyExtended = 1;  // KEYEVENTF_EXTENDEDKEY
 inline constexpr uint32_t kKeyUp = 2;        // KEYEVENTF_KEYUP
 
+// A rectangle of the backend's own pixels; a width of 0 means it is not known.
+struct ScreenArea {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScreenArea&) const = default;
+};
+
 struct InputBackend {
   virtual ~InputBackend() = default;
   // One keyboard record: a virtual-key code with kKeyExtended and kKeyUp flags.
@@ -21,17 +27,18 @@ struct InputBackend {
   // Button 0 left, 1 right, 2 middle.
   virtual void Button(int button, bool down) = 0;
   virtual void MoveBy(int dx, int dy) = 0;
-  // Absolute move on the 0..65535 scale of the screen.
+  // Absolute move on the 0..65535 scale of ScreenRect().
   virtual void MoveTo(int x, int y) = 0;
   // 120 units a notch; positive turns the wheel away from the user.
   virtual void Wheel(int amount) = 0;
-  // Places the pointer at a screen pixel.
+  // Places the pointer at a pixel of the whole desktop.
   virtual void SetPointer(int x, int y) = 0;
 
-  // The screen's size and the pointer's position, where the backend can ask the display.
-  virtual bool ScreenSize(int& /*width*/, int& /*height*/) { return false; }
+  // The screen that the modes and absolute moves cover, in the pixels of SetPointer: the
+  // primary monitor with its offset on X11, the whole desktop that a uinput device spans.
+  virtual ScreenArea ScreenRect() { return {}; }
   virtual bool PointerPos(int& /*x*/, int& /*y*/) { return false; }
-  // The screen size that SetPointer's pixels refer to, for a backend that cannot ask the display.
+  // The desktop's size for a backend that cannot ask the display (uinput); others ignore it.
   virtual void SetScreenSize(int /*width*/, int /*height*/) {}
 };
 

@@ -1,6 +1,7 @@
-// Input through uinput, for a session without an X display (Wayland, the console). Virtual keys
-// become Linux KEY_* codes. Each event goes out as one frame (its records and a SYN_REPORT) in a
-// single write, so frames from two threads never mix.
+// Input through uinput, for a Wayland session or one without an X display. Virtual keys become
+// Linux KEY_* codes by the layout rule, the letters by the user's layout as xkbcommon reads it.
+// Each event goes out as one frame (its records and a SYN_REPORT) in a single write, so frames from
+// two threads never mix.
 
 #include "input/input_backend_uinput.h"
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "input/vk_table.h"
@@ -35,8 +37,12 @@ struct Record {
 
 class UinputBackend final : public InputBackend {
  public:
-  UinputBackend(int keyboard_fd, int pointer_fd, std::unique_ptr<UinputSetup> setup)
-      : keyboard_fd_(keyboard_fd), pointer_fd_(pointer_fd), setup_(std::move(setup)) {}
+  UinputBackend(int keyboard_fd, int pointer_fd, std::unique_ptr<UinputSetup> setup,
+                const LetterKeys& letters)
+      : keyboard_fd_(keyboard_fd),
+        pointer_fd_(pointer_fd),
+        setup_(std::move(setup)),
+        letters_(letters) {}
   ~UinputBackend() override {
     setup_->Destroy(keyboard_fd_);
     setup_->Destroy(pointer_fd_);
@@ -66,7 +72,11 @@ class UinputBackend final : public InputBackend {
   void Wheel(int amount) override {
     if (amount == 0) return;
     std::lock_guard lock(mutex_);
-    // Whole notches go out on the classic wheel; a part of a notch waits for the rest.
+    // Whole notches go out on the classic wheel; a part of a notch waits for the rest, and a
+    // turn the other way starts from nothing, so that it never only cancels what was left over.
+    if ((amount > 0 && wheel_remainder_ < 0) || (amount < 0 && wheel_remainder_ > 0)) {
+      wheel_remainder_ = 0;
+    }
     wheel_remainder_ += amount;
     const int32_t notches = static_cast<int32_t>(wheel_remainder_ / kWheelNotch);
     wheel_remainder_ -= notches * kWheelNotch;
@@ -87,6 +97,13 @@ class UinputBackend final : public InputBackend {
     height_ = height;
   }
 
+  // The absolute device spans the whole desktop.
+  ScreenArea ScreenRect() override {
+    const int width = width_, height = height_;
+    if (width <= 0 || height <= 0) return {};
+    return {0, 0, width, height};
+  }
+
  private:
   static int32_t Clamp(int v) { return v < 0 ? 0 : v > kAbsoluteMax ? kAbsoluteMax : v; }
 
@@ -99,7 +116,7 @@ class UinputBackend final : public InputBackend {
   }
 
   void Press(uint8_t vk, bool down) {
-    const uint16_t code = VkToLinuxKey(vk);
+    const uint16_t code = LinuxKeyOfVk(vk, letters_);
     if (code == 0) return;
     Send(keyboard_fd_, {{EV_KEY, code, down ? 1 : 0}});
   }
@@ -133,6 +150,7 @@ class UinputBackend final : public InputBackend {
 
   const int keyboard_fd_, pointer_fd_;
   const std::unique_ptr<UinputSetup> setup_;
+  const LetterKeys letters_;     // the keys typing the letters on the user's layout
   std::mutex mutex_;             // guards wheel_remainder_ and keeps the writes in call order
   int64_t wheel_remainder_ = 0;  // wheel units short of a whole notch
   std::atomic<int> width_{0}, height_{0};  // set by the window's thread
@@ -202,7 +220,8 @@ std::unique_ptr<UinputSetup> MakeKernelUinputSetup() {
 }
 
 std::unique_ptr<InputBackend> MakeUinputBackend(int keyboard_fd, int pointer_fd,
-                                                std::unique_ptr<UinputSetup> setup) {
+                                                std::unique_ptr<UinputSetup> setup,
+                                                const LetterKeys& letters) {
   const bool keyboard = setup->Create(keyboard_fd, UinputDevice::KeyboardMouse);
   const bool pointer = keyboard && setup->Create(pointer_fd, UinputDevice::AbsolutePointer);
   if (!pointer) {
@@ -211,18 +230,26 @@ std::unique_ptr<InputBackend> MakeUinputBackend(int keyboard_fd, int pointer_fd,
     close(pointer_fd);
     return nullptr;
   }
-  return std::make_unique<UinputBackend>(keyboard_fd, pointer_fd, std::move(setup));
+  return std::make_unique<UinputBackend>(keyboard_fd, pointer_fd, std::move(setup), letters);
 }
 
-std::unique_ptr<InputBackend> OpenUinputBackend() {
-  const int keyboard_fd = open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (keyboard_fd < 0) return nullptr;
-  const int pointer_fd = open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (pointer_fd < 0) {
-    close(keyboard_fd);
+std::unique_ptr<InputBackend> OpenUinputBackend(const std::string& path, const LetterKeys& letters,
+                                                std::string* why) {
+  auto fail = [why, &path](const std::string& text) {
+    if (why) *why = text;
     return nullptr;
+  };
+  const int keyboard_fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (keyboard_fd < 0) return fail(path + ": " + std::strerror(errno));
+  const int pointer_fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (pointer_fd < 0) {
+    const int error = errno;
+    close(keyboard_fd);
+    return fail(path + ": " + std::strerror(error));
   }
-  return MakeUinputBackend(keyboard_fd, pointer_fd, MakeKernelUinputSetup());
+  auto backend = MakeUinputBackend(keyboard_fd, pointer_fd, MakeKernelUinputSetup(), letters);
+  if (!backend) return fail(path + ": the kernel refused the virtual devices");
+  return backend;
 }
 
 }  // namespace quorvex

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "input/input_backend.h"
+#include "input/key_layout.h"
 
 namespace quorvex {
 
@@ -23,11 +25,16 @@ struct UinputSetup {
 std::unique_ptr<UinputSetup> MakeKernelUinputSetup();
 
 // A backend writing input_event records to two descriptors, which it owns and closes; nullptr
-// (the descriptors closed) when either device cannot be created.
+// (the descriptors closed) when either device cannot be created. `letters` are the keys that type
+// the letters on the user's layout (all 0: the US places).
 std::unique_ptr<InputBackend> MakeUinputBackend(int keyboard_fd, int pointer_fd,
-                                                std::unique_ptr<UinputSetup> setup);
+                                                std::unique_ptr<UinputSetup> setup,
+                                                const LetterKeys& letters = {});
 
-// Both devices on /dev/uinput; nullptr when it cannot be opened or the kernel refuses.
-std::unique_ptr<InputBackend> OpenUinputBackend();
+// Both devices on `path` (/dev/uinput); nullptr when it cannot be opened or the kernel refuses,
+// and `why` (may be null) says which.
+std::unique_ptr<InputBackend> OpenUinputBackend(const std::string& path = "/dev/uinput",
+                                                const LetterKeys& letters = {},
+                                                std::string* why = nullptr);
 
 }  // namespace quorvex

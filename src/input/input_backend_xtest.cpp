@@ -1,18 +1,25 @@
-// Input on an X11 display through XTest. Virtual keys become keysyms, then the display's
-// keycodes; the wheel is buttons 4 and 5. One connection serves every thread under a mutex, and
-// each event is synchronised with the server before the call returns, so that events from the
-// window's thread and the reaction thread reach the server whole and in call order.
+// Input on an X11 display through XTest. A virtual key becomes the Linux key of the layout rule
+// and the display's keycode (Linux key + 8), so that it types what it typed where it was
+// captured; the letters follow the keymap, which is read again whenever the server says it or
+// the active group changed. The wheel is buttons 4 and 5. One connection serves every thread
+// under a mutex, and each event is synchronised with the server before the call returns, so
+// that events from the window's thread and the reaction thread reach the server whole and in
+// call order.
 
 #include "input/input_backend_xtest.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
 
+#include "input/key_layout.h"
 #include "input/vk_table.h"
+#include "input/x_letter_keys.h"
 
 namespace quorvex {
 
@@ -21,6 +28,7 @@ namespace {
 constexpr int kWheelNotch = 120;
 constexpr unsigned kWheelAway = 4, kWheelToward = 5;
 constexpr unsigned kXButton[] = {1, 3, 2};  // left, right, middle
+constexpr unsigned kEvdevOffset = 8;        // X keycodes are Linux keys + 8
 
 struct DisplayCloser {
   void operator()(Display* d) const { XCloseDisplay(d); }
@@ -28,7 +36,19 @@ struct DisplayCloser {
 
 class XTestBackend final : public InputBackend {
  public:
-  explicit XTestBackend(Display* display) : display_(display) {}
+  explicit XTestBackend(Display* display) : display_(display) {
+    int opcode, error;
+    int major = XkbMajorVersion, minor = XkbMinorVersion;
+    xkb_ = XkbQueryExtension(display, &opcode, &xkb_event_, &error, &major, &minor);
+    if (xkb_) {
+      // Keymap and group changes arrive as events, read between our own requests.
+      XkbSelectEvents(display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                      XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+      XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
+                            XkbGroupStateMask);
+    }
+    letters_ = XLetterKeys(display);
+  }
 
   void Key(uint8_t vk, uint32_t flags) override { Press(vk, (flags & kKeyUp) == 0); }
   void Modifier(uint8_t vk, bool up) override { Press(vk, !up); }
@@ -48,16 +68,20 @@ class XTestBackend final : public InputBackend {
 
   void MoveTo(int x, int y) override {
     std::lock_guard lock(mutex_);
-    Display* d = display_.get();
-    const int screen = DefaultScreen(d);
-    XTestFakeMotionEvent(d, screen, FromAbsolute(x, DisplayWidth(d, screen)),
-                         FromAbsolute(y, DisplayHeight(d, screen)), CurrentTime);
-    XSync(d, False);
+    const ScreenArea area = PrimaryLocked();
+    XTestFakeMotionEvent(display_.get(), DefaultScreen(display_.get()),
+                         area.x + FromAbsolute(x, area.width),
+                         area.y + FromAbsolute(y, area.height), CurrentTime);
+    XSync(display_.get(), False);
   }
 
   void Wheel(int amount) override {
     std::lock_guard lock(mutex_);
-    // A part of a notch waits for the rest to arrive with a later call.
+    // A part of a notch waits for the rest to arrive with a later call; a turn the other way
+    // starts from nothing, so that it never only cancels what was left over.
+    if ((amount > 0 && wheel_remainder_ < 0) || (amount < 0 && wheel_remainder_ > 0)) {
+      wheel_remainder_ = 0;
+    }
     wheel_remainder_ += amount;
     const int64_t notches = wheel_remainder_ / kWheelNotch;
     wheel_remainder_ -= notches * kWheelNotch;
@@ -80,12 +104,9 @@ class XTestBackend final : public InputBackend {
     XSync(d, False);
   }
 
-  bool ScreenSize(int& width, int& height) override {
+  ScreenArea ScreenRect() override {
     std::lock_guard lock(mutex_);
-    Display* d = display_.get();
-    width = DisplayWidth(d, DefaultScreen(d));
-    height = DisplayHeight(d, DefaultScreen(d));
-    return true;
+    return PrimaryLocked();
   }
 
   bool PointerPos(int& x, int& y) override {
@@ -108,30 +129,83 @@ class XTestBackend final : public InputBackend {
   // A relative step within the protocol's 16 bits, so that a long move keeps its direction.
   static int To16(int v) { return std::clamp(v, -32767, 32767); }
 
-  void Press(uint8_t vk, bool down) {
-    const KeySym keysym = VkToKeysym(vk);
-    if (keysym == 0) return;
-    std::lock_guard lock(mutex_);
-    const KeyCode code = XKeysymToKeycode(display_.get(), keysym);
-    if (code == 0) return;  // the display's keyboard has no such key
-    XTestFakeKeyEvent(display_.get(), code, down, CurrentTime);
-    XSync(display_.get(), False);
+  // The primary monitor from RandR (the first where none is primary), else the whole root.
+  ScreenArea PrimaryLocked() {
+    Display* d = display_.get();
+    const int screen = DefaultScreen(d);
+    ScreenArea area{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(d, RootWindow(d, screen), True, &count);
+    if (!monitors) return area;
+    const XRRMonitorInfo* chosen = count > 0 ? &monitors[0] : nullptr;
+    for (int i = 0; i < count; ++i) {
+      if (monitors[i].primary) chosen = &monitors[i];
+    }
+    if (chosen && chosen->width > 0 && chosen->height > 0) {
+      area = {chosen->x, chosen->y, chosen->width, chosen->height};
+    }
+    XRRFreeMonitors(monitors);
+    return area;
   }
 
-  std::mutex mutex_;  // guards display_ and wheel_remainder_; every injecting thread takes it
+  // Reads the keymap again when an event since the previous key said it changed.
+  void RefreshLettersLocked() {
+    Display* d = display_.get();
+    bool changed = false;
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == MappingNotify) {
+        XRefreshKeyboardMapping(&e.xmapping);
+        changed = true;
+      } else if (xkb_ && e.type == xkb_event_) {
+        changed = true;
+      }
+    }
+    if (changed) letters_ = XLetterKeys(d);
+  }
+
+  void Press(uint8_t vk, bool down) {
+    std::lock_guard lock(mutex_);
+    Display* d = display_.get();
+    RefreshLettersLocked();
+    KeyCode code = 0;
+    if (const uint16_t linux_key = LinuxKeyOfVk(vk, letters_); linux_key != 0) {
+      const unsigned x_code = linux_key + kEvdevOffset;
+      // A server whose keycodes are not Linux keys has nothing there; the US keysym then finds
+      // the key.
+      if (x_code <= 255 && XkbKeycodeToKeysym(d, static_cast<KeyCode>(x_code), 0, 0) != NoSymbol)
+        code = static_cast<KeyCode>(x_code);
+    }
+    if (code == 0 && VkToKeysym(vk) != 0) code = XKeysymToKeycode(d, VkToKeysym(vk));
+    if (code == 0) return;  // the display's keyboard has no such key
+    XTestFakeKeyEvent(d, code, down, CurrentTime);
+    XSync(d, False);
+  }
+
+  std::mutex mutex_;  // guards everything below; every injecting thread takes it
   std::unique_ptr<Display, DisplayCloser> display_;
+  bool xkb_ = false;
+  int xkb_event_ = 0;            // the first event code of XKB
+  LetterKeys letters_{};         // the keys typing each letter in the active group
   int64_t wheel_remainder_ = 0;  // wheel units short of a whole notch
 };
 
 }  // namespace
 
-std::unique_ptr<InputBackend> OpenXTestBackend(const char* display_name) {
+std::unique_ptr<InputBackend> OpenXTestBackend(const char* display_name,
+                                               XTestOpenFailure* failure) {
+  auto fail = [failure](XTestOpenFailure why) {
+    if (failure) *failure = why;
+    return nullptr;
+  };
   std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(display_name));
-  if (!display) return nullptr;
+  if (!display) return fail(XTestOpenFailure::kNoDisplay);
   int event_base, error_base, major, minor;
   if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) {
-    return nullptr;
+    return fail(XTestOpenFailure::kNoExtension);
   }
+  if (failure) *failure = XTestOpenFailure::kNone;
   return std::make_unique<XTestBackend>(display.release());
 }
 

@@ -78,4 +78,15 @@ void SetPointerPos(InputBackend& in, int x, int y) {
   in.SetPointer(x, y);
 }
 
+ScreenArea ModeScreen(const Session& s, InputBackend& in) {
+  const ScreenArea own = in.ScreenRect();
+  if (own.width > 0 && own.height > 0) return own;
+  in.SetScreenSize(s.screen_width, s.screen_height);
+  return {0, 0, s.screen_width, s.screen_height};
+}
+
+std::pair<int, int> MovePointOfPointer(const ScreenArea& screen, int pointer_x, int pointer_y) {
+  return {pointer_x - screen.x, pointer_y - screen.y};
+}
+
 }  // namespace quorvex

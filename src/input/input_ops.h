@@ -4,8 +4,10 @@
 // bit 1 ALT, bit 2 CTRL, realised as the left-hand keys. Each call is complete in itself.
 
 #include <cstdint>
+#include <utility>
 
 #include "core/modifiers.h"
+#include "core/session.h"
 #include "input/input_backend.h"
 
 namespace quorvex {
@@ -35,5 +37,15 @@ void SendMouseMove(InputBackend& in, int dx, int dy);
 void SendMouseMoveTo(InputBackend& in, int x, int y, int screen_width, int screen_height);
 void SendMouseWheel(InputBackend& in, int amount);
 void SetPointerPos(InputBackend& in, int x, int y);
+
+// The screen that the modes and absolute moves cover: the backend's own rectangle (the primary
+// monitor in real pixels with its offset, or the desktop a uinput device spans) where the
+// backend can tell, else the session's screen size at the origin, which a backend that cannot
+// ask the display then scales by.
+ScreenArea ModeScreen(const Session& s, InputBackend& in);
+
+// What "Point to" stores for an absolute move, so that the move replays to the pointer's place:
+// the pointer's desktop pixel relative to the screen's top left.
+std::pair<int, int> MovePointOfPointer(const ScreenArea& screen, int pointer_x, int pointer_y);
 
 }  // namespace quorvex

@@ -10,18 +10,16 @@ namespace {
 
 constexpr double kKeep = 0.8;  // each sample moves the pointer a fifth of the way
 
-void TakeSample(Session& s, InputBackend& in, LfsMouseState& st) {
+void TakeSample(Session& s, InputBackend& in, LfsMouseState& st, const ScreenArea& screen) {
   const std::optional<XYZ> taken = PopSample(s);
   if (!taken) return;
   const XYZ sample = *taken;
 
-  const int32_t target_x = LfsTargetX(s.screen_width, sample.x);
+  const int32_t target_x = LfsTargetX(screen.width, sample.x);
   st.lfs_pos_x = target_x * (1 - kKeep) + st.lfs_pos_x * kKeep;
-  st.lfs_pos_y = s.screen_height / 2;
-  // The pixels refer to the session's screen; a backend that cannot ask the display (uinput)
-  // scales them by it.
-  in.SetScreenSize(s.screen_width, s.screen_height);
-  SetPointerPos(in, TruncToInt32(st.lfs_pos_x), TruncToInt32(st.lfs_pos_y));
+  st.lfs_pos_y = screen.height / 2;
+  SetPointerPos(in, Wrap32(int64_t{screen.x} + TruncToInt32(st.lfs_pos_x)),
+                Wrap32(int64_t{screen.y} + TruncToInt32(st.lfs_pos_y)));
 }
 
 }  // namespace
@@ -32,12 +30,13 @@ int32_t LfsTargetX(int32_t width, int32_t sample_x) {
 }
 
 void LfsMouseMode(Session& s, InputBackend& in, LfsMouseState& st) {
+  const ScreenArea screen = ModeScreen(s, in);
   if (!st.initialised) {
-    st.lfs_pos_x = s.screen_width / 2;
-    st.lfs_pos_y = s.screen_height / 2;
+    st.lfs_pos_x = screen.width / 2;
+    st.lfs_pos_y = screen.height / 2;
     st.initialised = true;
   }
-  TakeSample(s, in, st);
+  TakeSample(s, in, st, screen);
 
   const auto [down, up] = TakePhoneKeys(s);
   if (down == 42) SendKeyHit(in, 'A', 0);   // '*'

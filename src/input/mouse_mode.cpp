@@ -23,23 +23,21 @@ double Blend(double pos, int32_t target, double t) {
   return target * (1 - a) + pos * a;
 }
 
-void TakeSample(Session& s, InputBackend& in, MouseModeState& st) {
+void TakeSample(Session& s, InputBackend& in, MouseModeState& st, const ScreenArea& screen) {
   const std::optional<XYZ> taken = PopSample(s);
   if (!taken) return;
   const XYZ sample = *taken;
 
-  const int32_t target_x = MouseTargetX(s.screen_width, sample.y);
-  const int32_t target_y = MouseTargetY(s.screen_height, sample.x);
+  const int32_t target_x = MouseTargetX(screen.width, sample.y);
+  const int32_t target_y = MouseTargetY(screen.height, sample.x);
   // The scroll bar's range; a stray setting outside it would make t zero or negative.
   const int smooth = std::clamp<int>(s.mouse_smooth, 1, 5);
   const double t = (1 + 0.4 * (smooth - 3)) * 10000 * st.mouse_inertia;
   st.mouse_pos_x = Blend(st.mouse_pos_x, target_x, t);
   st.mouse_pos_y = Blend(st.mouse_pos_y, target_y, t);
   st.mouse_inertia = st.mouse_inertia * 0.5 + 1.0;
-  // The pixels refer to the session's screen; a backend that cannot ask the display (uinput)
-  // scales them by it.
-  in.SetScreenSize(s.screen_width, s.screen_height);
-  SetPointerPos(in, TruncToInt32(st.mouse_pos_x), TruncToInt32(st.mouse_pos_y));
+  SetPointerPos(in, Wrap32(int64_t{screen.x} + TruncToInt32(st.mouse_pos_x)),
+                Wrap32(int64_t{screen.y} + TruncToInt32(st.mouse_pos_y)));
 }
 
 // Slots 0..4 hold a button for as long as the phone key is held.
@@ -83,12 +81,13 @@ int32_t MouseTargetY(int32_t height, int32_t sample_x) {
 }
 
 void MouseMode(Session& s, InputBackend& in, MouseModeState& st) {
+  const ScreenArea screen = ModeScreen(s, in);
   if (!st.initialised) {
-    st.mouse_pos_x = s.screen_width / 2;
-    st.mouse_pos_y = s.screen_height / 2;
+    st.mouse_pos_x = screen.width / 2;
+    st.mouse_pos_y = screen.height / 2;
     st.initialised = true;
   }
-  TakeSample(s, in, st);
+  TakeSample(s, in, st, screen);
   const PhoneKeys keys = TakePhoneKeys(s);
   HandleKeys(in, st, s.rotateKeys, keys.down, keys.up);
 }

@@ -258,9 +258,11 @@ void ReactionEngine::Perform(const Akcja& r, int32_t mx, int32_t my) {
     case kReactionMouseMoveBy:
       SendMouseMove(input, mx, my);
       break;
-    case kReactionMouseMoveTo:
-      SendMouseMoveTo(input, mx, my, session.screen_width, session.screen_height);
+    case kReactionMouseMoveTo: {
+      const ScreenArea screen = ModeScreen(session, input);
+      SendMouseMoveTo(input, mx, my, screen.width, screen.height);
       break;
+    }
     case kReactionCommandLine:
       run_command(r.r_command_line);
       break;

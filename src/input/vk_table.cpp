@@ -186,4 +186,12 @@ uint16_t VkToLinuxKey(uint8_t vk) {
   return kIndex[vk].linux_key;
 }
 
+uint16_t VkOfLinuxKey(uint16_t linux_key) {
+  if (linux_key == 0) return 0;
+  for (const VkMapping& m : kMappings) {
+    if (m.linux_key == linux_key && m.vk != 0x0C) return m.vk;  // VK_CLEAR shares keypad 5
+  }
+  return 0;
+}
+
 }  // namespace quorvex

@@ -22,5 +22,8 @@ std::span<const VkMapping> VkMappings();
 uint32_t VkToKeysym(uint8_t vk);
 // 0 when the key has no Linux key code.
 uint16_t VkToLinuxKey(uint8_t vk);
+// The virtual key of a Linux key's place on a US keyboard; 0 when none. A modifier key gives the
+// generic SHIFT, CONTROL or MENU, and keypad 5 its Num Lock digit.
+uint16_t VkOfLinuxKey(uint16_t linux_key);
 
 }  // namespace quorvex

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/stderr_diagnostics.h"
 #include "core/vocabularies.h"
 #include "gui/control_pair.h"
 #include "gui/main_window.h"
@@ -82,9 +83,14 @@ class UserModeTest : public ::testing::Test {
 
     const std::string conf = dir_.File("conf.ini");
     std::ofstream(conf) << "[Main]\r\nports=" << phone_.Link() << "\r\nmode=0\r\nsound=0\r\n";
-    form_ = std::make_unique<TForm1>(
-        MainWindowEnv{tone_, *key_state_, *input_, input_name_, clock_, conf, dir_.path.string(),
-                      [conf](int capacity) { return ListPorts(capacity, ReadPortPatterns(conf)); },
+    pause_key_state_ = OpenX11KeyState(xvfb->display().c_str());
+    controller_ = std::make_unique<SessionController>(
+        session_, ControllerEnv{tone_, *input_, *pause_key_state_, diag_, clock_,
+                                [conf](int capacity) {
+                                  return ListPorts(capacity, ReadPortPatterns(conf));
+                                }});
+    form_ = std::make_unique<MainWindow>(
+        MainWindowEnv{*controller_, *key_state_, input_name_, conf, dir_.path.string(),
                       [this](const std::string& title, const std::string& text) {
                         ADD_FAILURE() << "message box " << title << ": " << text;
                       }});
@@ -95,6 +101,7 @@ class UserModeTest : public ::testing::Test {
   void TearDown() override {
     if (form_) form_->close();
     form_.reset();
+    controller_.reset();
     if (watcher_) XDestroyWindow(display_, watcher_);
     if (display_) XCloseDisplay(display_);
   }
@@ -189,7 +196,11 @@ class UserModeTest : public ::testing::Test {
   std::unique_ptr<KeyState> key_state_;
   Display* display_ = nullptr;
   Window watcher_ = 0;
-  std::unique_ptr<TForm1> form_;
+  NullDiagnostics diag_;
+  Session session_;
+  std::unique_ptr<KeyState> pause_key_state_;
+  std::unique_ptr<SessionController> controller_;
+  std::unique_ptr<MainWindow> form_;
 };
 
 TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {

@@ -90,6 +90,16 @@ const Case kCases[] = {
     // Other layouts: a key unknown here is named by its place (X keycode 47 is the ';' key).
     {Qt::Key_Odiaeresis, Qt::NoModifier, 0x00F6, 47, 0xBA, 0},
     {Qt::Key_Odiaeresis, Qt::NoModifier, 0, 0, 0, 0},
+    // A key typing a Latin letter is that letter wherever it sits; every other character key is
+    // the US key in its place (X keycode = Linux key + 8).
+    {Qt::Key_Z, Qt::NoModifier, 0x7A, 29, 'Z', 0},            // German z, on the US Y place
+    {Qt::Key_Y, Qt::ShiftModifier, 0x59, 52, 'Y', S},         // German Y, on the US Z place
+    {Qt::Key_A, Qt::NoModifier, 0x61, 24, 'A', 0},            // French a, on the US Q place
+    {0x0424, Qt::NoModifier, 0x6C6, 38, 'A', 0},              // Russian ф, on the US A place
+    {Qt::Key_Plus, Qt::NoModifier, 0x2B, 35, 0xDD, 0},        // German +, on the US ] place
+    {Qt::Key_NumberSign, Qt::NoModifier, 0x23, 51, 0xDC, 0},  // German #, on the US \ place
+    {Qt::Key_Ampersand, Qt::NoModifier, 0x26, 10, '1', 0},    // French &, on the US 1 place
+    {Qt::Key_Eacute, Qt::NoModifier, 0xE9, 11, '2', 0},       // French é, on the US 2 place
     {Qt::Key_unknown, Qt::NoModifier, 0, 0, 0, 0},
 };
 

@@ -12,6 +12,7 @@
 
 #include "input/input_backend_uinput.h"
 #include "input/input_ops.h"
+#include "input/xkb_letter_keys.h"
 
 namespace quorvex {
 
@@ -140,6 +141,23 @@ TEST_F(UinputBackendTest, WheelSendsHighResolutionUnitsAndWholeNotches) {
   }
 }
 
+// A part-notch left over from turns one way never swallows a notch turned the other way.
+TEST_F(UinputBackendTest, ATurnTheOtherWayStartsFromZero) {
+  SendMouseWheel(*in_, 42);
+  SendMouseWheel(*in_, 42);
+  EXPECT_EQ(
+      keyboard_.Take(),
+      (std::vector<Rec>{{EV_REL, REL_WHEEL_HI_RES, 42}, Syn, {EV_REL, REL_WHEEL_HI_RES, 42}, Syn}));
+  SendMouseWheel(*in_, -120);
+  EXPECT_THAT(keyboard_.Take(),
+              ElementsAre(Rec{EV_REL, REL_WHEEL_HI_RES, -120}, Rec{EV_REL, REL_WHEEL, -1}, Syn));
+  SendMouseWheel(*in_, 100);  // the turn down left nothing over: no notch yet
+  SendMouseWheel(*in_, 20);
+  EXPECT_THAT(keyboard_.Take(),
+              ElementsAre(Rec{EV_REL, REL_WHEEL_HI_RES, 100}, Syn,
+                          Rec{EV_REL, REL_WHEEL_HI_RES, 20}, Rec{EV_REL, REL_WHEEL, 1}, Syn));
+}
+
 TEST_F(UinputBackendTest, AbsoluteMovesAndPlacementGoToThePointerDevice) {
   SendMouseMoveTo(*in_, 640, 512, 1280, 1024);
   EXPECT_THAT(pointer_.Take(),
@@ -164,6 +182,37 @@ TEST_F(UinputBackendTest, AbsoluteMovesAndPlacementGoToThePointerDevice) {
   EXPECT_THAT(pointer_.Take(), ElementsAre(Rec{EV_ABS, ABS_X, 65535}, Rec{EV_ABS, ABS_Y, 0}, Syn,
                                            Rec{EV_ABS, ABS_X, 65535}, Rec{EV_ABS, ABS_Y, 0}, Syn));
   EXPECT_TRUE(keyboard_.Take().empty());
+}
+
+// The letters follow the user's layout as xkbcommon compiles it; every other key, and a letter
+// the layout does not type, goes to its US place.
+TEST(UinputBackend, KeysGoWhereTheLayoutTypesThem) {
+  struct Case {
+    const char* layout;
+    uint8_t vk;
+    int linux_key;
+  };
+  const Case cases[] = {
+      {"us", 'Z', KEY_Z},          {"us", 0xDD, KEY_RIGHTBRACE}, {"de", 'Z', KEY_Y},
+      {"de", 'Y', KEY_Z},          {"de", 'A', KEY_A},           {"de", 0xDD, KEY_RIGHTBRACE},
+      {"de", 0xDC, KEY_BACKSLASH}, {"fr", 'A', KEY_Q},           {"fr", 'Q', KEY_A},
+      {"fr", 'M', KEY_SEMICOLON},  {"fr", 'W', KEY_Z},           {"fr", '1', KEY_1},
+      {"ru", 'A', KEY_A},          {"ru", 'Z', KEY_Z},           {"ru", 0x25, KEY_LEFT},
+  };
+  for (const Case& c : cases) {
+    XkbNames names;
+    names.layout = c.layout;
+    const std::optional<LetterKeys> letters = XkbLetterKeys(names);
+    ASSERT_TRUE(letters.has_value()) << c.layout;
+    Pipe keyboard, pointer;
+    auto in =
+        MakeUinputBackend(keyboard.write_fd, pointer.write_fd,
+                          std::make_unique<FakeSetup>(std::make_shared<SetupLog>()), *letters);
+    ASSERT_NE(in, nullptr);
+    SendKeyDown(*in, c.vk, 0);
+    EXPECT_THAT(keyboard.Take(), ElementsAre(Rec{EV_KEY, c.linux_key, 1}, Syn))
+        << c.layout << " vk 0x" << std::hex << int(c.vk);
+  }
 }
 
 TEST(UinputBackend, ARefusedDeviceGivesNoBackend) {

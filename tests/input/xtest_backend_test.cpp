@@ -81,11 +81,10 @@ TEST_F(XTestBackendTest, PlacementAndRelativeMovesReachThePointer) {
   EXPECT_EQ(std::pair(p.x, p.y), std::pair(0, 1023));
 
   SetPointerPos(*in_, 5000, -10);
-  int qx = 0, qy = 0, w = 0, h = 0;
+  int qx = 0, qy = 0;
   EXPECT_TRUE(in_->PointerPos(qx, qy));
   EXPECT_EQ(std::pair(qx, qy), std::pair(1279, 0));
-  EXPECT_TRUE(in_->ScreenSize(w, h));
-  EXPECT_EQ(std::pair(w, h), std::pair(1280, 1024));
+  EXPECT_EQ(in_->ScreenRect(), (ScreenArea{0, 0, 1280, 1024}));
 }
 
 TEST_F(XTestBackendTest, AbsoluteMovesLandOnTheScaledPixel) {
@@ -184,8 +183,20 @@ TEST_F(XTestBackendTest, WheelArrivesAsButtonsFourAndFiveWithTheRemainderCarried
     std::vector<unsigned> presses;
   };
   const Step steps[] = {
-      {120, {4}}, {-240, {5, 5}}, {60, {}},  {60, {4}},   {-100, {}},
-      {-20, {5}}, {300, {4, 4}},  {-60, {}}, {-120, {5}}, {0, {}},
+      {120, {4}},
+      {-240, {5, 5}},
+      {60, {}},
+      {60, {4}},
+      {-100, {}},
+      {-20, {5}},
+      {300, {4, 4}},
+      {-60, {}},
+      {-120, {5}},
+      {0, {}},
+      // A turn the other way starts from zero: two part-turns up never swallow a notch down.
+      {42, {}},
+      {42, {}},
+      {-120, {5}},
   };
   for (const Step& step : steps) {
     SendMouseWheel(*in_, step.amount);

@@ -22,7 +22,8 @@ namespace quorvex {
 
 class Xvfb {
  public:
-  explicit Xvfb(int width = 1280, int height = 1024) {
+  // `extra` goes to Xvfb after the screen, for example {"-extension", "XTEST"}.
+  explicit Xvfb(int width = 1280, int height = 1024, const std::vector<std::string>& extra = {}) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     const int child_fd = std::max(fds[0], fds[1]) + 1;  // never the pipe's own numbers
@@ -30,6 +31,7 @@ class Xvfb {
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> words = {"Xvfb", "-displayfd", fd_arg, "-screen", "0",
                                       screen, "-nolisten",  "tcp",  "-noreset"};
+    words.insert(words.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

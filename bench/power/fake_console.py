@@ -1,0 +1,89 @@
+"""A phone console on a pty that the benchmark controls: it answers what the program types
+while it connects and uploads its script, then sends sample lines at any rate.
+
+It answers a carriage return with "\\r\\n>>> " as the phone's Python console does, echoes every
+line it is sent, and answers the upload's barrier "print 'kupa'" with "kupa\\r\\n>>> ". The pty's
+slave side is published as a symlink, which the program finds through the "ports" key of its
+conf.ini; the benchmark keeps the slave open so that the link survives the program's closing it.
+"""
+
+import math
+import os
+import threading
+import time
+import tty
+
+
+class FakeConsole:
+    def __init__(self, link):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        self.link = link
+        os.symlink(os.ttyname(self.slave), link)
+        self.started = threading.Event()  # the barrier was answered: the script is running
+        self._write_lock = threading.Lock()
+        self._closed = False
+        self._reader = threading.Thread(target=self._answer, daemon=True)
+        self._reader.start()
+
+    def close(self):
+        self._closed = True
+        os.unlink(self.link)
+        os.close(self.slave)
+        os.close(self.master)
+
+    def write(self, data):
+        with self._write_lock:
+            os.write(self.master, data)
+
+    def stream(self, rate, seconds, stop=None):
+        """Sends `rate` sample lines a second for `seconds`, going round a circle; above 1,000 a
+        second they go in batches, one batch a millisecond. Returns the time of the last write
+        (time.monotonic_ns, which is CLOCK_MONOTONIC) and the number of lines sent."""
+        period = max(1.0 / rate, 0.001)
+        per_tick = max(1, round(rate * period))
+        ticks = int(seconds / period)
+        start = time.monotonic()
+        sent = 0
+        for tick in range(ticks):
+            if stop is not None and stop.is_set():
+                break
+            lines = []
+            for _ in range(per_tick):
+                angle = 2 * math.pi * sent / 800
+                lines.append('a %d %d 52\r\n' % (200 * math.cos(angle), 200 * math.sin(angle)))
+                sent += 1
+            self.write(''.join(lines).encode())
+            wait = start + (tick + 1) * period - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+        return time.monotonic_ns(), sent
+
+    def _answer(self):
+        line = b''
+        while not self._closed:
+            try:
+                data = os.read(self.master, 4096)
+            except OSError:
+                return
+            for byte in data:
+                if byte == 13 or byte == 10:
+                    self._reply(line, byte == 13)
+                    line = b''
+                else:
+                    line += bytes([byte])
+
+    def _reply(self, line, typed):
+        # The script's own lines end with line feeds and get only their echo; a command typed
+        # with a carriage return gets its echo, its output and the prompt.
+        out = line + b'\r\n'
+        if typed:
+            if line.strip() == b"print 'kupa'":
+                out += b'kupa\r\n'
+            out += b'>>> '
+        try:
+            self.write(out)
+        except OSError:
+            return
+        if typed and line.strip() == b"print 'kupa'":
+            self.started.set()

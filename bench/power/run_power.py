@@ -1,0 +1,370 @@
+"""The power benchmark: runs the real program under its own Xvfb and prints, for each state,
+its CPU share of one core and its wake-ups (context switches of all its threads) a second.
+
+    python3 run_power.py --exe build/src/app/quorvex --helpers build/bench/power --phone phone/run_phone.py
+
+bench/run_power.sh builds everything and calls this. Every process it starts is stopped by its
+own process id at the end, also on Ctrl-C.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from fake_console import FakeConsole
+
+WINDOW_S = 10  # each state is measured this long
+IDLE_CPU_TARGET = 0.1  # % of one core
+IDLE_WAKE_TARGET = 10  # a second
+RATIO_TARGET = 1.5
+LATENCY_TARGET_MS = 0.2
+STALL_TARGET_MS = 20
+
+children = []  # every process started, stopped by pid at the end
+
+
+def start(words, **kwargs):
+    process = subprocess.Popen(words, **kwargs)
+    children.append(process)
+    return process
+
+
+def stop(process, grace=5):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    if process in children:
+        children.remove(process)
+
+
+def stop_all():
+    for process in reversed(list(children)):
+        stop(process)
+
+
+# --- what the kernel says about a process ------------------------------------------------------
+
+def thread_counters(pid):
+    """{tid: (CPU ns, context switches)} over the process's threads."""
+    counters = {}
+    task = '/proc/%d/task' % pid
+    for tid in os.listdir(task):
+        try:
+            with open('%s/%s/schedstat' % (task, tid)) as f:
+                ns = int(f.read().split()[0])
+            switches = 0
+            with open('%s/%s/status' % (task, tid)) as f:
+                for line in f:
+                    if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
+                        switches += int(line.split()[1])
+            counters[tid] = (ns, switches)
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # the thread ended between the listing and the read
+    return counters
+
+
+def measure(pid, seconds=WINDOW_S):
+    """CPU as % of one core and context switches a second over `seconds`. A thread that ends
+    within the window is not counted; one that starts in it counts from zero."""
+    before = thread_counters(pid)
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    after = thread_counters(pid)
+    elapsed = time.monotonic() - t0
+    ns = switches = 0
+    for tid, (a_ns, a_sw) in after.items():
+        b_ns, b_sw = before.get(tid, (0, 0))
+        ns += a_ns - b_ns
+        switches += a_sw - b_sw
+    return 100.0 * ns / (elapsed * 1e9), switches / elapsed
+
+
+def rss_kib(pid):
+    with open('/proc/%d/status' % pid) as f:
+        for line in f:
+            if line.startswith('VmRSS:'):
+                return int(line.split()[1])
+    return 0
+
+
+# --- the X server, the phone and the program -----------------------------------------------------
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = start(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1280x1024x24',
+                  '-nolisten', 'tcp', '-noreset'],
+                 pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        raise RuntimeError('Xvfb did not start')
+    return ':' + number
+
+
+def start_phone(script, link, rate):
+    phone = start([sys.executable, script, '--link', link, '--rate', str(rate),
+                   '--exit-with-parent'], stdout=subprocess.PIPE, text=True)
+    published = phone.stdout.readline().strip()
+    if published != link:
+        raise RuntimeError('the emulated phone did not start')
+    return phone
+
+
+def phone_control(link, command):
+    with socket.socket(socket.AF_UNIX) as s:
+        s.settimeout(10)
+        s.connect(link + '.control')
+        s.sendall((command + '\n').encode())
+        return s.makefile().readline().strip()
+
+
+def wait_for(seconds, done, step=0.05):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if done():
+            return True
+        time.sleep(step)
+    return done()
+
+
+def write_conf(folder, ports, mode):
+    with open(os.path.join(folder, 'conf.ini'), 'w', newline='') as f:
+        f.write('[Main]\r\nports=%s\r\nmode=%d\r\nsound=0\r\n' % (ports, mode))
+
+
+def start_program(folder, display):
+    # conf.ini lives beside the executable, so the program runs from a copy in its own folder.
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM='xcb')
+    return start([os.path.join(folder, 'quorvex')], cwd=folder, env=env,
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def helper(args, name):
+    return os.path.join(args.helpers, name)
+
+
+def start_stall_probe(args, program, display):
+    return start([helper(args, 'stall_probe'), str(program.pid)], stdout=subprocess.PIPE,
+                 text=True, env=dict(os.environ, DISPLAY=display))
+
+
+def stop_stall_probe(probe):
+    """The longest stall in ms, the pings answered and how many took over 20 ms."""
+    stop(probe)
+    words = probe.stdout.read().split()
+    return (float(words[1]), int(words[2]), int(words[3])) if words else None
+
+
+def latency(args, console, display):
+    out = subprocess.run([helper(args, 'pointer_probe'), 'latency', str(console.master), '200',
+                          '10'], pass_fds=(console.master,), env=dict(os.environ, DISPLAY=display),
+                         capture_output=True, text=True, timeout=60).stdout.split()
+    return float(out[1]), float(out[3]), int(out[4]), int(out[5])  # median, max, moved, count
+
+
+# --- the states -----------------------------------------------------------------------------------
+
+def with_phone(args, folder, display, results):
+    link = os.path.join(folder, 'phone')
+    print('Starting the emulated phone...', flush=True)
+    phone = start_phone(args.phone, link, 100)
+    phone_control(link, 'circle 30 8000')
+
+    write_conf(folder, os.path.join(folder, 'nothing-here-*'), 0)
+    program = start_program(folder, display)
+    time.sleep(3)  # start-up done
+    print('Searching (no port matches)...', flush=True)
+    results['searching'] = measure(program.pid)
+
+    print('Event-loop stalls while searching (2 s)...', flush=True)
+    probe = start_stall_probe(args, program, display)
+    time.sleep(2)
+    results['stall_searching'] = stop_stall_probe(probe)
+
+    probe = start_stall_probe(args, program, display)
+    time.sleep(0.5)
+    print('Connecting to the phone (conf.ini now names it)...', flush=True)
+    t0 = time.monotonic()
+    write_conf(folder, link, 0)
+    if not wait_for(30, lambda: 'PAUSE' in phone_control(link, 'screen'), 0.02):
+        raise RuntimeError('the program did not connect to the emulated phone')
+    results['connect_s'] = time.monotonic() - t0
+    time.sleep(1)  # the rest of the upload: rotation, lock, barrier, pause key
+    results['stall'] = stop_stall_probe(probe)
+
+    time.sleep(2)
+    print('Connected and paused...', flush=True)
+    results['paused'] = measure(program.pid)
+
+    subprocess.run([helper(args, 'press_key'), 'p'], env=dict(os.environ, DISPLAY=display),
+                   check=True)
+    if not wait_for(5, lambda: 'PAUSE' not in phone_control(link, 'screen')):
+        raise RuntimeError('P did not resume the phone')
+    time.sleep(1)
+    print('Running, the emulated phone at 100 samples a second...', flush=True)
+    log = link + '.out.log'
+    lines_before = count_samples(log)
+    results['running_phone'] = measure(program.pid)
+    results['phone_rate'] = (count_samples(log) - lines_before) / WINDOW_S
+    stop(program)
+    stop(phone)
+
+
+def count_samples(log):
+    with open(log, 'rb') as f:
+        return sum(1 for line in f if line.startswith(b'a '))
+
+
+def streamed(console, rate, seconds):
+    """Streams in the background; returns the thread."""
+    thread = threading.Thread(target=console.stream, args=(rate, seconds), daemon=True)
+    thread.start()
+    return thread
+
+
+def with_fake_console(args, folder, display, results):
+    link = os.path.join(folder, 'console')
+    console = FakeConsole(link)
+    try:
+        write_conf(folder, link, 1)  # the LFS mouse mode: every sample moves the pointer
+        program = start_program(folder, display)
+        if not console.started.wait(30):
+            raise RuntimeError('the program did not upload its script to the fake console')
+        time.sleep(1)
+        print('Running, the program on a pty at 100 samples a second...', flush=True)
+        thread = streamed(console, 100, WINDOW_S + 2)
+        time.sleep(1)
+        results['running_program'] = measure(program.pid)
+        thread.join()
+        print('Time from sample to pointer move, the program...', flush=True)
+        results['latency_program'] = latency(args, console, display)
+
+        print('Flood: 5,000 lines a second for 30 s...', flush=True)
+        rss_before = rss_kib(program.pid)
+        t0 = time.monotonic()
+        end_ns, sent = console.stream(5000, 30)
+        flood_rate = sent / (time.monotonic() - t0)
+        rss_end = rss_kib(program.pid)
+        settle = subprocess.run([helper(args, 'pointer_probe'), 'settle', str(end_ns), '1000',
+                                 '30000'], env=dict(os.environ, DISPLAY=display),
+                                capture_output=True, text=True, timeout=60).stdout.split()
+        results['flood'] = (rss_before, rss_end, rss_kib(program.pid), flood_rate,
+                            float(settle[1]), settle[2] == '1')
+        stop(program)
+
+        print('Running, the minimal C reader on the same pty at 100 samples a second...',
+              flush=True)
+        reader = start([helper(args, 'minimal_reader'), link],
+                       env=dict(os.environ, DISPLAY=display))
+        time.sleep(0.5)
+        thread = streamed(console, 100, WINDOW_S + 2)
+        time.sleep(1)
+        results['running_reader'] = measure(reader.pid)
+        thread.join()
+        results['latency_reader'] = latency(args, console, display)
+        stop(reader)
+    finally:
+        console.close()
+
+
+# --- the report -----------------------------------------------------------------------------------
+
+def report(results):
+    def row(name, figures, target):
+        print('%-44s %-28s %s' % (name, figures, target))
+
+    def state(name, key, target):
+        if key in results:
+            cpu, wakes = results[key]
+            row(name, '%7.3f %%  %8.1f /s' % (cpu, wakes), target)
+
+    print()
+    print('Load average at the start: %s' % results['load'])
+    row('state', '    CPU   wake-ups', 'target')
+    idle = '< %.1f %%, < %d /s' % (IDLE_CPU_TARGET, IDLE_WAKE_TARGET)
+    state('no phone, searching', 'searching', idle)
+    state('connected, paused', 'paused', idle)
+    if 'phone_rate' in results:
+        state('running, emulated phone (%.0f samples/s)' % results['phone_rate'],
+              'running_phone', '')
+    state('running, program on a pty (100 samples/s)', 'running_program', '')
+    state('running, minimal C reader (100 samples/s)', 'running_reader', '')
+    if 'running_program' in results and 'running_reader' in results:
+        ratio = results['running_program'][0] / max(results['running_reader'][0], 1e-9)
+        row('CPU ratio, program / C reader', '%7.1f x' % ratio, '<= %.1f x' % RATIO_TARGET)
+    for key, name in (('latency_program', 'program'), ('latency_reader', 'minimal C reader')):
+        if key in results:
+            median, longest, moved, count = results[key]
+            row('sample to pointer move, %s' % name,
+                'median %.3f ms, max %.2f ms' % (median, longest),
+                '< %.1f ms (median)%s' % (LATENCY_TARGET_MS,
+                                          '' if moved == count else
+                                          '; %d of %d samples moved it' % (moved, count)))
+    if 'flood' in results:
+        before, end, after, rate, settle, moving = results['flood']
+        row('flood, lines a second sent', '%9.0f' % rate, '5000')
+        row('flood, VmRSS before / at end / settled', '%d / %d / %d KiB' % (before, end, after),
+            'flat')
+        row('flood, pointer settles after its end',
+            ('> %.0f s, still moving' % (settle / 1000)) if moving else '%.1f ms' % settle,
+            'one sample period')
+    for key, name in (('stall_searching', 'searching'), ('stall', 'connect + upload')):
+        if results.get(key):
+            longest, pings, over = results[key]
+            row('longest event-loop stall, %s' % name, '%.1f ms (%d pings, %d > 20 ms)' %
+                (longest, pings, over), '< %d ms' % STALL_TARGET_MS)
+    if 'connect_s' in results:
+        row('conf.ini names the phone -> phone paused', '%.1f s' % results['connect_s'], '')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--exe', required=True, help='the program, build/src/app/quorvex')
+    parser.add_argument('--helpers', required=True, help='folder of the compiled C helpers')
+    parser.add_argument('--phone', required=True, help='phone/run_phone.py')
+    args = parser.parse_args()
+    for name in ('exe', 'helpers', 'phone'):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+
+    # Ctrl-C, a closed terminal and a kill all end here, so that the finally below stops
+    # every process started.
+    def leave(signum, frame):
+        raise KeyboardInterrupt
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, leave)
+
+    results = {'load': open('/proc/loadavg').read().split()[0:3]}
+    folder = tempfile.mkdtemp(prefix='quorvex-power-')
+    try:
+        shutil.copy(args.exe, os.path.join(folder, 'quorvex'))
+        display = start_xvfb()
+        print('Xvfb on %s; the program runs from %s' % (display, folder), flush=True)
+        with_phone(args, folder, display, results)
+        with_fake_console(args, folder, display, results)
+    except KeyboardInterrupt:
+        print('\nInterrupted; stopping what was started.', file=sys.stderr)
+        return 130
+    except RuntimeError as error:
+        print('Failed: %s' % error, file=sys.stderr)
+        return 1
+    finally:
+        stop_all()
+        shutil.rmtree(folder, ignore_errors=True)
+        report(results)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The power benchmark of the real program under its own Xvfb: CPU and wake-ups while searching,
+# paused and running, against a minimal C reader, the time from a sample to its pointer move, a
+# flood of 5,000 lines a second, and the window's longest stall while connecting. A few minutes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j 4 --target quorvex
+helpers=build/bench/power
+mkdir -p "$helpers"
+for name in minimal_reader press_key pointer_probe stall_probe; do
+  cc -O2 -Wall -Wextra -o "$helpers/$name" "bench/power/$name.c" -lX11 -lXtst
+done
+exec python3 bench/power/run_power.py --exe build/src/app/quorvex --helpers "$helpers" \
+  --phone phone/run_phone.py

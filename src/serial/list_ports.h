@@ -1,20 +1,47 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quorvex {
 
-// The serial ports that can be opened at this moment, at most `capacity` of them, sorted
-// naturally (ttyUSB2 before ttyUSB10): the device files that look like serial ports (rfcomm*,
-// ttyUSB*, ttyACM*, ttyAMA*, and the ttyS* that are real UARTs) and whatever the paths or glob
-// patterns in `patterns` name. Each is listed as named, after a brief exclusive open of the
-// device it leads to; a port that some program holds (our own link too) is left out.
+enum class PortStatus {
+  kOk,       // free, and we may open it
+  kHeld,     // another program has it open or locked (our own link too)
+  kDenied,   // we may not open it
+  kMissing,  // named in conf.ini, but nothing is there
+  kNoPort,   // there, but not a character device
+};
+
+struct PortInfo {
+  std::string path;  // as found or named
+  PortStatus status = PortStatus::kOk;
+  std::string reason;    // why the port is not free, in words for the status line; empty if ok
+  pid_t holder_pid = 0;  // when held: who holds it (0 when unknown)
+  std::string holder_name;
+  bool operator==(const PortInfo&) const = default;
+};
+
+// Every port that can be the device, sorted naturally (ttyUSB2 before ttyUSB10), each with what
+// can be seen of it without opening it: an open raises a real UART's modem lines and may reset
+// the board behind it. The device names rfcomm*, ttyACM* and ttyUSB*, and whatever the paths or
+// glob patterns in `patterns` name (a ttyS only then: it is often the system's console). A port is
+// held when another process has a descriptor of it or anyone holds its lock; a tty in exclusive
+// mode is always held by some process, which its descriptor shows.
+std::vector<PortInfo> SurveyPorts(const std::vector<std::string>& patterns);
+
+// The free ports of SurveyPorts, at most `capacity` of them.
 std::vector<std::string> ListPorts(int capacity, const std::vector<std::string>& patterns);
 
 // The paths and glob patterns of a "ports" value: separated by ";", each trimmed of blanks,
 // empty ones left out.
 std::vector<std::string> SplitPortPatterns(std::string_view value);
+
+// The hint for a device we may not open: the group that may ("join the dialout group"), or
+// nothing when the group is root's.
+std::string PermissionHint(gid_t device_group);
 
 }  // namespace quorvex

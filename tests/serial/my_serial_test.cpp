@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -292,6 +294,46 @@ TEST_F(MySerialTest, HangUpEndsTheThreadQuietly) {
 
   serial.Close();  // the hung-up line refuses the flush; the close goes on
   EXPECT_FALSE(serial.IsOpen());
+}
+
+// The probe of the search, on a port that is some other program's terminal: 9600 baud, line
+// editing with echo. It is opened, answers nothing to a CR, and must be found as it was.
+TEST_F(MySerialTest, CloseRestoringGivesAnUnansweredPortItsSettingsBack) {
+  termios cooked{};
+  tcgetattr(pty.slave, &cooked);
+  cooked.c_lflag |= ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  cooked.c_iflag |= ICRNL;
+  cooked.c_oflag |= OPOST | ONLCR;
+  cfsetispeed(&cooked, B9600);
+  cfsetospeed(&cooked, B9600);
+  tcsetattr(pty.slave, TCSANOW, &cooked);
+  termios before{};
+  tcgetattr(pty.slave, &before);
+
+  ASSERT_TRUE(OpenPhoneLink());
+  serial.WriteBytes("\r", 1);
+  EXPECT_EQ(pty.Receive(1, 2000), "\r");
+  EXPECT_EQ(serial.rx.ReadChar(100), -1);
+  serial.CloseRestoring();
+  EXPECT_FALSE(serial.IsOpen());
+  EXPECT_TRUE(ReceiveThreads().empty());
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+
+  ASSERT_TRUE(OpenPhoneLink());
+  serial.Close();
+  tcgetattr(pty.slave, &after);
+  EXPECT_EQ(cfgetospeed(&after), speed_t(B115200)) << "Close keeps our settings";
+  EXPECT_EQ(after.c_lflag & ICANON, 0u);
+}
+
+TEST_F(MySerialTest, AFailedOpenLinkKeepsTheReason) {
+  EXPECT_FALSE(serial.OpenLink("/nonexistent/port", 115200, Parity::None, 8, StopBits::One,
+                               FlowControl::None));
+  EXPECT_EQ(serial.open_error, uint32_t(ENOENT));
+  ASSERT_TRUE(OpenPhoneLink());
+  EXPECT_EQ(serial.open_error, 0u);
 }
 
 }  // namespace

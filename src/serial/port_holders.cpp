@@ -1,0 +1,92 @@
+#include "serial/port_holders.h"
+
+#include <dirent.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace quorvex {
+
+namespace {
+
+// A decimal name, as process folders have; 0 for anything else.
+pid_t PidOf(const char* name) {
+  char* end = nullptr;
+  const long pid = std::strtol(name, &end, 10);
+  return (*name != '\0' && *end == '\0' && pid > 0) ? static_cast<pid_t>(pid) : 0;
+}
+
+// Calls `found` with the target of each descriptor link of one process that leads into /dev.
+template <typename Found>
+void EachDeviceDescriptor(const std::string& fd_folder, Found found) {
+  DIR* dir = opendir(fd_folder.c_str());
+  if (dir == nullptr) return;
+  char target[PATH_MAX];
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string link = fd_folder + "/" + entry->d_name;
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n < 5 || std::string_view(target, 5) != "/dev/") continue;
+    found(std::string_view(target, static_cast<size_t>(n)));
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+std::vector<PortHolder> FindHolders(const std::vector<std::string>& devices,
+                                    const std::string& proc_root) {
+  std::vector<PortHolder> holders;
+  if (devices.empty()) return holders;
+  DIR* proc = opendir(proc_root.c_str());
+  if (proc == nullptr) return holders;
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = PidOf(entry->d_name);
+    if (pid == 0 || pid == self) continue;
+    EachDeviceDescriptor(proc_root + "/" + entry->d_name + "/fd", [&](std::string_view target) {
+      for (const std::string& device : devices) {
+        if (target != device) continue;
+        const bool known = std::any_of(holders.begin(), holders.end(), [&](const PortHolder& h) {
+          return h.pid == pid && h.device == device;
+        });
+        if (!known) holders.push_back({device, pid, ProcessName(pid, proc_root)});
+      }
+    });
+  }
+  closedir(proc);
+  return holders;
+}
+
+pid_t FlockHolder(const std::string& locks_text, dev_t device, ino_t inode) {
+  // "1: FLOCK  ADVISORY  WRITE 1234 00:05:7 0 EOF"; lines with "->" are waiters, not holders.
+  char wanted[64];
+  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%lu", major(device), minor(device),
+                static_cast<unsigned long>(inode));
+  std::istringstream lines(locks_text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string number, kind, mode, access, pid, file;
+    words >> number >> kind;
+    if (kind != "FLOCK") continue;
+    words >> mode >> access >> pid >> file;
+    if (file == wanted) return static_cast<pid_t>(std::atol(pid.c_str()));
+  }
+  return 0;
+}
+
+std::string ProcessName(pid_t pid, const std::string& proc_root) {
+  std::ifstream comm(proc_root + "/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+}  // namespace quorvex

@@ -48,9 +48,9 @@ std::string HeldReason(pid_t pid, const std::string& name) {
                                " (pid " + std::to_string(pid) + ")";
 }
 
-// What a port is, short of opening it. `holders` and `locks` are the machine's, read once.
-PortInfo Inspect(const std::string& path, const std::string& device,
-                 const std::vector<PortHolder>& holders, const std::string& locks) {
+// What a port is, short of opening it and of the scan of every process. `locks` is the text of
+// /proc/locks, read once for all ports.
+PortInfo Inspect(const std::string& path, const std::string& device, const std::string& locks) {
   PortInfo info;
   info.path = path;
   struct stat st {};
@@ -62,14 +62,6 @@ PortInfo Inspect(const std::string& path, const std::string& device,
   if (!S_ISCHR(st.st_mode)) {
     info.status = PortStatus::kNoPort;
     info.reason = "not a serial device";
-    return info;
-  }
-  for (const PortHolder& holder : holders) {
-    if (holder.device != device) continue;
-    info.status = PortStatus::kHeld;
-    info.holder_pid = holder.pid;
-    info.holder_name = holder.name;
-    info.reason = HeldReason(holder.pid, holder.name);
     return info;
   }
   if (const pid_t pid = FlockHolder(locks, st.st_dev, st.st_ino); pid != 0) {
@@ -122,25 +114,39 @@ std::vector<PortInfo> SurveyPorts(const std::vector<std::string>& patterns) {
   std::vector<std::string> ordered(paths.begin(), paths.end());
   std::sort(ordered.begin(), ordered.end(), NaturalLess);
 
-  std::vector<std::string> devices;  // the real path of each, empty when it leads nowhere
-  for (const std::string& path : ordered) devices.push_back(RealPath(path));
+  const std::string locks = ordered.empty() ? std::string() : ReadAll("/proc/locks");
+  std::vector<PortInfo> ports;
+  for (const std::string& path : ordered) ports.push_back(Inspect(path, RealPath(path), locks));
+  return ports;
+}
+
+void MarkHeldPorts(std::vector<PortInfo>& ports) {
+  std::vector<std::string> devices;  // the real path of each free port, empty for the others
+  for (const PortInfo& port : ports) {
+    devices.push_back(port.status == PortStatus::kOk ? RealPath(port.path) : std::string());
+  }
   std::vector<std::string> wanted;
   std::copy_if(devices.begin(), devices.end(), std::back_inserter(wanted),
                [](const std::string& d) { return !d.empty(); });
   const std::vector<PortHolder> holders = FindHolders(wanted);
-  const std::string locks = wanted.empty() ? std::string() : ReadAll("/proc/locks");
-
-  std::vector<PortInfo> ports;
-  for (size_t i = 0; i < ordered.size(); ++i) {
-    ports.push_back(Inspect(ordered[i], devices[i], holders, locks));
+  for (size_t i = 0; i < ports.size(); ++i) {
+    for (const PortHolder& holder : holders) {
+      if (devices[i].empty() || holder.device != devices[i]) continue;
+      ports[i].status = PortStatus::kHeld;
+      ports[i].holder_pid = holder.pid;
+      ports[i].holder_name = holder.name;
+      ports[i].reason = HeldReason(holder.pid, holder.name);
+      break;
+    }
   }
-  return ports;
 }
 
 std::vector<std::string> ListPorts(int capacity, const std::vector<std::string>& patterns) {
   std::vector<std::string> ports;
   if (capacity <= 0) return ports;
-  for (const PortInfo& port : SurveyPorts(patterns)) {
+  std::vector<PortInfo> surveyed = SurveyPorts(patterns);
+  MarkHeldPorts(surveyed);
+  for (const PortInfo& port : surveyed) {
     if (static_cast<int>(ports.size()) == capacity) break;
     if (port.status == PortStatus::kOk) ports.push_back(port.path);
   }

@@ -28,12 +28,18 @@ struct PortInfo {
 // Every port that can be the device, sorted naturally (ttyUSB2 before ttyUSB10), each with what
 // can be seen of it without opening it: an open raises a real UART's modem lines and may reset
 // the board behind it. The device names rfcomm*, ttyACM* and ttyUSB*, and whatever the paths or
-// glob patterns in `patterns` name (a ttyS only then: it is often the system's console). A port is
-// held when another process has a descriptor of it or anyone holds its lock; a tty in exclusive
-// mode is always held by some process, which its descriptor shows.
+// glob patterns in `patterns` name (a ttyS only then: it is often the system's console). A port
+// that anyone holds the lock of (our own link too) is held; one we may not open is denied. Costs
+// a glob and a stat a port (about 0.1 ms in all).
 std::vector<PortInfo> SurveyPorts(const std::vector<std::string>& patterns);
 
-// The free ports of SurveyPorts, at most `capacity` of them.
+// Marks as held each free port of `ports` that another process has a descriptor of; a tty in
+// exclusive mode is always held by some process, which its descriptor shows. One scan of every
+// process's descriptors for all the ports, which takes milliseconds (2.3 ms for 190 processes):
+// for the ports about to be probed, not for every listing.
+void MarkHeldPorts(std::vector<PortInfo>& ports);
+
+// The ports of SurveyPorts that are free after MarkHeldPorts, at most `capacity` of them.
 std::vector<std::string> ListPorts(int capacity, const std::vector<std::string>& patterns);
 
 // The paths and glob patterns of a "ports" value: separated by ";", each trimmed of blanks,

@@ -1,6 +1,7 @@
 #include "serial/port_holders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -23,19 +24,29 @@ pid_t PidOf(const char* name) {
 }
 
 // Calls `found` with the target of each descriptor link of one process that leads into /dev.
+// This runs for every process of the machine, so it makes as few calls as it can: the folder is
+// read with getdents64 (no stat or flag calls as opendir makes), and the links are read relative
+// to it (a path from the root would look the process up again for every descriptor).
 template <typename Found>
-void EachDeviceDescriptor(const std::string& fd_folder, Found found) {
-  DIR* dir = opendir(fd_folder.c_str());
-  if (dir == nullptr) return;
+void EachDeviceDescriptor(int proc_fd, const char* pid_name, Found found) {
+  char fd_folder[64];
+  std::snprintf(fd_folder, sizeof fd_folder, "%s/fd", pid_name);
+  const int folder_fd = openat(proc_fd, fd_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return;
+  alignas(dirent64) char entries[8192];
   char target[PATH_MAX];
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    const std::string link = fd_folder + "/" + entry->d_name;
-    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n < 5 || std::string_view(target, 5) != "/dev/") continue;
-    found(std::string_view(target, static_cast<size_t>(n)));
+  ssize_t size;
+  while ((size = getdents64(folder_fd, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      if (entry->d_name[0] == '.') continue;
+      const ssize_t n = readlinkat(folder_fd, entry->d_name, target, sizeof target - 1);
+      if (n < 5 || std::string_view(target, 5) != "/dev/") continue;
+      found(std::string_view(target, static_cast<size_t>(n)));
+    }
   }
-  closedir(dir);
+  close(folder_fd);
 }
 
 }  // namespace
@@ -46,11 +57,12 @@ std::vector<PortHolder> FindHolders(const std::vector<std::string>& devices,
   if (devices.empty()) return holders;
   DIR* proc = opendir(proc_root.c_str());
   if (proc == nullptr) return holders;
+  const int proc_fd = dirfd(proc);
   const pid_t self = getpid();
   while (const dirent* entry = readdir(proc)) {
     const pid_t pid = PidOf(entry->d_name);
     if (pid == 0 || pid == self) continue;
-    EachDeviceDescriptor(proc_root + "/" + entry->d_name + "/fd", [&](std::string_view target) {
+    EachDeviceDescriptor(proc_fd, entry->d_name, [&](std::string_view target) {
       for (const std::string& device : devices) {
         if (target != device) continue;
         const bool known = std::any_of(holders.begin(), holders.end(), [&](const PortHolder& h) {

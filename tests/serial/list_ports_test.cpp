@@ -33,9 +33,12 @@ using ::testing::StartsWith;
 
 extern "C" char** environ;
 
-// The survey's entry for one path, or a default entry with an empty path when it is not listed.
+// The survey's entry for one path, with the scan of the processes, or a default entry with an
+// empty path when it is not listed.
 PortInfo Surveyed(const std::string& path, const std::vector<std::string>& patterns) {
-  for (const PortInfo& port : SurveyPorts(patterns)) {
+  std::vector<PortInfo> ports = SurveyPorts(patterns);
+  MarkHeldPorts(ports);
+  for (const PortInfo& port : ports) {
     if (port.path == path) return port;
   }
   return {};
@@ -158,6 +161,13 @@ TEST_F(ListPortsTest, APortAnotherProcessHoldsIsSkippedWithItsHolder) {
   EXPECT_THAT(ListedIn(dir, 256, {dir.File("phone*")}), ElementsAre(link10));
   EXPECT_EQ(Surveyed(link10, {dir.File("phone*")}).status, PortStatus::kOk)
       << "a descriptor this process holds itself does not count";
+  std::vector<PortInfo> ports = SurveyPorts({link2});
+  ASSERT_EQ(ports.size(), 1u);
+  EXPECT_EQ(ports[0].status, PortStatus::kOk) << "the survey alone does not scan the processes";
+  ports.push_back({dir.File("absent"), PortStatus::kMissing, "missing", 0, ""});
+  MarkHeldPorts(ports);
+  EXPECT_EQ(ports[0].status, PortStatus::kHeld);
+  EXPECT_EQ(ports[1].status, PortStatus::kMissing) << "only free ports are looked at";
 }
 
 TEST_F(ListPortsTest, OurLinksLockIsSeen) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "serial/console_recognition.h"
 #include "serial/receive_thread_probe.h"
 #include "support/pty_pair.h"
 #include "support/recording_tone.h"
@@ -334,6 +335,49 @@ TEST_F(MySerialTest, AFailedOpenLinkKeepsTheReason) {
   EXPECT_EQ(serial.open_error, uint32_t(ENOENT));
   ASSERT_TRUE(OpenPhoneLink());
   EXPECT_EQ(serial.open_error, 0u);
+}
+
+// The search's probe of a port, at the link's level: a carriage return, then what the far end
+// answers. What is not a Python console is closed with its settings back.
+TEST_F(MySerialTest, AProbeTellsTheConsoleAndLeavesTheOthersAsTheyWere) {
+  termios cooked{};
+  tcgetattr(pty.slave, &cooked);
+  cooked.c_lflag |= ICANON | ECHO;
+  cfsetispeed(&cooked, B9600);
+  cfsetospeed(&cooked, B9600);
+  tcsetattr(pty.slave, TCSANOW, &cooked);
+  termios before{};
+  tcgetattr(pty.slave, &before);
+  struct Case {
+    std::string answer;
+    ConsoleKind kind;
+  } cases[] = {
+      {"\r\nRouter>", ConsoleKind::kUnknown},
+      {"", ConsoleKind::kSilent},
+      {"\r\n>>> ", ConsoleKind::kPythonConsole},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(OpenPhoneLink());
+    std::thread far_end([&] {
+      if (pty.Receive(1, 2000) == "\r" && !c.answer.empty()) pty.Send(c.answer);
+    });
+    serial.WriteBytes("\r", 1);
+    std::string answer;
+    for (int byte; (byte = serial.rx.ReadChar(200)) >= 0;) answer.push_back(char(byte));
+    far_end.join();
+    const Recognition seen = Recognise(answer);
+    EXPECT_EQ(seen.kind, c.kind) << seen.excerpt;
+    termios after{};
+    if (seen.kind == ConsoleKind::kPythonConsole) {
+      serial.Close();
+      tcgetattr(pty.slave, &after);
+      EXPECT_EQ(cfgetospeed(&after), speed_t(B115200)) << "the console keeps the link's settings";
+    } else {
+      serial.CloseRestoring();
+      tcgetattr(pty.slave, &after);
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << seen.excerpt;
+    }
+  }
 }
 
 }  // namespace

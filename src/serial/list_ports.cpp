@@ -13,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 #include "serial/natural_less.h"
 #include "serial/port_holders.h"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace quorvex {
 
@@ -51,11 +52,10 @@ void EachDeviceDescriptor(int proc_fd, const char* pid_name, Found found) {
 
 }  // namespace
 
-std::vector<PortHolder> FindHolders(const std::vector<std::string>& devices,
-                                    const std::string& proc_root) {
+std::vector<PortHolder> FindHolders(const std::vector<std::string>& devices) {
   std::vector<PortHolder> holders;
   if (devices.empty()) return holders;
-  DIR* proc = opendir(proc_root.c_str());
+  DIR* proc = opendir("/proc");
   if (proc == nullptr) return holders;
   const int proc_fd = dirfd(proc);
   const pid_t self = getpid();
@@ -68,7 +68,7 @@ std::vector<PortHolder> FindHolders(const std::vector<std::string>& devices,
         const bool known = std::any_of(holders.begin(), holders.end(), [&](const PortHolder& h) {
           return h.pid == pid && h.device == device;
         });
-        if (!known) holders.push_back({device, pid, ProcessName(pid, proc_root)});
+        if (!known) holders.push_back({device, pid, ProcessName(pid)});
       }
     });
   }
@@ -94,8 +94,8 @@ pid_t FlockHolder(const std::string& locks_text, dev_t device, ino_t inode) {
   return 0;
 }
 
-std::string ProcessName(pid_t pid, const std::string& proc_root) {
-  std::ifstream comm(proc_root + "/" + std::to_string(pid) + "/comm");
+std::string ProcessName(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
   std::string name;
   std::getline(comm, name);
   return name;

@@ -17,16 +17,15 @@ struct PortHolder {
 };
 
 // The processes other than this one that hold a descriptor of any of `devices` (real paths, no
-// symlinks), from their descriptor links under `proc_root`. Processes whose descriptors we may
-// not read are not seen. One pass over every process for all devices together.
-std::vector<PortHolder> FindHolders(const std::vector<std::string>& devices,
-                                    const std::string& proc_root = "/proc");
+// symlinks), from their descriptor links in /proc. Processes whose descriptors we may not read
+// are not seen. One pass over every process for all devices together.
+std::vector<PortHolder> FindHolders(const std::vector<std::string>& devices);
 
 // The process (this one included) that holds an flock on the file with this device and inode,
 // from the text of /proc/locks; 0 when none does.
 pid_t FlockHolder(const std::string& locks_text, dev_t device, ino_t inode);
 
 // The command name of a process, empty when it is gone.
-std::string ProcessName(pid_t pid, const std::string& proc_root = "/proc");
+std::string ProcessName(pid_t pid);
 
 }  // namespace quorvex

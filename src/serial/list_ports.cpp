@@ -55,7 +55,8 @@ PortInfo Inspect(const std::string& path, const std::string& device, const std::
   struct stat st {};
   if (device.empty() || stat(device.c_str(), &st) != 0) {
     info.status = PortStatus::kMissing;
-    info.reason = std::string("missing: ") + std::strerror(device.empty() ? ENOENT : errno);
+    info.error = device.empty() ? ENOENT : errno;
+    info.reason = std::string("missing: ") + std::strerror(info.error);
     return info;
   }
   if (!S_ISCHR(st.st_mode)) {
@@ -71,13 +72,11 @@ PortInfo Inspect(const std::string& path, const std::string& device, const std::
     return info;
   }
   if (access(device.c_str(), R_OK | W_OK) != 0) {
-    const int error = errno;
+    info.error = errno;
     info.status = PortStatus::kDenied;
-    info.reason = error == EACCES ? "permission denied" : std::strerror(error);
-    if (error == EACCES) {
-      const std::string hint = PermissionHint(st.st_gid);
-      if (!hint.empty()) info.reason += ": " + hint;
-    }
+    info.reason = info.error == EACCES ? "permission denied" : std::strerror(info.error);
+    if (info.error == EACCES) info.group = GroupToJoin(st.st_gid);
+    if (!info.group.empty()) info.reason += ": join the " + info.group + " group";
   }
   return info;
 }
@@ -89,11 +88,10 @@ std::string RealPath(const std::string& path) {
 
 }  // namespace
 
-std::string PermissionHint(gid_t device_group) {
+std::string GroupToJoin(gid_t device_group) {
   if (device_group == 0) return {};
   const group* g = getgrgid(device_group);
-  if (g == nullptr) return {};
-  return std::string("join the ") + g->gr_name + " group";
+  return g == nullptr ? std::string() : std::string(g->gr_name);
 }
 
 std::vector<PortInfo> SurveyPorts(const std::vector<std::string>& patterns) {

@@ -22,6 +22,8 @@ struct PortInfo {
   std::string reason;    // why the port is not free, in words for the status line; empty if ok
   pid_t holder_pid = 0;  // when held: who holds it (0 when unknown)
   std::string holder_name;
+  int error = 0;      // when missing or denied: the errno
+  std::string group;  // when denied: the group that may open it; empty when there is none to join
   bool operator==(const PortInfo&) const = default;
 };
 
@@ -46,8 +48,8 @@ std::vector<std::string> ListPorts(int capacity, const std::vector<std::string>&
 // empty ones left out.
 std::vector<std::string> SplitPortPatterns(std::string_view value);
 
-// The hint for a device we may not open: the group that may ("join the dialout group"), or
-// nothing when the group is root's.
-std::string PermissionHint(gid_t device_group);
+// The group a user joins to open a device of `device_group` ("dialout"); empty for root's group,
+// which nobody is told to join.
+std::string GroupToJoin(gid_t device_group);
 
 }  // namespace quorvex

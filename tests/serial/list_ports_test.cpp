@@ -164,7 +164,7 @@ TEST_F(ListPortsTest, APortAnotherProcessHoldsIsSkippedWithItsHolder) {
   std::vector<PortInfo> ports = SurveyPorts({link2});
   ASSERT_EQ(ports.size(), 1u);
   EXPECT_EQ(ports[0].status, PortStatus::kOk) << "the survey alone does not scan the processes";
-  ports.push_back({dir.File("absent"), PortStatus::kMissing, "missing", 0, ""});
+  ports.push_back({dir.File("absent"), PortStatus::kMissing, "missing", 0, "", ENOENT, ""});
   MarkHeldPorts(ports);
   EXPECT_EQ(ports[0].status, PortStatus::kHeld);
   EXPECT_EQ(ports[1].status, PortStatus::kMissing) << "only free ports are looked at";
@@ -187,17 +187,19 @@ TEST_F(ListPortsTest, WhyAPortIsNotFreeIsSaid) {
     std::string path;
     PortStatus status;
     std::string reason;
+    int error;
   } cases[] = {
-      {dir.File("plain"), PortStatus::kNoPort, "not a serial device"},
-      {dir.File("dangling"), PortStatus::kMissing, "missing: No such file or directory"},
-      {dir.File("absent"), PortStatus::kMissing, "missing: No such file or directory"},
-      {link2, PortStatus::kOk, ""},
+      {dir.File("plain"), PortStatus::kNoPort, "not a serial device", 0},
+      {dir.File("dangling"), PortStatus::kMissing, "missing: No such file or directory", ENOENT},
+      {dir.File("absent"), PortStatus::kMissing, "missing: No such file or directory", ENOENT},
+      {link2, PortStatus::kOk, "", 0},
   };
   for (const Case& c : cases) {
     const PortInfo port = Surveyed(c.path, {c.path});
     EXPECT_EQ(port.path, c.path);
     EXPECT_EQ(port.status, c.status) << c.path;
     EXPECT_EQ(port.reason, c.reason) << c.path;
+    EXPECT_EQ(port.error, c.error) << c.path;
   }
   EXPECT_EQ(Surveyed(dir.File("absent*"), {dir.File("absent*")}).path, "")
       << "a pattern that matches nothing names no port";
@@ -217,7 +219,8 @@ TEST_F(ListPortsTest, APortWeMayNotOpenIsDeniedWithTheGroupThatMay) {
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(1);
     const PortInfo port = Surveyed(phone2.path, {phone2.path});
-    const std::string text = std::to_string(static_cast<int>(port.status)) + " " + port.reason;
+    const std::string text = std::to_string(static_cast<int>(port.status)) + " " +
+                             std::to_string(port.error) + " " + port.group + " " + port.reason;
     _exit(write(out[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
   }
   close(out[1]);
@@ -227,8 +230,9 @@ TEST_F(ListPortsTest, APortWeMayNotOpenIsDeniedWithTheGroupThatMay) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(text), std::to_string(static_cast<int>(PortStatus::kDenied)) +
-                                   " permission denied: join the tty group");
+  EXPECT_EQ(std::string(text), std::to_string(static_cast<int>(PortStatus::kDenied)) + " " +
+                                   std::to_string(EACCES) +
+                                   " tty permission denied: join the tty group");
 }
 
 TEST(SurveyPorts, SerialConsolesOnlyWhenNamed) {
@@ -260,11 +264,11 @@ TEST(FlockHolder, FindsTheLockOfTheFileAmongTheMachines) {
   }
 }
 
-TEST(PermissionHint, NamesTheGroupOfTheDevice) {
+TEST(GroupToJoin, NamesTheGroupOfTheDevice) {
   const group* tty = getgrnam("tty");
   ASSERT_NE(tty, nullptr);
-  EXPECT_EQ(PermissionHint(tty->gr_gid), "join the tty group");
-  EXPECT_EQ(PermissionHint(0), "") << "root's group is no advice";
+  EXPECT_EQ(GroupToJoin(tty->gr_gid), "tty");
+  EXPECT_EQ(GroupToJoin(0), "") << "root's group is no advice";
 }
 
 TEST(NaturalLess, OrdersNumbersByValue) {

@@ -88,4 +88,12 @@ std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path) {
   return SplitPortPatterns(ReadIniString(conf_ini_path, "Main", "ports", ""));
 }
 
+std::string ReadLastPort(const std::string& conf_ini_path) {
+  return ReadIniString(conf_ini_path, kSettingsSection, "last_port", "");
+}
+
+bool WriteLastPort(const std::string& conf_ini_path, const std::string& port) {
+  return WriteIniString(conf_ini_path, kSettingsSection, "last_port", port);
+}
+
 }  // namespace quorvex

@@ -49,4 +49,11 @@ std::string ConfIniPath();
 // missing.
 std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path);
 
+// The key "last_port" (section "Main"): the port where the device ran last, which the search
+// tries first; empty when it was never written.
+std::string ReadLastPort(const std::string& conf_ini_path);
+// Writes it in place, keeping every other line of the file; false when the file cannot be read
+// or written.
+bool WriteLastPort(const std::string& conf_ini_path, const std::string& port);
+
 }  // namespace quorvex

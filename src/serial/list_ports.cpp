@@ -1,31 +1,31 @@
 #include "serial/list_ports.h"
 
 #include <glob.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <map>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 #include "serial/natural_less.h"
-#include "serial/serial_port.h"
+#include "serial/port_holders.h"
 
 namespace quorvex {
 
 namespace {
 
-// The device names that may be serial ports; `uart_only` asks the driver whether a ttyS is one.
-struct DevicePattern {
-  const char* pattern;
-  bool uart_only;
-};
+constexpr const char* kDevicePatterns[] = {"/dev/rfcomm*", "/dev/ttyACM*", "/dev/ttyUSB*"};
 
-constexpr DevicePattern kDevicePatterns[] = {
-    {"/dev/rfcomm*", false}, {"/dev/ttyUSB*", false}, {"/dev/ttyACM*", false},
-    {"/dev/ttyAMA*", false}, {"/dev/ttyS*", true},
-};
+bool HasWildcard(const std::string& pattern) {
+  return pattern.find_first_of("*?[") != std::string::npos;
+}
 
 template <typename Add>
 void Glob(const std::string& pattern, Add add) {
@@ -36,41 +36,116 @@ void Glob(const std::string& pattern, Add add) {
   globfree(&found);
 }
 
-// The exclusive open that the link itself would make, undone at once. The device behind a
-// symlink is the one that gets locked, so that is the one tested.
-bool OpensExclusively(const std::string& path, bool uart_only) {
+std::string ReadAll(const char* path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string HeldReason(pid_t pid, const std::string& name) {
+  return pid == getpid() ? std::string("in use by this program")
+                         : "in use by " + (name.empty() ? std::string("another program") : name) +
+                               " (pid " + std::to_string(pid) + ")";
+}
+
+// What a port is, short of opening it and of the scan of every process. `locks` is the text of
+// /proc/locks, read once for all ports.
+PortInfo Inspect(const std::string& path, const std::string& device, const std::string& locks) {
+  PortInfo info;
+  info.path = path;
+  struct stat st {};
+  if (device.empty() || stat(device.c_str(), &st) != 0) {
+    info.status = PortStatus::kMissing;
+    info.error = device.empty() ? ENOENT : errno;
+    info.reason = std::string("missing: ") + std::strerror(info.error);
+    return info;
+  }
+  if (!S_ISCHR(st.st_mode)) {
+    info.status = PortStatus::kNoPort;
+    info.reason = "not a serial device";
+    return info;
+  }
+  if (const pid_t pid = FlockHolder(locks, st.st_dev, st.st_ino); pid != 0) {
+    info.status = PortStatus::kHeld;
+    info.holder_pid = pid;
+    info.holder_name = ProcessName(pid);
+    info.reason = "locked: " + HeldReason(pid, info.holder_name);
+    return info;
+  }
+  if (access(device.c_str(), R_OK | W_OK) != 0) {
+    info.error = errno;
+    info.status = PortStatus::kDenied;
+    info.reason = info.error == EACCES ? "permission denied" : std::strerror(info.error);
+    if (info.error == EACCES) info.group = GroupToJoin(st.st_gid);
+    if (!info.group.empty()) info.reason += ": join the " + info.group + " group";
+  }
+  return info;
+}
+
+std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) == nullptr) return false;
-  struct stat info {};
-  if (stat(resolved, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
-  const int fd = OpenLocked(resolved);
-  if (fd < 0) return false;
-  const bool usable = isatty(fd) && (!uart_only || IsRealUart(fd));
-  close(fd);
-  return usable;
+  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
 }  // namespace
 
+std::string GroupToJoin(gid_t device_group) {
+  if (device_group == 0) return {};
+  const group* g = getgrgid(device_group);
+  return g == nullptr ? std::string() : std::string(g->gr_name);
+}
+
+std::vector<PortInfo> SurveyPorts(const std::vector<std::string>& patterns) {
+  std::set<std::string> paths;
+  for (const char* pattern : kDevicePatterns) {
+    Glob(pattern, [&](const char* path) { paths.insert(path); });
+  }
+  // A port named in conf.ini is taken as a port, whatever its name; a named one that is not
+  // there is listed as missing, so that the user learns why it is not tried.
+  for (const std::string& pattern : patterns) {
+    if (!HasWildcard(pattern)) {
+      paths.insert(pattern);
+    } else {
+      Glob(pattern, [&](const char* path) { paths.insert(path); });
+    }
+  }
+  std::vector<std::string> ordered(paths.begin(), paths.end());
+  std::sort(ordered.begin(), ordered.end(), NaturalLess);
+
+  const std::string locks = ordered.empty() ? std::string() : ReadAll("/proc/locks");
+  std::vector<PortInfo> ports;
+  for (const std::string& path : ordered) ports.push_back(Inspect(path, RealPath(path), locks));
+  return ports;
+}
+
+void MarkHeldPorts(std::vector<PortInfo>& ports) {
+  std::vector<std::string> devices;  // the real path of each free port, empty for the others
+  for (const PortInfo& port : ports) {
+    devices.push_back(port.status == PortStatus::kOk ? RealPath(port.path) : std::string());
+  }
+  std::vector<std::string> wanted;
+  std::copy_if(devices.begin(), devices.end(), std::back_inserter(wanted),
+               [](const std::string& d) { return !d.empty(); });
+  const std::vector<PortHolder> holders = FindHolders(wanted);
+  for (size_t i = 0; i < ports.size(); ++i) {
+    for (const PortHolder& holder : holders) {
+      if (devices[i].empty() || holder.device != devices[i]) continue;
+      ports[i].status = PortStatus::kHeld;
+      ports[i].holder_pid = holder.pid;
+      ports[i].holder_name = holder.name;
+      ports[i].reason = HeldReason(holder.pid, holder.name);
+      break;
+    }
+  }
+}
+
 std::vector<std::string> ListPorts(int capacity, const std::vector<std::string>& patterns) {
   std::vector<std::string> ports;
   if (capacity <= 0) return ports;
-
-  std::map<std::string, bool> candidates;  // path as named -> only if a real UART
-  for (const DevicePattern& device : kDevicePatterns) {
-    Glob(device.pattern, [&](const char* path) { candidates.emplace(path, device.uart_only); });
-  }
-  // A port named in conf.ini is taken as a port, whatever its name.
-  for (const std::string& pattern : patterns) {
-    Glob(pattern, [&](const char* path) { candidates[path] = false; });
-  }
-
-  std::vector<std::pair<std::string, bool>> ordered(candidates.begin(), candidates.end());
-  std::sort(ordered.begin(), ordered.end(),
-            [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
-  for (const auto& [path, uart_only] : ordered) {
+  std::vector<PortInfo> surveyed = SurveyPorts(patterns);
+  MarkHeldPorts(surveyed);
+  for (const PortInfo& port : surveyed) {
     if (static_cast<int>(ports.size()) == capacity) break;
-    if (OpensExclusively(path, uart_only)) ports.push_back(path);
+    if (port.status == PortStatus::kOk) ports.push_back(port.path);
   }
   return ports;
 }

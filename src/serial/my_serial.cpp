@@ -25,10 +25,10 @@ MySerial::~MySerial() {
 }
 
 bool MySerial::OpenLink(const std::string& path, uint32_t baud, Parity parity, uint8_t data_bits,
-                        StopBits stop_bits, FlowControl flow) {
+                        StopBits stop_bits, FlowControl flow, const OpenWait& wait) {
   open_error = 0;
   try {
-    Open(path, baud, parity, data_bits, stop_bits, flow);
+    Open(path, baud, parity, data_bits, stop_bits, flow, wait);
     // A port fresh from open has no profile of ours yet.
     applied_timeouts = {};
     ApplyTimeouts(kCharTimeouts);
@@ -39,6 +39,7 @@ bool MySerial::OpenLink(const std::string& path, uint32_t baud, Parity parity, u
     }
     port_path = path;
     settings = {baud, parity, data_bits, stop_bits, flow};
+    open_error = 0;
     return true;
   } catch (const SerialException& e) {
     Close();

@@ -31,9 +31,10 @@ class MySerial : public CSerialPort, public PortSide {
   ~MySerial() override;
 
   // Opens the port with these settings and starts the receive thread. False, with the link
-  // closed again, when anything fails; never raises.
+  // closed again, when anything fails; never raises. `wait` lets a device that is still coming
+  // up (a Bluetooth link) refuse the open for a while; the error of a failure is `open_error`.
   bool OpenLink(const std::string& path, uint32_t baud, Parity parity, uint8_t data_bits,
-                StopBits stop_bits, FlowControl flow);
+                StopBits stop_bits, FlowControl flow, const OpenWait& wait = {});
   // Stops the receive thread, drops what arrived and was not read, closes the port. Does
   // nothing on a closed link; never raises.
   void Close() override;
@@ -54,11 +55,11 @@ class MySerial : public CSerialPort, public PortSide {
   ReceiveBuffer rx{*this};
   Timeouts applied_timeouts;  // the profile the port has; a fresh open starts from zeros
 
-  uint32_t open_error = 0;  // the system error code of the last OpenLink that failed
 
   // The settings of the last successful OpenLink; nothing reads them back.
   std::string port_path;
   LineSettings settings;
+  uint32_t open_error = 0;  // errno of the last OpenLink that failed, 0 after one that worked
 
  private:
   void StartReceiveThread();

@@ -12,7 +12,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <iterator>
 
 namespace quorvex {
@@ -151,13 +153,40 @@ void ApplyLineSettings(termios& tio, const LineSettings& settings, const Asserti
   }
 }
 
-int OpenLocked(const std::string& path) {
-  const int fd = RetryOnInterrupt(
-      [&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) {
-    // EBUSY: another program holds the tty in exclusive mode.
-    if (errno == EBUSY) errno = EACCES;
-    return -1;
+namespace {
+
+bool RefusedForNow(int error) {
+  return error == EBUSY || error == EAGAIN || error == EIO;
+}
+
+// Sleeps `ms` unless `cancel_fd` becomes readable first; false when it did.
+bool WaitUnlessCancelled(int cancel_fd, int ms) {
+  pollfd fd{cancel_fd, POLLIN, 0};
+  return poll(&fd, cancel_fd >= 0 ? 1 : 0, ms) <= 0;
+}
+
+}  // namespace
+
+int OpenLocked(const std::string& path, const OpenWait& wait) {
+  constexpr int kRetryMs = 50;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait.wait_ms);
+  int fd;
+  while ((fd = RetryOnInterrupt([&] {
+            return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+          })) < 0) {
+    const int error = errno;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (!RefusedForNow(error) || left <= 0) {
+      // EBUSY: another program holds the tty in exclusive mode.
+      errno = error == EBUSY ? EACCES : error;
+      return -1;
+    }
+    if (!WaitUnlessCancelled(wait.cancel_fd, static_cast<int>(std::min<long>(left, kRetryMs)))) {
+      errno = ECANCELED;
+      return -1;
+    }
   }
   if (RetryOnInterrupt([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
     const int error = errno == EWOULDBLOCK ? EACCES : errno;
@@ -166,11 +195,6 @@ int OpenLocked(const std::string& path) {
     return -1;
   }
   return fd;
-}
-
-bool IsRealUart(int fd) {
-  serial_struct serial{};
-  return ioctl(fd, TIOCGSERIAL, &serial) == 0 && serial.type != PORT_UNKNOWN;
 }
 
 CSerialPort::~CSerialPort() {
@@ -187,9 +211,9 @@ void CSerialPort::Fail(const char* message, int error) const {
 }
 
 bool CSerialPort::Open(const std::string& path, uint32_t baud, Parity parity, uint8_t data_bits,
-                       StopBits stop_bits, FlowControl flow) {
+                       StopBits stop_bits, FlowControl flow, const OpenWait& wait) {
   Close();
-  const int fd = OpenLocked(path);
+  const int fd = OpenLocked(path, wait);
   if (fd < 0) Fail("CSerialPort::Open, Failed to open the comms port, Error:%d\n", errno);
   m_hComm = fd;
   m_timeouts = {};
@@ -201,6 +225,8 @@ bool CSerialPort::Open(const std::string& path, uint32_t baud, Parity parity, ui
   if (RetryOnInterrupt([&] { return tcgetattr(m_hComm, &tio); }) != 0) {
     Fail("CSerialPort::GetState, Failed in call to tcgetattr, Error:%d\n", errno);
   }
+  m_saved = tio;
+  m_hasSaved = true;
   ApplyLineSettings(tio, {baud, parity, data_bits, stop_bits, flow}, assertion_sink);
   if (RetryOnInterrupt([&] { return tcsetattr(m_hComm, TCSANOW, &tio); }) != 0) {
     Fail("CSerialPort::SetState, Failed in call to tcsetattr, Error:%d\n", errno);
@@ -219,8 +245,18 @@ bool CSerialPort::Open(const std::string& path, uint32_t baud, Parity parity, ui
   return true;
 }
 
+void CSerialPort::CloseRestoring() {
+  m_restoreOnClose = true;
+  Close();
+}
+
 void CSerialPort::Close() {
+  const bool restore = m_restoreOnClose && m_hasSaved;
+  m_restoreOnClose = false;
+  m_hasSaved = false;
   if (m_hComm == kInvalidHandle) return;
+  // At once, not after the output drained: a line that takes nothing must not hold up the close.
+  if (restore) RetryOnInterrupt([&] { return tcsetattr(m_hComm, TCSANOW, &m_saved); });
   // The exclusive flag belongs to the tty, not to our descriptor: clear it for whoever still
   // holds the device (a relay holding the other side of a pty).
   ioctl(m_hComm, TIOCNXCL);

@@ -5,6 +5,8 @@
 // and fails), and turns a failed call into a SerialException with errno. The termios details
 // all live in serial_port.cpp.
 
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 
@@ -13,8 +15,6 @@
 #include "serial/receive_buffer.h"
 #include "serial/serial_assert.h"
 #include "serial/serial_exception.h"
-
-struct termios;
 
 namespace quorvex {
 
@@ -28,6 +28,13 @@ struct PortEvents {
   bool woken = false;   // the wake-up descriptor was signalled
 };
 
+// How long an open may wait for a device that is not ready yet: a Bluetooth rfcomm link answers
+// EBUSY, EAGAIN or EIO while it connects, for seconds. A wait of 0 tries once.
+struct OpenWait {
+  int wait_ms = 0;
+  int cancel_fd = -1;  // readable: give up at once (ECANCELED); -1: none
+};
+
 class CSerialPort {
  public:
   CSerialPort() = default;
@@ -39,10 +46,14 @@ class CSerialPort {
   // settings. Raises SerialException when the device cannot be opened (EACCES when another
   // program holds it) or configured; in the second case the port stays open for the caller to
   // close. A setting out of range is reported as "FALSE" and leaves that setting as it was.
+  // The device's own settings, as they were before ours, are kept until the port is closed.
   bool Open(const std::string& path, uint32_t baud, Parity parity, uint8_t data_bits,
-            StopBits stop_bits, FlowControl flow);
-  // Closes the port if it is open; never raises.
+            StopBits stop_bits, FlowControl flow, const OpenWait& wait = {});
+  // Closes the port if it is open; never raises. The device keeps the settings we gave it.
   virtual void Close();
+  // Closes (through the virtual Close) and gives the device back the settings it had before
+  // Open, for a port that turned out not to be ours: whatever else uses it finds it as it was.
+  void CloseRestoring();
   bool IsOpen() const { return m_hComm != kInvalidHandle; }
 
   // True with *read_count set when the read completed; false when nothing is there yet
@@ -79,8 +90,11 @@ class CSerialPort {
   [[noreturn]] void Fail(const char* message, int error) const;
 
   Timeouts m_timeouts;
-  LineCounters m_counters;     // the driver's counts at the previous ClearError
-  bool m_hasCounters = false;  // the driver keeps line-error counters
+  termios m_saved{};              // the device's settings before Open
+  bool m_hasSaved = false;        // m_saved holds them; cleared by Close
+  bool m_restoreOnClose = false;  // set by CloseRestoring for the Close it makes
+  LineCounters m_counters;        // the driver's counts at the previous ClearError
+  bool m_hasCounters = false;     // the driver keeps line-error counters
 };
 
 // Fills `tio`, as read from a port, with raw mode and the line settings. Fields a setting does
@@ -89,9 +103,9 @@ class CSerialPort {
 void ApplyLineSettings(termios& tio, const LineSettings& settings, const AssertionSink& sink);
 
 // Opens a device and takes its advisory lock, as every open of a port does. Returns the
-// descriptor, or -1 with errno set (EACCES when another program holds the lock).
-int OpenLocked(const std::string& path);
-// A descriptor of a serial device whose driver reports a real UART (not a placeholder ttyS).
-bool IsRealUart(int fd);
+// descriptor, or -1 with errno set (EACCES when another program holds the lock or the tty is in
+// exclusive mode). While `wait` allows, an open that the device refuses for now (EBUSY, EAGAIN,
+// EIO) is tried again every 50 ms; the lock is never waited for.
+int OpenLocked(const std::string& path, const OpenWait& wait = {});
 
 }  // namespace quorvex

@@ -283,6 +283,21 @@ TEST(ReadPortPatterns, ReadsTheKeyOfSectionMain) {
   EXPECT_TRUE(ReadPortPatterns(dir.File("missing.ini")).empty());
 }
 
+TEST(LastPort, WrittenInPlaceAndReadBack) {
+  TempDir dir;
+  const std::string conf = dir.File("conf.ini");
+  EXPECT_EQ(ReadLastPort(conf), "") << "never written";
+  std::ofstream(conf, std::ios::binary) << "; mine\r\n[Main]\r\nports=/tmp/p*\r\nsound=0\r\n";
+  ASSERT_TRUE(WriteLastPort(conf, "/dev/rfcomm0"));
+  ASSERT_TRUE(WriteLastPort(conf, "/dev/ttyACM0"));
+  EXPECT_EQ(ReadLastPort(conf), "/dev/ttyACM0");
+  EXPECT_EQ(ReadTextFile(conf),
+            "; mine\r\n[Main]\r\nports=/tmp/p*\r\nsound=0\r\nlast_port=/dev/ttyACM0\r\n");
+  ASSERT_TRUE(SaveSettingsFile(conf, LoadSettingsFile(conf)));
+  EXPECT_EQ(ReadLastPort(conf), "/dev/ttyACM0") << "the settings' save keeps it";
+  EXPECT_FALSE(WriteLastPort(dir.File("no/such/conf.ini"), "/dev/ttyACM0"));
+}
+
 }  // namespace
 
 }  // namespace quorvex

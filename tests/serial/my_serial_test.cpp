@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "serial/console_recognition.h"
 #include "serial/receive_thread_probe.h"
 #include "support/pty_pair.h"
 #include "support/recording_tone.h"
@@ -292,6 +295,89 @@ TEST_F(MySerialTest, HangUpEndsTheThreadQuietly) {
 
   serial.Close();  // the hung-up line refuses the flush; the close goes on
   EXPECT_FALSE(serial.IsOpen());
+}
+
+// The probe of the search, on a port that is some other program's terminal: 9600 baud, line
+// editing with echo. It is opened, answers nothing to a CR, and must be found as it was.
+TEST_F(MySerialTest, CloseRestoringGivesAnUnansweredPortItsSettingsBack) {
+  termios cooked{};
+  tcgetattr(pty.slave, &cooked);
+  cooked.c_lflag |= ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  cooked.c_iflag |= ICRNL;
+  cooked.c_oflag |= OPOST | ONLCR;
+  cfsetispeed(&cooked, B9600);
+  cfsetospeed(&cooked, B9600);
+  tcsetattr(pty.slave, TCSANOW, &cooked);
+  termios before{};
+  tcgetattr(pty.slave, &before);
+
+  ASSERT_TRUE(OpenPhoneLink());
+  serial.WriteBytes("\r", 1);
+  EXPECT_EQ(pty.Receive(1, 2000), "\r");
+  EXPECT_EQ(serial.rx.ReadChar(100), -1);
+  serial.CloseRestoring();
+  EXPECT_FALSE(serial.IsOpen());
+  EXPECT_TRUE(ReceiveThreads().empty());
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+
+  ASSERT_TRUE(OpenPhoneLink());
+  serial.Close();
+  tcgetattr(pty.slave, &after);
+  EXPECT_EQ(cfgetospeed(&after), speed_t(B115200)) << "Close keeps our settings";
+  EXPECT_EQ(after.c_lflag & ICANON, 0u);
+}
+
+TEST_F(MySerialTest, AFailedOpenLinkKeepsTheReason) {
+  EXPECT_FALSE(serial.OpenLink("/nonexistent/port", 115200, Parity::None, 8, StopBits::One,
+                               FlowControl::None));
+  EXPECT_EQ(serial.open_error, uint32_t(ENOENT));
+  ASSERT_TRUE(OpenPhoneLink());
+  EXPECT_EQ(serial.open_error, 0u);
+}
+
+// The search's probe of a port, at the link's level: a carriage return, then what the far end
+// answers. What is not a Python console is closed with its settings back.
+TEST_F(MySerialTest, AProbeTellsTheConsoleAndLeavesTheOthersAsTheyWere) {
+  termios cooked{};
+  tcgetattr(pty.slave, &cooked);
+  cooked.c_lflag |= ICANON | ECHO;
+  cfsetispeed(&cooked, B9600);
+  cfsetospeed(&cooked, B9600);
+  tcsetattr(pty.slave, TCSANOW, &cooked);
+  termios before{};
+  tcgetattr(pty.slave, &before);
+  struct Case {
+    std::string answer;
+    ConsoleKind kind;
+  } cases[] = {
+      {"\r\nRouter>", ConsoleKind::kUnknown},
+      {"", ConsoleKind::kSilent},
+      {"\r\n>>> ", ConsoleKind::kPythonConsole},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(OpenPhoneLink());
+    std::thread far_end([&] {
+      if (pty.Receive(1, 2000) == "\r" && !c.answer.empty()) pty.Send(c.answer);
+    });
+    serial.WriteBytes("\r", 1);
+    std::string answer;
+    for (int byte; (byte = serial.rx.ReadChar(200)) >= 0;) answer.push_back(char(byte));
+    far_end.join();
+    const Recognition seen = Recognise(answer);
+    EXPECT_EQ(seen.kind, c.kind) << seen.excerpt;
+    termios after{};
+    if (seen.kind == ConsoleKind::kPythonConsole) {
+      serial.Close();
+      tcgetattr(pty.slave, &after);
+      EXPECT_EQ(cfgetospeed(&after), speed_t(B115200)) << "the console keeps the link's settings";
+    } else {
+      serial.CloseRestoring();
+      tcgetattr(pty.slave, &after);
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << seen.excerpt;
+    }
+  }
 }
 
 }  // namespace

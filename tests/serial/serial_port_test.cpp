@@ -1,5 +1,6 @@
 #include "serial/serial_port.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
@@ -7,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/pty_pair.h"
@@ -72,6 +75,100 @@ TEST(SerialPort, OpensRawAtTheAskedRateAndCloseLetsOthersOpen) {
   EXPECT_FALSE(port.IsOpen());
   port.Close();  // a second close does nothing
   EXPECT_TRUE(other.Open(pty.path, 9600, Parity::None, 8, StopBits::One, FlowControl::None));
+}
+
+// A program's terminal settings: 9600 baud, line editing with echo, CR to LF on input, output
+// post-processing; everything a probe at 115200 raw would change.
+termios CookedAt9600(const PtyPair& pty) {
+  termios tio = SlaveState(pty);
+  tio.c_lflag |= ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  tio.c_iflag |= ICRNL | IXON;
+  tio.c_oflag |= OPOST | ONLCR;
+  cfsetispeed(&tio, B9600);
+  cfsetospeed(&tio, B9600);
+  tcsetattr(pty.slave, TCSANOW, &tio);
+  return SlaveState(pty);
+}
+
+bool SameTermios(const termios& a, const termios& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(SerialPort, AFailedProbeGivesTheDeviceItsSettingsBack) {
+  PtyPair pty;
+  const termios before = CookedAt9600(pty);
+  CSerialPort port;
+  ASSERT_TRUE(port.Open(pty.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None));
+  const termios probing = SlaveState(pty);
+  EXPECT_EQ(cfgetospeed(&probing), speed_t(B115200));
+  EXPECT_EQ(probing.c_lflag & (ICANON | ECHO), 0u);
+  int written = 0;
+  ASSERT_TRUE(port.Write("\r", 1, &written));
+  EXPECT_EQ(pty.Receive(1, 2000), "\r");
+  EXPECT_FALSE(port.WaitEvent(false, -1, 100).readable) << "nothing answers";
+  port.CloseRestoring();
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_TRUE(SameTermios(SlaveState(pty), before));
+
+  ASSERT_TRUE(port.Open(pty.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None));
+  port.Close();
+  EXPECT_TRUE(SameTermios(SlaveState(pty), probing))
+      << "a plain close leaves the device as we set it, for the device we connected";
+  port.CloseRestoring();  // on a closed port: nothing
+  EXPECT_TRUE(SameTermios(SlaveState(pty), probing));
+}
+
+// A pty whose slave refuses to open (EIO) until the test unlocks it, as a device that is still
+// coming up refuses: the way to let a test decide when the device is ready.
+struct LockedPty {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::string path;
+  LockedPty() {
+    if (master < 0 || grantpt(master) != 0) std::abort();
+    path = ptsname(master);
+  }
+  ~LockedPty() { close(master); }
+  void Unlock() const { unlockpt(master); }
+};
+
+TEST(OpenLocked, WaitsForADeviceThatIsComingUp) {
+  {
+    LockedPty pty;
+    EXPECT_EQ(OpenLocked(pty.path), -1);
+    EXPECT_EQ(errno, EIO) << "without a wait, one try";
+  }
+  {
+    LockedPty pty;
+    std::thread ready([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      pty.Unlock();
+    });
+    const int fd = OpenLocked(pty.path, {10000, -1});
+    ready.join();
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    if (fd >= 0) close(fd);
+  }
+  {
+    LockedPty pty;
+    EXPECT_EQ(OpenLocked(pty.path, {200, -1}), -1);
+    EXPECT_EQ(errno, EIO) << "the device's own error once the wait is over";
+  }
+  {
+    LockedPty pty;
+    const int cancel = eventfd(0, EFD_CLOEXEC);
+    std::thread stop([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = write(cancel, &one, sizeof one);
+    });
+    EXPECT_EQ(OpenLocked(pty.path, {60000, cancel}), -1);
+    EXPECT_EQ(errno, ECANCELED);
+    stop.join();
+    close(cancel);
+  }
+  TempDir dir;
+  EXPECT_EQ(OpenLocked(dir.File("missing"), {60000, -1}), -1);
+  EXPECT_EQ(errno, ENOENT) << "a missing device is not waited for";
 }
 
 TEST(SerialPort, OpenFailuresRaiseTheSystemsError) {

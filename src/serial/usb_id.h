@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+
+struct UsbId {
+  uint16_t vendor = 0;
+  uint16_t product = 0;
+  bool operator==(const UsbId&) const = default;
+};
+
+inline constexpr UsbId kMicrobitUsbId{0x0d28, 0x0204};
+
+// The names a port goes by, from the one given to the device it leads to: each symlink's target
+// in turn, relative ones taken from the link's folder. A link that leads nowhere ends the chain.
+std::vector<std::string> SymlinkChain(const std::string& path);
+
+// The vendor and product id of the USB device behind a tty, from sysfs under `sysfs_root`:
+// class/tty/<name>/device leads to the USB interface, whose parent folders hold idVendor and
+// idProduct. Each name of the port's symlink chain is tried, so a link such as
+// /dev/serial/by-id/... finds its ttyACM0. Nothing for a port that is no USB device.
+std::optional<UsbId> UsbIdOf(const std::string& path, const std::string& sysfs_root = "/sys");
+
+}  // namespace quorvex

@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "quorvex_version.h"
-#include "gui/main_window.h"
 #include "core/stderr_diagnostics.h"
+#include "gui/main_window.h"
+#include "input/held_input.h"
 #include "input/input_backend.h"
 #include "input/open_input_backend.h"
 #include "modes/settings.h"
+#include "quorvex_version.h"
 #include "serial/list_ports.h"
 #include "session/key_state.h"
 #include "session/tone_player_alsa.h"
@@ -67,8 +68,8 @@ Options ParseCommandLine(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("quorvex"));
   QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Turns a phone or a micro:bit with an accelerometer into a motion controller."));
+  parser.setApplicationDescription(QStringLiteral(
+      "Turns a phone or a micro:bit with an accelerometer into a motion controller."));
   parser.addHelpOption();
   parser.addVersionOption();
   const QCommandLineOption verbose(QStringLiteral("verbose"),
@@ -177,7 +178,8 @@ int main(int argc, char** argv) {
 
   AlsaTonePlayer tone;
   std::string input_name;
-  std::unique_ptr<InputBackend> input = OpenInputBackend(&input_name);
+  // Every key and button the program presses is remembered, so that none stays held.
+  auto input = std::make_unique<HeldInput>(OpenInputBackend(&input_name));
   diag.Report(DiagLevel::kInfo, "input backend: " + input_name);
   // One key state for the controller's pause key, one for the window's "Point to": each is used
   // by one thread only.
@@ -188,9 +190,9 @@ int main(int argc, char** argv) {
   const std::string modes_dir = options.modes.empty() ? std::string(".") : options.modes;
 
   Session session;
-  SessionController controller(
-      session, ControllerEnv{tone, *input, *pause_key_state, diag, clock,
-                             PortSource(conf_ini, options.port)});
+  SessionController controller(session, ControllerEnv{tone, *input, *pause_key_state, diag, clock,
+                                                      PortSource(conf_ini, options.port),
+                                                      [&input] { input->ReleaseAll(); }});
   MainWindow form(MainWindowEnv{controller, *pointer_state, input_name, conf_ini, modes_dir, {}});
 
   QSocketNotifier signal_notifier(g_signal_pipe[0], QSocketNotifier::Read);

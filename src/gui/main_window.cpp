@@ -4,16 +4,16 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
@@ -52,11 +52,13 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
   session.console_passthrough = true;
   port_list = std::make_unique<ComPortList>(*rgCOM, *rgCOMButtons);
   controller.on_status = [this](const ControllerStatus& next) {
-    QMetaObject::invokeMethod(this, [this, next] { ShowStatus(next); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, next] { ShowStatus(next); }, Qt::QueuedConnection);
   };
   controller.on_sample_label = [this](const std::string& text) {
     const QString label = QString::fromStdString(text);
-    QMetaObject::invokeMethod(this, [this, label] { ShowSample(label); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, label] { ShowSample(label); }, Qt::QueuedConnection);
   };
 
   ModeEditorEnv editor_env{this, session, gbMouseSmooth};

@@ -15,8 +15,8 @@
 #include <QTimer>
 
 #include "core/vocabularies.h"
-#include "quorvex_version.h"
 #include "gui/main_window.h"
+#include "quorvex_version.h"
 
 namespace quorvex {
 

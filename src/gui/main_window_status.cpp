@@ -78,8 +78,8 @@ QString ReasonText(const ControllerStatus& status) {
 }
 
 void MainWindow::ShowStatus(const ControllerStatus& next) {
-  const bool connected = next.state == LinkState::kConnected ||
-                         next.state == LinkState::kPaused || next.state == LinkState::kRunning;
+  const bool connected = next.state == LinkState::kConnected || next.state == LinkState::kPaused ||
+                         next.state == LinkState::kRunning;
   if (next.ports != status.ports || port_list->Count() != int(next.ports.size())) {
     port_list->Rebuild(next.ports);
   }

@@ -16,7 +16,8 @@ bool ConnectionManager::ConnectPort(const std::string& path, int probe_timeout_m
     return false;
   }
   if (!ProbeConsole(probe_timeout_ms)) {
-    serial.Close();
+    // Not the device: whatever else uses this port finds its settings as they were.
+    serial.CloseRestoring();
     return false;
   }
   session.connected = 1;

@@ -52,9 +52,7 @@ SessionController::SessionController(Session& session, ControllerEnv env)
   rx_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   serial.rx.SetNotifyFd(rx_fd_);
   reader_.hooks.mode_processor[0] = [this] { MouseMode(this->session, env_.input, mouse_state_); };
-  reader_.hooks.mode_processor[1] = [this] {
-    LfsMouseMode(this->session, env_.input, lfs_state_);
-  };
+  reader_.hooks.mode_processor[1] = [this] { LfsMouseMode(this->session, env_.input, lfs_state_); };
   reader_.hooks.stop_script = [this] {
     console.StopScript();
     script_unreadable_ = true;
@@ -114,6 +112,7 @@ void SessionController::ConnectClick(const std::string& selected_port) {
     if (session.connected.load()) {
       connection.Disconnect();
       serial.Close();
+      ReleaseHeld();
       session.searching = false;
       status_.auto_connect = false;
       status_.reason = LinkReason::kNone;
@@ -141,6 +140,7 @@ void SessionController::SetAutoConnect(bool ticked) {
 void SessionController::TogglePauseClick() {
   Post([this] {
     TogglePause(session, console, env_.tone);
+    if (session.paused.load()) ReleaseHeld();
     // The pause's own silence is no stall.
     last_byte_ = last_valid_ = last_probe_ = TickCount();
   });
@@ -196,6 +196,7 @@ void SessionController::Run() {
   RunCommands();
   if (session.connected.load()) connection.Disconnect();
   serial.Close();
+  ReleaseHeld();
   status_.state = LinkState::kDisconnected;
   Publish();
 }
@@ -241,6 +242,10 @@ int SessionController::NextTimeoutMs(uint32_t now) const {
 
 void SessionController::Step() {
   const uint32_t now = TickCount();
+  if (session.mode.load() != shown_mode_) {
+    if (shown_mode_ >= 0) ReleaseHeld();
+    shown_mode_ = session.mode.load();
+  }
   if (session.connected.load() && !serial.IsOpen()) session.connected = 0;
   if (session.connected.load()) {
     if (serial.LinkLost()) {
@@ -270,26 +275,13 @@ void SessionController::Step() {
 void SessionController::SearchRound(uint32_t now) {
   std::vector<std::string> found = env_.list_ports(ConnectionManager::kPortLimit);
   // A port that left the list and came back is a new device: it starts with no waiting.
-  for (auto it = retries_.begin(); it != retries_.end();) {
-    if (std::find(found.begin(), found.end(), it->first) == found.end()) {
-      it = retries_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  retries_.Keep(found);
   if (found != listed_) {
     listed_ = found;
     status_.ports = found;
   }
   // Ports that failed before wait their interval and then come after the others.
-  std::vector<std::string> order;
-  for (const auto& path : found) {
-    if (!retries_.count(path)) order.push_back(path);
-  }
-  for (const auto& path : found) {
-    if (retries_.count(path) && ReadyToTry(path, now)) order.push_back(path);
-  }
-  for (const auto& path : order) {
+  for (const auto& path : retries_.Order(found, now)) {
     if (stopping_.load() || !session.searching.load()) return;
     if (TryPort(path, ConnectionManager::kSearchProbeTimeout)) return;
   }
@@ -299,12 +291,12 @@ bool SessionController::TryPort(const std::string& path, int probe_timeout_ms) {
   status_.port = path;
   std::string failure;
   if (connection.ConnectPort(path, probe_timeout_ms, &failure)) {
-    retries_.erase(path);
+    retries_.Connected(path);
     status_.reason = LinkReason::kNone;
     env_.diag.Report(DiagLevel::kInfo, "connected to " + path);
     return true;
   }
-  RetryLater(path, TickCount());
+  retries_.Failed(path, TickCount());
   if (!failure.empty()) {
     status_.reason = LinkReason::kCannotOpen;
     status_.reason_detail = failure;
@@ -387,34 +379,25 @@ void SessionController::PollPauseKey(uint32_t now) {
     return;
   }
   TogglePause(session, console, env_.tone);
+  if (session.paused.load()) ReleaseHeld();
   last_byte_ = last_valid_ = last_probe_ = TickCount();
 }
 
 void SessionController::EndConnection(LinkReason reason, std::string detail) {
   const std::string path = status_.port;
   serial.Close();
+  ReleaseHeld();
   session.connected = 0;
   session.started = false;
   session.paused = true;
   status_.reason = reason;
   status_.reason_port = path;
   status_.reason_detail = std::move(detail);
-  RetryLater(path, TickCount());
+  retries_.Failed(path, TickCount());
   next_search_ = TickCount();
   std::string text = "connection to " + path + " ended";
   if (!status_.reason_detail.empty()) text += ": " + status_.reason_detail;
   env_.diag.Report(DiagLevel::kWarning, text);
-}
-
-void SessionController::RetryLater(const std::string& path, uint32_t now) {
-  Retry& retry = retries_[path];
-  retry.interval = retry.interval == 0 ? kFirstRetryMs : std::min(retry.interval * 2, kLastRetryMs);
-  retry.at = now + retry.interval;
-}
-
-bool SessionController::ReadyToTry(const std::string& path, uint32_t now) const {
-  const auto it = retries_.find(path);
-  return it == retries_.end() || Reached(it->second.at, now);
 }
 
 void SessionController::UpdateRates(uint32_t now) {
@@ -426,6 +409,10 @@ void SessionController::UpdateRates(uint32_t now) {
   rate_window_samples_ = 0;
   latency_sum_ms_ = 0;
   latency_count_ = 0;
+}
+
+void SessionController::ReleaseHeld() {
+  if (env_.release_held) env_.release_held();
 }
 
 void SessionController::Publish() {

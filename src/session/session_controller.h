@@ -23,7 +23,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +39,7 @@
 #include "input/mouse_mode.h"
 #include "input/reaction_engine.h"
 #include "serial/my_serial.h"
+#include "serial/retry_backoff.h"
 #include "session/connection_manager.h"
 #include "session/console.h"
 #include "session/key_state.h"
@@ -71,7 +71,7 @@ struct ControllerStatus {
   std::string reason_detail;
   bool manual_connect_failed = false;  // the last "Connect" click found no console
   double sample_rate = 0;              // samples received a second, over the last second
-  double latency_ms = 0;  // mean time from a sample's last byte to its pointer move
+  double latency_ms = 0;               // mean time from a sample's last byte to its pointer move
 
   bool operator==(const ControllerStatus&) const = default;
 };
@@ -84,6 +84,9 @@ struct ControllerEnv {
   Clock& clock;  // the reaction engine's
   // The serial ports that can be opened at this moment, at most the given number.
   std::function<std::vector<std::string>(int capacity)> list_ports;
+  // Lets go of every key and button the program holds: on pause, mode change, link loss,
+  // disconnect and shut-down. Empty: nothing to release.
+  std::function<void()> release_held = {};
 };
 
 class SessionController {
@@ -93,8 +96,6 @@ class SessionController {
   static constexpr uint32_t kProbeIntervalMs = 5000;
   static constexpr uint32_t kGarbageLimitMs = 5000;
   static constexpr uint32_t kPauseKeyPollMs = 50;
-  static constexpr uint32_t kFirstRetryMs = 500;
-  static constexpr uint32_t kLastRetryMs = 10000;
 
   SessionController(Session& session, ControllerEnv env);
   ~SessionController();
@@ -144,11 +145,10 @@ class SessionController {
   void WatchSilence(uint32_t now);
   void PollPauseKey(uint32_t now);
   void EndConnection(LinkReason reason, std::string detail);
-  void RetryLater(const std::string& path, uint32_t now);
-  bool ReadyToTry(const std::string& path, uint32_t now) const;
   int NextTimeoutMs(uint32_t now) const;
   void Publish();
   void UpdateRates(uint32_t now);
+  void ReleaseHeld();
 
   ControllerEnv env_;
   MouseModeState mouse_state_;
@@ -158,8 +158,8 @@ class SessionController {
   std::unique_ptr<ReactionEngine> engine_;
   std::thread reaction_thread_;
   std::thread thread_;
-  int command_fd_ = -1;  // eventfd: a command was queued, or stop
-  int rx_fd_ = -1;       // eventfd: the receive buffer has bytes, or the link ended
+  int command_fd_ = -1;        // eventfd: a command was queued, or stop
+  int rx_fd_ = -1;             // eventfd: the receive buffer has bytes, or the link ended
   std::mutex commands_mutex_;  // guards commands_; taken by every poster and by the thread
   std::vector<std::function<void()>> commands_;
   std::atomic<bool> stopping_{false};
@@ -169,11 +169,7 @@ class SessionController {
   ControllerStatus published_;
   std::vector<std::string> listed_;
   uint32_t next_search_ = 0;
-  struct Retry {
-    uint32_t at = 0;
-    uint32_t interval = 0;
-  };
-  std::map<std::string, Retry> retries_;
+  RetryBackoff retries_;     // ports that failed wait a growing interval, then come last
   uint32_t last_byte_ = 0;   // tick of the last byte while started
   uint32_t last_valid_ = 0;  // tick of the last valid message while started
   uint32_t last_probe_ = 0;
@@ -181,6 +177,7 @@ class SessionController {
   bool valid_since_start_ = false;
   bool script_unreadable_ = false;
   int pause_key_item_ = 0;
+  int32_t shown_mode_ = -1;
   uint32_t next_pause_poll_ = 0;
   uint32_t skip_pause_press_ = 0;
   // The live readout.

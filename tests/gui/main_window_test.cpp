@@ -126,7 +126,8 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, FirstStartWithoutSettingsSearchesForThePhone) {
   Make();
-  EXPECT_TRUE(Eventually([&] { return form->lConnected->text() == QStringLiteral("Searching device..."); }));
+  EXPECT_TRUE(Eventually(
+      [&] { return form->lConnected->text() == QStringLiteral("Searching device..."); }));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvex  1.02"));
   EXPECT_TRUE(form->cbAuto_connect->isChecked());
   EXPECT_TRUE(session.searching.load());
@@ -179,8 +180,8 @@ TEST_F(MainWindowTest, StatusLineShowsTheControllersState) {
     // "Disconnect" is there while connected, whatever "Auto connect" says.
     EXPECT_EQ(form->bConnect->isEnabled(), c.button_enabled);
     EXPECT_EQ(form->cbAuto_connect->isChecked(), c.auto_connect);
-    EXPECT_EQ(form->bPause->isEnabled(), c.state != LinkState::kDisconnected &&
-                                             c.state != LinkState::kSearching);
+    EXPECT_EQ(form->bPause->isEnabled(),
+              c.state != LinkState::kDisconnected && c.state != LinkState::kSearching);
   }
 }
 

@@ -1,30 +1,13 @@
 #pragma once
 
-// The emulated BBC micro:bit v2 for tests: starts microbit/run_microbit.py (its path comes from
-// the environment variable QUORVEX_MICROBIT_LAUNCHER, which the test's CMake entry sets) in a
-// fresh temporary folder, talks to its control channel, reads its logs, and stops it by its
-// process id. The board must have been installed by microbit/setup.sh.
+// The emulated BBC micro:bit v2 for tests: microbit/run_microbit.py (its path comes from the
+// environment variable QUORVEX_MICROBIT_LAUNCHER, which the test's CMake entry sets) in a fresh
+// temporary folder, with its control channel and logs. The board must have been installed by
+// microbit/setup.sh.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
-extern char** environ;
+#include "support/launched_device.h"
 
 class EmulatedMicrobit {
  public:
@@ -33,133 +16,37 @@ class EmulatedMicrobit {
     int throttle_bytes_per_second = 0;  // 0: the port takes what the board prints at once
   };
 
-  EmulatedMicrobit() = default;
-  EmulatedMicrobit(const EmulatedMicrobit&) = delete;
-  EmulatedMicrobit& operator=(const EmulatedMicrobit&) = delete;
-  ~EmulatedMicrobit() { Stop(); }
-
   // False when the board did not come up.
   bool Start() { return Start(Options{}); }
   bool Start(const Options& options) {
-    const char* launcher = getenv("QUORVEX_MICROBIT_LAUNCHER");
-    if (launcher == nullptr) return false;
-    char folder[] = "/tmp/quorvex-microbit-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return false;
-    dir_ = folder;
-    const std::string link = dir_ + "/microbit";
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> words = {"python3",
-                                      launcher,
-                                      "--link",
-                                      link,
-                                      "--rate",
-                                      std::to_string(options.rate),
-                                      "--throttle-bytes-per-second",
-                                      std::to_string(options.throttle_bytes_per_second),
-                                      "--exit-with-parent"};
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-      pid_ = -1;
-      close(out[0]);
-      return false;
-    }
-    const std::string printed = ReadLine(out[0], 60000);
-    close(out[0]);
-    if (printed != link) return false;
-    link_ = link;
-    return true;
+    return device_.Start("QUORVEX_MICROBIT_LAUNCHER", "microbit",
+                         {"--rate", std::to_string(options.rate), "--throttle-bytes-per-second",
+                          std::to_string(options.throttle_bytes_per_second)});
   }
-
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      for (int i = 0; i < 500 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      if (kill(pid_, 0) == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-      }
-      pid_ = -1;
-    }
-    if (!dir_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir_, ignored);
-      dir_.clear();
-    }
-  }
+  void Stop() { device_.Stop(); }
 
   // The path of the port (a symlink to the pty slave that the program opens).
-  const std::string& Link() const { return link_; }
-
-  // One control command; returns its reply line ("" when the channel did not answer).
-  std::string Control(const std::string& command) const {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return "";
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = link_ + ".control";
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-      const std::string line = command + "\n";
-      if (write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
-        reply = ReadLine(fd, 10000);
-      }
-    }
-    close(fd);
-    return reply;
-  }
+  const std::string& Link() const { return device_.Link(); }
+  // One control command (see microbit/README.md); its reply line.
+  std::string Control(const std::string& command) const { return device_.Control(command); }
 
   // The accelerometer holds still at (x, y, z) milli-g, on the micro:bit's axes.
   bool SetTilt(int x, int y, int z) const {
     return Control("tilt " + std::to_string(x) + " " + std::to_string(y) + " " +
                    std::to_string(z)) == "ok";
   }
-  // `button` is "a", "b" or "logo".
-  bool Press(const std::string& button) const { return Control("press " + button) == "ok"; }
-  bool Release(const std::string& button) const { return Control("release " + button) == "ok"; }
+  // `buttons`: "a", "b" or "logo", or several separated by spaces, all at the same moment.
+  bool Press(const std::string& buttons) const { return Control("press " + buttons) == "ok"; }
+  bool Release(const std::string& buttons) const { return Control("release " + buttons) == "ok"; }
   // What the display shows: "image" and its rows ("09090:...") or "text"/"scroll" and the text.
   std::string Display() const { return Control("display"); }
 
   // Every line the board received, and every line it printed; CR shown as \r.
-  std::string InputLog() const { return ReadWhole(link_ + ".in.log"); }
-  std::string OutputLog() const { return ReadWhole(link_ + ".out.log"); }
+  std::string InputLog() const { return device_.ReadBeside(".in.log"); }
+  std::string OutputLog() const { return device_.ReadBeside(".out.log"); }
   // Every change of the display, one a line, as Display() gives it.
-  std::string DisplayLog() const { return ReadWhole(link_ + ".display.log"); }
+  std::string DisplayLog() const { return device_.ReadBeside(".display.log"); }
 
  private:
-  static std::string ReadLine(int fd, int timeout_ms) {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd entry{fd, POLLIN, 0};
-      if (poll(&entry, 1, 100) <= 0) continue;
-      char c;
-      if (read(fd, &c, 1) != 1) break;
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-    return line;
-  }
-
-  static std::string ReadWhole(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-
-  pid_t pid_ = -1;
-  std::string dir_;
-  std::string link_;
+  LaunchedDevice device_;
 };

@@ -10,7 +10,7 @@
 // Everything here is synchronous. The REPL runs a statement inside replProcessChar, which
 // returns only when the statement ends, so no JavaScript event could run meanwhile; the board
 // therefore never uses the event loop. Its idle loop reads both descriptors without blocking and
-// naps a millisecond when nothing came. While a statement runs, every call into the fake
+// naps two milliseconds when nothing came. While a statement runs, every call into the fake
 // hardware (sleep, uart, buttons, accelerometer, display) reads them the same way, answers the
 // control channel and sends what was printed. A Ctrl-C read while a statement runs schedules a
 // KeyboardInterrupt, which the VM raises in the script as soon as the call returns, as the real
@@ -43,6 +43,7 @@ const { values: args } = parseArgs({
 const LINE = Number(args["line-fd"]);
 const CONTROL = Number(args["control-fd"]);
 
+const POLL_MS = 2; // how often a sleeping script and the idle board look at their descriptors
 const napCell = new Int32Array(new SharedArrayBuffer(4));
 const bootTime = performance.now();
 const now = () => performance.now() - bootTime;
@@ -67,14 +68,22 @@ let serving = false; // answering the control channel, whose replies must not ne
 
 const chunk = Buffer.alloc(4096);
 
-// The bytes waiting on `fd`, or null; the launcher closing it ends the board.
+const GONE = new Set(["ECONNRESET", "EPIPE"]); // the launcher has ended
+
+// The bytes waiting on `fd`, or null; the launcher closing it ends the board. Nothing waiting is
+// the common case, so its error is made without a stack trace.
 function readSome(fd) {
+  const traceLimit = Error.stackTraceLimit;
+  Error.stackTraceLimit = 0;
   let n;
   try {
     n = fs.readSync(fd, chunk, 0, chunk.length, null);
   } catch (error) {
     if (error.code === "EAGAIN") return null;
+    if (GONE.has(error.code)) process.exit(0);
     throw error;
+  } finally {
+    Error.stackTraceLimit = traceLimit;
   }
   if (n === 0) process.exit(0);
   return Buffer.from(chunk.subarray(0, n));
@@ -87,6 +96,7 @@ function writeAll(fd, bytes) {
     try {
       done += fs.writeSync(fd, bytes, done);
     } catch (error) {
+      if (GONE.has(error.code)) process.exit(0);
       if (error.code !== "EAGAIN") throw error;
       receive();
       nap(1);
@@ -211,7 +221,7 @@ function sleep(ms) {
     pump();
     const left = end - now();
     if (interrupted || left <= 0) return null;
-    nap(Math.min(left, 1));
+    nap(Math.min(left, POLL_MS));
   }
 }
 
@@ -325,6 +335,6 @@ send();
 for (;;) {
   receive();
   serveControl();
-  if (input.length > 0) await feed(input.shift());
-  else nap(1);
+  if (input.length === 0) nap(POLL_MS);
+  while (input.length > 0) await feed(input.shift());
 }

@@ -6,9 +6,10 @@ namespace {
 // Python 3 for the micro:bit's MicroPython. Only the documented microbit API; the PC's commands
 // come through `uart`, which, not moved to pins, is the USB serial line that the REPL uses.
 constexpr std::string_view kScript =
-    R"PY(# Quorvex on the BBC micro:bit v2. run() prints the motion stream that the phone's script prints:
-# "a X Y Z" samples, "k"/"K" and one byte for a key going down/up, "?" when it pauses; every line
-# ends with CR LF. Between samples it takes the PC's commands, one a line, from the serial line.
+    R"PY(# Quorvex on the BBC micro:bit v2.
+# run() prints the motion stream that the phone's script prints: "a X Y Z" samples, "k"/"K" and
+# one byte for a key going down/up, "?" when it pauses; every line ends with CR LF. Between
+# samples it takes the PC's commands, one a line, from the serial line.
 from microbit import (accelerometer, button_a, button_b, pin_logo, display, sleep, running_time,
                       uart, Image)
 

@@ -201,6 +201,13 @@ TEST_F(MicrobitSessionTest, AnswersAsAMicroPythonBoardInEveryReplMode) {
   EXPECT_NE(error.find("ZeroDivisionError"), std::string::npos) << error;
   Send(kMicrobitLeaveRawRepl);
   EXPECT_TRUE(ReadUntil(kMicrobitPrompt).ends_with(kMicrobitPrompt));
+
+  console.SendCommand("forgotten = 1");
+  ReadUntil(kMicrobitPrompt);
+  Send("\x04");  // Ctrl-D at an empty prompt: a soft reset, a fresh interpreter
+  EXPECT_NE(ReadUntil(kMicrobitPrompt).find("MPY: soft reboot\r\n"), std::string::npos);
+  console.SendCommand("forgotten");
+  EXPECT_NE(ReadUntil(kMicrobitPrompt).find("NameError"), std::string::npos);
 }
 
 TEST_F(MicrobitSessionTest, TheScriptUploadsThroughTheRawReplAndStartsPausedShowingThePause) {
@@ -209,6 +216,7 @@ TEST_F(MicrobitSessionTest, TheScriptUploadsThroughTheRawReplAndStartsPausedShow
   console.SendCommand(kMicrobitStart);
   EXPECT_TRUE(ReadUntil(kMicrobitStartReply).ends_with(kMicrobitStartReply));
   EXPECT_EQ(board().Display(), kPausedImage);
+  EXPECT_TRUE(board().DisplayLog().ends_with(std::string(kPausedImage) + "\n"));
   // Paused, the loop takes commands but prints no sample before the barrier's reply.
   EXPECT_EQ(Command("rot=90"), kMicrobitSyncReply);
   const std::string output = board().OutputLog().substr(mark);
@@ -312,6 +320,7 @@ TEST_F(MicrobitSessionTest, CtrlCStopsTheScriptReleasingHeldKeysAndGivesThePromp
 
   console.SendCommand("1 + 1");
   EXPECT_EQ(ReadUntil(kMicrobitPrompt), "1 + 1\r\n2\r\n>>> ");
+  EXPECT_TRUE(board().InputLog().ends_with("\\x031 + 1\\r\n")) << "Ctrl-C alone, without a CR";
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ is one command and gets one reply line:
   rate HZ               samples per second
   press CODE            key line "k" and the code's byte (0 to 255)
   release CODE          key line "K" and the code's byte
-  send TEXT             TEXT as it is, with \\r, \\n and \\xHH escapes (a pause notice: send ?\\r\\n)
+  send TEXT             TEXT as it is, with \\r, \\n and \\xHH escapes (a pause notice:
+                        send ?\\r\\n)
   stream on|off         samples flow, or the device falls silent
   ping                  pong
 """
@@ -77,7 +78,8 @@ class Device:
             elif name == 'rate' and len(args) == 1 and float(args[0]) > 0:
                 self.period = 1.0 / float(args[0])
             elif name in ('press', 'release') and len(args) == 1:
-                self.pending += (b'k' if name == 'press' else b'K') + bytes([int(args[0])]) + b'\r\n'
+                letter = b'k' if name == 'press' else b'K'
+                self.pending += letter + bytes([int(args[0])]) + b'\r\n'
             elif name == 'send' and args:
                 text = line.split(None, 1)[1]
                 self.pending += text.encode('latin-1').decode('unicode_escape').encode('latin-1')

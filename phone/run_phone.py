@@ -25,12 +25,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROMPT = b'>>> '
 CLOSED_RETRY = 0.02
 START_LIMIT = 30.0
+THROTTLED_BACKLOG = 4096  # bytes held back toward a throttled port before the console must wait
 
 
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--link', required=True, help='path of the symlink to the port')
     parser.add_argument('--rate', type=float, default=40.0, help='accelerometer samples per second')
+    parser.add_argument('--throttle-bytes-per-second', type=int, default=0, metavar='N',
+                        help='send at most N bytes a second to the port, as a slow line does')
     parser.add_argument('--exit-with-parent', action='store_true',
                         help='stop when the process that started the phone ends (for tests)')
     parser.add_argument('--jython-jar', default='/usr/share/java/jython.jar')
@@ -38,6 +41,8 @@ def parse_args():
     args = parser.parse_args()
     if args.rate <= 0:
         parser.error('--rate must be positive')
+    if args.throttle_bytes_per_second < 0:
+        parser.error('--throttle-bytes-per-second must not be negative')
     return args
 
 
@@ -79,6 +84,28 @@ class LineLog:
             self.file.write(text + '\n')
 
 
+class Throttle:
+    """How many bytes may go to the port now, at `rate` bytes a second (0: no limit)."""
+
+    def __init__(self, rate):
+        self.rate = rate
+        self.budget = 0.0
+        self.last = time.monotonic()
+
+    def allowance(self):
+        now = time.monotonic()
+        self.budget = min(self.budget + (now - self.last) * self.rate, max(1.0, self.rate / 50))
+        self.last = now
+        return int(self.budget)
+
+    def spend(self, count):
+        self.budget -= count
+
+    def wait(self):
+        """Seconds until the next byte may go."""
+        return max(0.0, (1.0 - self.budget) / self.rate)
+
+
 def read_some(fd):
     """Bytes read, b'' when none are waiting, None when the other side is gone (EIO)."""
     try:
@@ -115,26 +142,32 @@ def wait_ready(console, console_fd, out_log):
     return True
 
 
-def relay(console, console_fd, port_fd, in_log, out_log):
+def relay(console, console_fd, port_fd, throttle, in_log, out_log):
     to_console = b''
     to_port = b''
     port_open = False
     next_look = 0.0
     while console.poll() is None:
-        fds = [(console_fd, select.POLLIN | (select.POLLOUT if to_console else 0))]
+        held_back = throttle.rate and len(to_port) >= THROTTLED_BACKLOG
+        fds = [(console_fd, (0 if held_back else select.POLLIN) |
+                (select.POLLOUT if to_console else 0))]
         if port_open:
             fds.append((port_fd, select.POLLIN | (select.POLLOUT if to_port else 0)))
+        timeout = CLOSED_RETRY
+        if throttle.rate and to_port:
+            timeout = min(timeout, throttle.wait())
         poller = select.poll()
         for fd, events in fds:
             poller.register(fd, events)
-        poller.poll(CLOSED_RETRY * 1000)
+        poller.poll(timeout * 1000)
 
-        data = read_some(console_fd)
-        if data is None:
-            break
-        out_log.add(data)
-        if port_open:
-            to_port += data
+        if not held_back:
+            data = read_some(console_fd)
+            if data is None:
+                break
+            out_log.add(data)
+            if port_open:
+                to_port += data
         if not port_open and time.monotonic() >= next_look:
             data = read_some(port_fd)
             if data is None:
@@ -153,7 +186,13 @@ def relay(console, console_fd, port_fd, in_log, out_log):
                 to_console += data
                 in_log.add(data)
         if to_port:
-            to_port = write_some(port_fd, to_port)
+            if throttle.rate:
+                allowed = throttle.allowance()
+                rest = write_some(port_fd, to_port[:allowed])
+                throttle.spend(min(allowed, len(to_port)) - len(rest))
+                to_port = rest + to_port[allowed:]
+            else:
+                to_port = write_some(port_fd, to_port)
         if to_console:
             to_console = write_some(console_fd, to_console)
 
@@ -192,7 +231,8 @@ def main():
         port_fd, port_name = open_port()
         os.symlink(port_name, link)
         print(link, flush=True)
-        relay(console, console_fd, port_fd, in_log, out_log)
+        relay(console, console_fd, port_fd, Throttle(args.throttle_bytes_per_second), in_log,
+              out_log)
         return 0
     finally:
         if console.poll() is None:

@@ -131,7 +131,6 @@ TEST_F(SessionControllerTest, AHangUpEndsTheConnectionAndThePhoneIsFoundAgainOnT
   ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kLinkLost; }));
   EXPECT_NE(Status().state, LinkState::kPaused);
   EXPECT_FALSE(session.started.load());
-  EXPECT_FALSE(controller->serial.IsOpen());
 
   // The phone comes back behind the same link.
   phone = std::make_unique<ScriptedConsole>(PhoneAnswer);

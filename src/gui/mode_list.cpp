@@ -266,7 +266,7 @@ bool ModeEditor::SaveModeFile(const std::string& name) {
   if (rows_.empty()) AddRuleRow();
   std::vector<const Akcja*> rules;
   for (auto it = rows_.begin(); it != std::prev(rows_.end()); ++it) rules.push_back(&it->rule);
-  return quorvex::SaveModeFile(ModeFilePath(env_.modes_dir, name), rules);
+  return bool(quorvex::SaveModeFile(ModeFilePath(env_.modes_dir, name), rules));
 }
 
 }  // namespace quorvex

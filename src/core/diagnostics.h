@@ -1,0 +1,9 @@
+#pragma once
+#include <string_view>
+namespace quorvex {
+enum class DiagLevel { kInfo, kWarning, kError };
+struct Diagnostics {
+  virtual ~Diagnostics() = default;
+  virtual void Report(DiagLevel level, std::string_view text) = 0;
+};
+}  // namespace quorvex

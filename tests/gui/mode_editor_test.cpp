@@ -98,6 +98,12 @@ class ModeEditorTest : public ::testing::Test {
     env.right_button_down = [this] { return right_button; };
     env.run_command = [this](const std::string& text) { commands.push_back(text); };
     env.modes_dir = dir.path.string();
+    env.show_error = [this](const std::string& text) { errors.push_back(text); };
+    env.confirm = [this](const std::string& question, std::function<void()> yes) {
+      questions.push_back(question);
+      if (answer_yes) yes();
+    };
+    env.writer = &writer;
     editor = std::make_unique<ModeEditor>(std::move(env));
     editor->RemovePlaceholder();
     for (const std::string& name : FindModeNames(dir.path.string())) editor->AddModeToList(name);
@@ -172,10 +178,11 @@ class ModeEditorTest : public ::testing::Test {
   }
   void SelectRow(ControlPair* row) { row->select_button->click(); }
 
-  std::vector<Akcja*> Actions() {
+  std::vector<const Akcja*> Actions() {
     Held held(session.actions);
-    return session.actions.value;
+    return {session.actions.value.begin(), session.actions.value.end()};
   }
+  const Akcja& RuleOf(const ControlPair* row) { return editor->RuleOf(row); }
 
   QWidget* Shown(const char* name) {
     QWidget* w = Find<QWidget>(name);
@@ -194,6 +201,10 @@ class ModeEditorTest : public ::testing::Test {
   int pointer_x = 0, pointer_y = 0;
   bool right_button = false;
   std::vector<std::string> commands;
+  std::vector<std::string> errors;     // the messages of failed saves
+  std::vector<std::string> questions;  // what the user was asked
+  bool answer_yes = true;
+  FileWriter writer = SystemFileWriter();
 };
 
 // --- The mode list.
@@ -403,8 +414,8 @@ TEST_F(ModeEditorTest, DeletingTheSelectedMode) {
   EXPECT_EQ(session.mode, 2);
   std::vector<ControlPair*> rows = Rows();
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(Stored(rows[0]->rule), Stored(Rule(4, 5)));
-  EXPECT_EQ(Stored(rows[1]->rule), Stored(Rule(0, 8)));
+  EXPECT_EQ(Stored(RuleOf(rows[0])), Stored(Rule(4, 5)));
+  EXPECT_EQ(Stored(RuleOf(rows[1])), Stored(Rule(0, 8)));
   EXPECT_EQ(rows[0]->action_box->currentIndex(), 4);
   EXPECT_EQ(rows[1]->reaction_box->currentIndex(), 8);
   EXPECT_EQ(ReadMode("B").size(), 2u);
@@ -472,7 +483,7 @@ TEST_F(ModeEditorTest, PickingAnActionAppendsARowOnlyInTheLastRow) {
   ASSERT_EQ(rows.size(), 2u);
   PickAction(rows[1], "AccY");
   ASSERT_EQ(Rows().size(), 3u);
-  EXPECT_EQ(rows[1]->rule.action_key, 301);
+  EXPECT_EQ(RuleOf(rows[1]).action_key, 301);
   EXPECT_EQ(Rows()[2]->action_box->y(),
             rows[1]->action_box->y() + rows[1]->action_box->height() + 2);
   const struct {
@@ -481,16 +492,16 @@ TEST_F(ModeEditorTest, PickingAnActionAppendsARowOnlyInTheLastRow) {
   } codes[] = {{"KeyBackspace", 1}, {"KeyGallery", 186}, {"AccZ", 302}, {"KeyStart", 42}};
   for (const auto& c : codes) {
     PickAction(rows[0], c.action);
-    EXPECT_EQ(rows[0]->rule.action_key, c.code) << c.action;
-    EXPECT_EQ(rows[0]->rule.action, ActionIndex(c.action));
+    EXPECT_EQ(RuleOf(rows[0]).action_key, c.code) << c.action;
+    EXPECT_EQ(RuleOf(rows[0]).action, ActionIndex(c.action));
   }
   EXPECT_EQ(Rows().size(), 3u) << "a middle row appends nothing";
-  EXPECT_EQ(editor->edited_action(), &rows[0]->rule);
+  EXPECT_EQ(editor->edited_action(), &RuleOf(rows[0]));
   EXPECT_TRUE(rows[0]->select_button->isChecked());
   EXPECT_FALSE(rows[1]->select_button->isChecked());
   // Every row's rule, the empty one included, is a rule of the engine's list, in row order.
-  std::vector<Akcja*> expected;
-  for (ControlPair* r : Rows()) expected.push_back(&r->rule);
+  std::vector<const Akcja*> expected;
+  for (ControlPair* r : Rows()) expected.push_back(&RuleOf(r));
   EXPECT_EQ(Actions(), expected);
 }
 
@@ -534,7 +545,7 @@ TEST_F(ModeEditorTest, PanelsOfTheSelectedRule) {
 
   // Key mode "Down" is stored as -1 and shown again as the third item.
   Find<QRadioButton>("rgActionKeyMode2")->click();
-  EXPECT_EQ(key_row->rule.action_updown, -1);
+  EXPECT_EQ(RuleOf(key_row).action_updown, -1);
   SelectRow(row);
   SelectRow(key_row);
   EXPECT_TRUE(Find<QRadioButton>("rgActionKeyMode2")->isChecked());
@@ -558,12 +569,12 @@ TEST_F(ModeEditorTest, WheelAmountOfThreeIsStoredAs360AndShownAgain) {
   QSlider* bar = Find<QSlider>("tbRMouseWheel");
   bar->setValue(-3);
   EXPECT_EQ(Find<QLabel>("lRMouseWheel")->text(), QStringLiteral("3"));
-  EXPECT_EQ(row->rule.r_mouse_move_x, 360);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_x, 360);
   PickAction(Rows()[1], "Key4");
   bar->setValue(5);  // the other rule's wheel, not this one
   SelectRow(row);
   EXPECT_EQ(Find<QLabel>("lRMouseWheel")->text(), QStringLiteral("3"));
-  EXPECT_EQ(row->rule.r_mouse_move_x, 360);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_x, 360);
   EXPECT_EQ(bar->value(), -3);
 }
 
@@ -581,8 +592,8 @@ TEST_F(ModeEditorTest, MoveByBarIsCubic) {
   for (const auto& c : cases) {
     x->setValue(c.position);
     y->setValue(-c.position);
-    EXPECT_EQ(row->rule.r_mouse_move_x, c.step) << c.position;
-    EXPECT_EQ(row->rule.r_mouse_move_y, -c.step) << c.position;
+    EXPECT_EQ(RuleOf(row).r_mouse_move_x, c.step) << c.position;
+    EXPECT_EQ(RuleOf(row).r_mouse_move_y, -c.step) << c.position;
     EXPECT_EQ(Find<QLabel>("lRMouseMoveX")->text(), QString::number(c.step));
   }
 }
@@ -617,7 +628,7 @@ TEST_F(ModeEditorTest, SelectingRulesNeverChangesWhatTheyStore) {
     for (size_t i = 0; i < rules.size(); ++i) {
       SelectRow(rows[i]);
       for (size_t k = 0; k < rules.size(); ++k) {
-        ASSERT_EQ(Stored(rows[k]->rule), Stored(rules[k]))
+        ASSERT_EQ(Stored(RuleOf(rows[k])), Stored(rules[k]))
             << "row " << k << " after selecting " << i;
       }
     }
@@ -638,14 +649,14 @@ TEST_F(ModeEditorTest, ShowingClampsOnlyValuesOutsideAControlsRange) {
   Start(2);
   std::vector<ControlPair*> rows = Rows();
   SelectRow(rows[0]);
-  EXPECT_EQ(rows[0]->rule.r_mouse_move_x, 1920);
-  EXPECT_EQ(rows[0]->rule.r_mouse_move_y, 20);
+  EXPECT_EQ(RuleOf(rows[0]).r_mouse_move_x, 1920);
+  EXPECT_EQ(RuleOf(rows[0]).r_mouse_move_y, 20);
   SelectRow(rows[1]);
-  EXPECT_EQ(rows[1]->rule.reaction_tempo, 1);
+  EXPECT_EQ(RuleOf(rows[1]).reaction_tempo, 1);
   SelectRow(rows[2]);
-  EXPECT_EQ(rows[2]->rule.acc_min, -1000);
-  EXPECT_EQ(rows[2]->rule.acc_speed, 10);
-  EXPECT_EQ(rows[2]->rule.reaction_follow, 0);
+  EXPECT_EQ(RuleOf(rows[2]).acc_min, -1000);
+  EXPECT_EQ(RuleOf(rows[2]).acc_speed, 10);
+  EXPECT_EQ(RuleOf(rows[2]).reaction_follow, 0);
 }
 
 TEST_F(ModeEditorTest, PanelControlsStoreIntoTheEditedRule) {
@@ -657,11 +668,11 @@ TEST_F(ModeEditorTest, PanelControlsStoreIntoTheEditedRule) {
   Find<QSlider>("tbMaxAcc")->setValue(400);
   EXPECT_EQ(Find<QLabel>("lRAccRepeat")->text(), QStringLiteral("Repeat = 23 * acc"));
   Find<QSlider>("tbRAccRepeat")->setValue(7);
-  EXPECT_EQ(row->rule.acc_min, -250);
-  EXPECT_EQ(row->rule.acc_max, 400);
+  EXPECT_EQ(RuleOf(row).acc_min, -250);
+  EXPECT_EQ(RuleOf(row).acc_max, 400);
   EXPECT_EQ(Find<QLabel>("lBeginAcc")->text(), QStringLiteral("-250"));
-  EXPECT_EQ(row->rule.acc_speed, 7);
-  EXPECT_EQ(row->rule.reaction_follow, 1);
+  EXPECT_EQ(RuleOf(row).acc_speed, 7);
+  EXPECT_EQ(RuleOf(row).reaction_follow, 1);
   EXPECT_EQ(Find<QLabel>("lRAccRepeat")->text(), QStringLiteral("Repeat tempo= 7 * acc"));
 
   ControlPair* key = Rows()[1];
@@ -671,31 +682,31 @@ TEST_F(ModeEditorTest, PanelControlsStoreIntoTheEditedRule) {
   EXPECT_FALSE(tempo->isEnabled());
   Find<QCheckBox>("cbReacionKeyRepeat")->click();
   EXPECT_TRUE(tempo->isEnabled());
-  EXPECT_EQ(key->rule.reaction_follow, 1);
+  EXPECT_EQ(RuleOf(key).reaction_follow, 1);
   tempo->setValue(12);
-  EXPECT_EQ(key->rule.reaction_tempo, 12);
+  EXPECT_EQ(RuleOf(key).reaction_tempo, 12);
   EXPECT_EQ(Find<QLabel>("lRepeatTemp")->text(), QStringLiteral("12 hit/second"));
 
   PickReaction(key, "Mouse");
   Find<QRadioButton>("rgReactionMouseKey2")->click();
-  EXPECT_EQ(key->rule.reaction_button, 2);
+  EXPECT_EQ(RuleOf(key).reaction_button, 2);
 
   PickReaction(key, "CommandLine");
   Find<QPlainTextEdit>("mCommandLine")->setPlainText(QStringLiteral("notify-send 'a b'"));
-  EXPECT_EQ(key->rule.r_command_line, "notify-send 'a b'");
+  EXPECT_EQ(RuleOf(key).r_command_line, "notify-send 'a b'");
   Find<QPushButton>("bCmdTest")->click();
   EXPECT_EQ(commands, std::vector<std::string>{"notify-send 'a b'"});
   // What the file cannot keep the rule does not hold either: it runs as it will after a reload.
   Find<QPlainTextEdit>("mCommandLine")->setPlainText(QStringLiteral("a\tb\nc"));
-  EXPECT_EQ(key->rule.r_command_line, "a b c");
+  EXPECT_EQ(RuleOf(key).r_command_line, "a b c");
   Find<QPlainTextEdit>("mCommandLine")->setPlainText(QString(1200, QLatin1Char('x')));
-  EXPECT_EQ(key->rule.r_command_line, std::string(kMaxCommandLine, 'x'));
+  EXPECT_EQ(RuleOf(key).r_command_line, std::string(kMaxCommandLine, 'x'));
   Find<QPlainTextEdit>("mCommandLine")->setPlainText(QStringLiteral("notify-send 'a b'"));
   // Switching the reaction keeps the other fields.
   PickReaction(key, "KeyHit");
-  EXPECT_EQ(key->rule.r_command_line, "notify-send 'a b'");
-  EXPECT_EQ(key->rule.reaction_button, 2);
-  EXPECT_EQ(key->rule.reaction_tempo, 12);
+  EXPECT_EQ(RuleOf(key).r_command_line, "notify-send 'a b'");
+  EXPECT_EQ(RuleOf(key).reaction_button, 2);
+  EXPECT_EQ(RuleOf(key).reaction_tempo, 12);
 }
 
 TEST_F(ModeEditorTest, RemovingRows) {
@@ -707,7 +718,7 @@ TEST_F(ModeEditorTest, RemovingRows) {
   only->delete_button->click();
   editor->RemovePendingRow();
   ASSERT_EQ(Rows().size(), 1u);
-  EXPECT_EQ(Rows()[0]->rule.action, -1);
+  EXPECT_EQ(RuleOf(Rows()[0]).action, -1);
   EXPECT_EQ(Actions().size(), 1u);
 
   // A middle row: the rows below move up by a row's height + 2, its rule leaves the list.
@@ -727,19 +738,20 @@ TEST_F(ModeEditorTest, RemovingRows) {
   EXPECT_EQ(rows[2]->reaction_box->y(), top1);
   EXPECT_EQ(rows[2]->delete_button->y(), top1 + 3);
   EXPECT_EQ(rows[3]->action_box->y(), top1 + pitch);
-  EXPECT_EQ(Actions(), (std::vector<Akcja*>{&rows[0]->rule, &rows[2]->rule, &rows[3]->rule}));
+  EXPECT_EQ(Actions(),
+            (std::vector<const Akcja*>{&RuleOf(rows[0]), &RuleOf(rows[2]), &RuleOf(rows[3])}));
   EXPECT_EQ(editor->edited_action(), nullptr);
   // With no rule edited the panels change nothing.
   Find<QSlider>("tbReactionTempo")->setValue(40);
-  EXPECT_EQ(rows[0]->rule.reaction_tempo, 3);
-  EXPECT_EQ(rows[2]->rule.reaction_tempo, 3);
+  EXPECT_EQ(RuleOf(rows[0]).reaction_tempo, 3);
+  EXPECT_EQ(RuleOf(rows[2]).reaction_tempo, 3);
 
   // The trailing empty row removed: the last rule gets a new empty row below it.
   rows[3]->delete_button->click();
   editor->RemovePendingRow();
   ASSERT_EQ(Rows().size(), 3u);
-  EXPECT_EQ(Rows()[2]->rule.action, -1);
-  EXPECT_EQ(editor->edited_action(), &rows[2]->rule);
+  EXPECT_EQ(RuleOf(Rows()[2]).action, -1);
+  EXPECT_EQ(editor->edited_action(), &RuleOf(rows[2]));
 }
 
 TEST_F(ModeEditorTest, PointToFollowsThePointerUntilTheRightButton) {
@@ -756,8 +768,8 @@ TEST_F(ModeEditorTest, PointToFollowsThePointerUntilTheRightButton) {
   EXPECT_EQ(point->text(), QStringLiteral("Press right"));
   pointer_x = 300, pointer_y = 400;
   editor->TrackPointTo();
-  EXPECT_EQ(row->rule.r_mouse_move_x, 300);
-  EXPECT_EQ(row->rule.r_mouse_move_y, 400);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_x, 300);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_y, 400);
   pointer_x = 1234, pointer_y = 567;
   right_button = true;
   editor->TrackPointTo();
@@ -765,8 +777,8 @@ TEST_F(ModeEditorTest, PointToFollowsThePointerUntilTheRightButton) {
   right_button = false;
   pointer_x = 10, pointer_y = 10;
   editor->TrackPointTo();
-  EXPECT_EQ(row->rule.r_mouse_move_x, 1234);
-  EXPECT_EQ(row->rule.r_mouse_move_y, 567);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_x, 1234);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_y, 567);
 }
 
 // --- Key capture.
@@ -781,7 +793,7 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
   QTest::keyClick(box, Qt::Key_F13);
   EXPECT_EQ(box->text(), QStringLiteral(" F13"));
   EXPECT_EQ(code->text(), QStringLiteral("124"));
-  EXPECT_EQ(Rows()[0]->rule.reaction_key, 0);
+  EXPECT_EQ(RuleOf(Rows()[0]).reaction_key, 0);
 
   ControlPair* row = Rows()[0];
   PickAction(row, "Key5");
@@ -801,13 +813,13 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
   for (const auto& c : cases) {
     QTest::keyClick(box, c.key, c.mods);
     EXPECT_EQ(box->text(), QString::fromLatin1(c.text));
-    EXPECT_EQ(row->rule.reaction_key, c.vk) << c.text;
-    EXPECT_EQ(row->rule.reaction_shift, c.shift) << c.text;
+    EXPECT_EQ(RuleOf(row).reaction_key, c.vk) << c.text;
+    EXPECT_EQ(RuleOf(row).reaction_shift, c.shift) << c.text;
     EXPECT_EQ(code->text(), QString::number(c.vk));
   }
   QTest::keyClick(box, Qt::Key_Super_L);
   EXPECT_EQ(box->text(), QStringLiteral(" LWIN"));
-  EXPECT_EQ(row->rule.reaction_key, 91);
+  EXPECT_EQ(RuleOf(row).reaction_key, 91);
 
   // Shown again when the rule is selected.
   PickAction(Rows()[1], "Key6");
@@ -815,7 +827,7 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
   EXPECT_EQ(box->text(), QString::fromStdString(KeyCaptionText(0, 0)));
   SelectRow(row);
   EXPECT_EQ(box->text(), QStringLiteral(" LWIN"));
-  EXPECT_EQ(row->rule.reaction_key, 91);
+  EXPECT_EQ(RuleOf(row).reaction_key, 91);
 }
 
 // --- The reaction engine sees the edits at once.

@@ -4,6 +4,7 @@
 #include "gui/mode_editor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,17 +19,22 @@
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "core/session.h"
 #include "core/vocabularies.h"
+#include "gui/axis_value_bar.h"
 #include "input/reaction_engine.h"
 #include "modes/key_names.h"
 #include "modes/mode_file.h"
 #include "modes/mode_search.h"
+#include "modes/text_file.h"
 #include "support/recording_backend.h"
 #include "support/temp_dir.h"
 
@@ -831,6 +837,242 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
 }
 
 // --- The reaction engine sees the edits at once.
+
+// --- Files that are not the editor's own.
+
+// What a file is, for telling that nothing touched it: a link by its target, a file by its size
+// and the hash of its bytes.
+std::map<std::string, std::string> Fingerprints(const fs::path& dir) {
+  std::map<std::string, std::string> prints;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename();
+    if (e.is_symlink()) {
+      prints[name] = "link to " + fs::read_symlink(e.path()).string();
+    } else {
+      const std::string bytes = ReadTextFile(e.path()).value_or("(unreadable)");
+      prints[name] = std::to_string(bytes.size()) + " bytes, hash " +
+                     std::to_string(std::hash<std::string>{}(bytes));
+    }
+  }
+  return prints;
+}
+
+std::string RulesText(size_t n, size_t count) {
+  std::vector<Akcja> rules(n, Rule(4, 5));
+  std::vector<const Akcja*> pointers;
+  for (const Akcja& r : rules) pointers.push_back(&r);
+  const std::string text = ModeFileText(pointers);
+  return "count: " + std::to_string(count) + text.substr(text.find(' ', 7));
+}
+
+TEST_F(ModeEditorTest, FilesThatAreNoModesOrDoNotReadInFullAreNeverWritten) {
+  std::ofstream(dir.File("php.ini")) << "[PHP]\nengine = On\nshort_open_tag = Off\n";
+  // A byte-order mark, keys in other cases and a spacing of its own: read in full, and kept as
+  // it is while nobody changes it.
+  ASSERT_TRUE(WriteTextFile(dir.File("Bom.ini"),
+                            "\xEF\xBB\xBF"
+                            "Count: 1\naction=7\nReaction=5\nACTION_KEY=53\n"
+                            "reaction_key=0\nreaction_button=1\naction_updown=0\n"
+                            "reaction_updown=0\nreaction_follow=0\nreaction_tempo=3\n"
+                            "acc_min=-1000\nacc_max=1000\nacc_speed=5\nr_mouse_move_x=0\n"
+                            "r_mouse_move_y=0\nreaction_shift=0\nr_command_line=\n"));
+  fs::create_symlink("/dev/zero", dir.path / "zero.ini");
+  ASSERT_TRUE(WriteTextFile(dir.File("binary.ini"), [] {
+    std::string bytes(65536, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7919 % 251);
+    return bytes;
+  }()));
+  ASSERT_TRUE(WriteTextFile(dir.File("Huge.ini"), RulesText(100000, 100000)));
+  ASSERT_TRUE(WriteTextFile(dir.File("Many.ini"), RulesText(1001, 1001)));
+  ASSERT_TRUE(WriteTextFile(dir.File("Cut.ini"), RulesText(1, 3)));
+  const auto before = Fingerprints(dir.path);
+  int writes = 0;
+  writer.write_some = [&writes](int fd, const char* data, size_t size) {
+    ++writes;
+    return ::write(fd, data, size);
+  };
+
+  Start(2);
+  EXPECT_EQ(ModeTexts(),
+            (QStringList{QStringLiteral("Mouse"), QStringLiteral("LFS mouse"),
+                         QStringLiteral("Bom"), QStringLiteral("Cut (unreadable)"),
+                         QStringLiteral("Huge (too large)"), QStringLiteral("Many (read-only)")}));
+  ASSERT_EQ(RuleOf(Rows()[0]).action_key, 53);
+  EXPECT_TRUE(Find<QGroupBox>("gbUser")->isEnabled());
+  // Each shown and left; the modes that may not be written are changed as well, which their
+  // greyed rules do not let a user do.
+  for (int item = 3; item <= 5; ++item) {
+    ClickMode(item);
+    EXPECT_FALSE(Find<QGroupBox>("gbUser")->isEnabled()) << item;
+    EXPECT_FALSE(Find<QLineEdit>("eModeName")->isEnabled()) << item;
+    PickAction(Rows()[0], "Key1");
+    Rename(QStringLiteral("Renamed"));
+    ClickMode(2);
+  }
+  // The kept rules of the read-only mode work: the engine has all of them.
+  ClickMode(5);
+  EXPECT_EQ(Actions().size(), size_t(kMaxModeRules) + 1);
+  ClickMode(0);
+  editor->rgModeClick();  // shut-down's run
+  editor->DeleteAllRows();
+  EXPECT_EQ(Fingerprints(dir.path), before);
+  EXPECT_EQ(writes, 0);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ModeEditorTest, AModeIsReadAndWrittenUnderItsOwnFileName) {
+  Akcja rule = Rule(7, 5);
+  ASSERT_TRUE(SaveModeFile(dir.File("Game.INI"), {&rule}));
+  Start(2);
+  EXPECT_EQ(ModeTexts(), (QStringList{QStringLiteral("Mouse"), QStringLiteral("LFS mouse"),
+                                      QStringLiteral("Game")}));
+  ASSERT_EQ(Rows().size(), 2u);
+  EXPECT_EQ(RuleOf(Rows()[0]).action, 7);
+  PickAction(Rows()[1], "Key2");
+  ClickMode(0);
+  EXPECT_FALSE(Exists("Game"));
+  EXPECT_EQ(LoadModeFile(dir.File("Game.INI")).rules.size(), 2u);
+  EXPECT_EQ(FindModeNames(dir.path.string()), std::vector<std::string>{"Game"});
+}
+
+TEST_F(ModeEditorTest, StartShowsTheSavedModeOnceAndWritesNothing) {
+  const std::string by_hand = "count:1\n" + RulesText(1, 1).substr(RulesText(1, 1).find("action"));
+  ASSERT_TRUE(WriteTextFile(dir.File("A.ini"), by_hand));
+  int writes = 0;
+  writer.write_some = [&writes](int fd, const char* data, size_t size) {
+    ++writes;
+    return ::write(fd, data, size);
+  };
+  Start(2);  // the selection, then start-up's second run of the handler
+  EXPECT_EQ(session.mode, 2);
+  EXPECT_EQ(Rows().size(), 2u);
+  ClickMode(0);
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(ReadTextFile(dir.File("A.ini")), by_hand);
+}
+
+TEST_F(ModeEditorTest, TheSavedModeIsFoundByItsName) {
+  for (const char* name : {"A", "B", "C"}) WriteMode(name, {});
+  const struct {
+    int index;
+    std::string name;
+    int selected;
+  } cases[] = {
+      {2, "C", 4},     // "A" and "B" before it: the name wins over the number
+      {4, "Gone", 0},  // a file that is gone or renamed: "Mouse"
+      {3, "", 3},      // no name saved: the number
+      {1, "LFS mouse", 1},
+  };
+  for (const auto& c : cases) {
+    editor.reset();
+    Start();
+    editor->SelectSavedMode(c.index, c.name);
+    EXPECT_EQ(session.mode, c.selected) << c.name;
+  }
+}
+
+TEST_F(ModeEditorTest, AFailedSaveIsShownAndTheOldFileStays) {
+  WriteMode("A", {Rule(7, 5)});
+  const std::string before = *ReadTextFile(dir.File("A.ini"));
+  // A full disk half way through the new file.
+  writer.write_some = [](int fd, const char* data, size_t size) -> ssize_t {
+    if (size < 2000) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::write(fd, data, 2000);
+  };
+  Start(2);
+  for (int i = 0; i < 10; ++i) PickAction(Rows().back(), "Key3");
+  ClickMode(0);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Cannot save " + dir.File("A.ini") + ": No space left on device");
+  EXPECT_EQ(ReadTextFile(dir.File("A.ini")), before);
+  EXPECT_EQ(Fingerprints(dir.path).size(), 1u) << "no temporary file is left";
+}
+
+TEST_F(ModeEditorTest, AModeFolderThatCannotBeMadeIsShownAtTheFirstAdd) {
+  ASSERT_TRUE(WriteTextFile(dir.File("plain"), "x"));
+  const std::string folder = dir.File("plain/modes");
+  ModeEditorEnv env{&form, session, mouse_panel};
+  env.modes_dir = folder;
+  env.show_error = [this](const std::string& text) { errors.push_back(text); };
+  editor = std::make_unique<ModeEditor>(std::move(env));
+  editor->RemovePlaceholder();
+  editor->SelectMode(0);
+  editor->rgModeClick();
+  Find<QPushButton>("bAddMode")->click();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Cannot save " + folder + ": Not a directory");
+  EXPECT_EQ(ModeTexts().size(), 2) << "a mode without a file is not listed";
+}
+
+TEST_F(ModeEditorTest, DeletingAModeAsksFirst) {
+  WriteMode("A", {Rule(7, 5)});
+  Start(2);
+  answer_yes = false;
+  ModeDeleteButton(2)->click();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "Delete the mode \"A\" and its file?");
+  EXPECT_TRUE(Exists("A"));
+  EXPECT_EQ(ModeTexts().size(), 3);
+  EXPECT_EQ(session.mode, 2);
+  answer_yes = true;
+  ModeDeleteButton(2)->click();
+  EXPECT_FALSE(Exists("A"));
+  EXPECT_EQ(ModeTexts().size(), 2);
+}
+
+// --- Help for setting rules.
+
+TEST_F(ModeEditorTest, ANewModeSaysHowRulesAreMade) {
+  WriteMode("U", {});
+  Start(2);
+  QLabel* help = Find<QLabel>("lHelp");
+  EXPECT_TRUE(help->text().startsWith(QStringLiteral("A new user mode")));
+  EXPECT_TRUE(help->isVisible());
+  PickAction(Rows()[0], "Key5");
+  EXPECT_TRUE(help->text().isEmpty());
+}
+
+TEST_F(ModeEditorTest, TheLiveTiltStandsBesideTheRangeWhileThePhoneStreams) {
+  Akcja y = Rule(1, kReactionKey);  // the Y axis
+  y.acc_min = 300;
+  y.acc_max = -200;
+  WriteMode("U", {y, Rule(5, 1)});
+  Start(2);
+  auto* bar = static_cast<AxisValueBar*>(Find<QWidget>("liveValue"));
+  ASSERT_NE(bar, nullptr);
+  SelectRow(Rows()[0]);
+  const struct {
+    bool started, paused;
+    XYZ acc;
+    bool shown;
+    bool in_range;
+  } cases[] = {
+      {true, false, {900, 150, 0}, true, true},
+      {true, false, {0, -450, 0}, true, false},
+      {true, true, {0, 0, 0}, false, false},    // paused: no stream
+      {false, false, {0, 0, 0}, false, false},  // no phone
+  };
+  for (const auto& c : cases) {
+    session.started = c.started;
+    session.paused = c.paused;
+    session.acc = c.acc;
+    editor->UpdateLiveValue();
+    EXPECT_EQ(bar->isVisible(), c.shown) << c.acc.y;
+    if (!c.shown) continue;
+    EXPECT_EQ(bar->value(), c.acc.y);
+    EXPECT_EQ(bar->InRange(), c.in_range) << c.acc.y;
+  }
+  // A key rule has no range to show.
+  session.started = true;
+  session.paused = false;
+  SelectRow(Rows()[1]);
+  editor->UpdateLiveValue();
+  EXPECT_FALSE(bar->isVisible());
+  session.paused = true;  // the engine must not act on the rules during teardown's checks
+}
 
 TEST_F(ModeEditorTest, TheEnginePerformsAnEditedRule) {
   WriteMode("U", {});

@@ -15,6 +15,7 @@
 
 #include "core/session.h"
 #include "core/vocabularies.h"
+#include "gui/axis_value_bar.h"
 #include "gui/mode_editor.h"
 #include "modes/mode_file.h"
 #include "modes/mode_search.h"
@@ -53,11 +54,28 @@ void SetRangeQuietly(QSlider* bar, int min, int max) {
 
 void ModeEditor::Store(const std::function<void(Akcja&)>& change) {
   if (edited_action_ == nullptr) return;
-  Held held(env_.session.actions);
-  change(*edited_action_);
+  user_mode_.Change(user_mode_.IndexOf(edited_action_), change);
+}
+
+size_t ModeEditor::IndexOf(const ControlPair* row) const {
+  size_t i = 0;
+  for (const ControlPair& r : rows_) {
+    if (&r == row) return i;
+    ++i;
+  }
+  return i;
+}
+
+const Akcja& ModeEditor::RuleOf(const ControlPair* row) const {
+  return user_mode_.rule(IndexOf(row));
 }
 
 ControlPair* ModeEditor::AddRuleRow() {
+  user_mode_.AddRule();
+  return AddRowWidgets();
+}
+
+ControlPair* ModeEditor::AddRowWidgets() {
   ControlPair& row = rows_.emplace_back();
   ControlPair* const self = &row;
   const int index = int(rows_.size()) - 1;
@@ -87,11 +105,6 @@ ControlPair* ModeEditor::AddRuleRow() {
                                  cbSelectAction_->height());
   gbUser_->resize(gbUser_->width(), Bottom(row.action_box) + 10);
   row_buttons_->addButton(row.select_button);
-
-  {
-    Held held(env_.session.actions);
-    env_.session.actions.value.push_back(&row.rule);
-  }
 
   // Only the user's own choices run the handlers; selecting items in code runs none.
   QObject::connect(row.action_box, &QComboBox::activated, row.action_box,
@@ -126,28 +139,31 @@ ControlPair* ModeEditor::DeleteRuleRow(ControlPair* row) {
     below->delete_button->move(below->delete_button->x(), top + 3);
     below->select_button->move(below->select_button->x(), top + 3);
   }
-  {
-    Held held(env_.session.actions);
-    std::vector<Akcja*>& actions = env_.session.actions.value;
-    actions.erase(std::remove(actions.begin(), actions.end(), &row->rule), actions.end());
-  }
-  if (edited_action_ == &row->rule) edited_action_ = nullptr;
-  if (current_action_box_ == row->action_box) current_action_box_ = nullptr;
-  if (row_to_remove_ == row) row_to_remove_ = nullptr;
-
-  delete row->reaction_box;
-  delete row->delete_button;
-  delete row->select_button;
-  delete row->action_box;
-  rows_.erase(it);
+  const size_t index = IndexOf(row);
+  if (edited_action_ == &user_mode_.rule(index)) edited_action_ = nullptr;
+  user_mode_.DeleteRule(index);
+  DeleteRowWidgets(it);
 
   if (rows_.empty()) return nullptr;
   gbUser_->resize(gbUser_->width(), Bottom(rows_.back().action_box) + 10);
   return &rows_.back();
 }
 
+void ModeEditor::DeleteRowWidgets(std::list<ControlPair>::iterator row) {
+  if (current_action_box_ == row->action_box) current_action_box_ = nullptr;
+  if (row_to_remove_ == &*row) row_to_remove_ = nullptr;
+  delete row->reaction_box;
+  delete row->delete_button;
+  delete row->select_button;
+  delete row->action_box;
+  rows_.erase(row);
+}
+
+// The rows go, and the mode with them: no rule is left for the reaction engine.
 void ModeEditor::DeleteAllRows() {
-  while (!rows_.empty()) DeleteRuleRow(&rows_.back());
+  edited_action_ = nullptr;
+  while (!rows_.empty()) DeleteRowWidgets(std::prev(rows_.end()));
+  user_mode_.Clear();
 }
 
 ControlPair* ModeEditor::RowOf(const QComboBox* action_box) {
@@ -164,7 +180,7 @@ int ModeEditor::RowTopOnForm(const ControlPair* row) const {
 void ModeEditor::cbUserActionChange(ControlPair* row) {
   current_action_box_ = row->action_box;
   row->select_button->setChecked(true);
-  edited_action_ = &row->rule;
+  edited_action_ = user_mode_.rule_ptr(IndexOf(row));
   const int a = row->action_box->currentIndex();
   const int r = row->reaction_box->currentIndex();
   Store([&](Akcja& rule) {
@@ -175,9 +191,11 @@ void ModeEditor::cbUserActionChange(ControlPair* row) {
 
   ShowActionPanel(nullptr);
   ShowReactionPanel(nullptr);
-  ShowRule(row->rule, r);
+  ShowRule(*edited_action_, r);
 
   if (row == &rows_.back() && a >= 0) AddRuleRow();
+  ShowUserHelp();
+  UpdateLiveValue();
 }
 
 // Puts the rule's stored values into the panels without running their handlers, so that showing
@@ -314,20 +332,33 @@ void ModeEditor::TrackPointTo() {
   }
 }
 
+// A file with n rules gives n + 1 rows, one without rules two empty rows; adding the rows is no
+// change of the mode. A mode that may not be written is shown, its rules working, but not
+// edited.
 void ModeEditor::LoadModeFile(const std::string& name) {
   DeleteAllRows();
-  const ModeFileContents contents = quorvex::LoadModeFile(ModeFilePath(env_.modes_dir, name));
-  for (const Akcja& rule : contents.rules) {
-    ControlPair* row = AddRuleRow();
-    {
-      Held held(env_.session.actions);
-      row->rule = rule;
-    }
+  user_mode_.Load(env_.modes_dir, name);
+  for (size_t i = 0; i < user_mode_.size(); ++i) {
+    const Akcja& rule = user_mode_.rule(i);
+    ControlPair* row = AddRowWidgets();
     row->action_box->setCurrentIndex(rule.action < kActionCount ? rule.action : -1);
     row->reaction_box->setCurrentIndex(rule.reaction < kReactionCount ? rule.reaction : -1);
   }
-  if (contents.rules.empty()) AddRuleRow();
+  if (user_mode_.size() == 0) AddRuleRow();
   AddRuleRow();
+  gbUser_->setEnabled(user_mode_.writable());
+}
+
+void ModeEditor::UpdateLiveValue() {
+  const Session& s = env_.session;
+  const Akcja* rule = edited_action_;
+  const bool axis = rule != nullptr && rule->action >= 0 && rule->action < kFirstKeyAction &&
+                    gbActionAcc_->isVisibleTo(env_.form);
+  const bool streaming = s.started && !s.paused;
+  live_value_->setVisible(axis && streaming);
+  if (!axis || !streaming) return;
+  const int values[] = {s.acc.x, s.acc.y, s.acc.z};
+  live_value_->Show(rule->acc_min, rule->acc_max, values[rule->action]);
 }
 
 }  // namespace quorvex

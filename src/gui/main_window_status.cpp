@@ -115,6 +115,7 @@ void MainWindow::ShowSample(const QString& label) {
   tbX->setValue(session.acc.x);
   tbY->setValue(NegatedForBar(session.acc.y));
   tbZ->setValue(NegatedForBar(session.acc.z));
+  editor->UpdateLiveValue();
 }
 
 void MainWindow::StatusTick() {

@@ -18,7 +18,9 @@
 #include <array>
 #include <string_view>
 
+#include "core/session.h"
 #include "core/vocabularies.h"
+#include "gui/axis_value_bar.h"
 #include "input/command_line.h"
 
 namespace quorvex {
@@ -64,7 +66,8 @@ QButtonGroup* RadioItems(QGroupBox* box, const std::array<std::string_view, N>& 
 
 }  // namespace
 
-ModeEditor::ModeEditor(ModeEditorEnv env) : env_(std::move(env)) {
+ModeEditor::ModeEditor(ModeEditorEnv env)
+    : env_(std::move(env)), user_mode_(env_.session.actions, *env_.writer) {
   if (!env_.run_command) env_.run_command = [](const std::string& text) { RunCommandLine(text); };
   BuildModeList();
   BuildUserGroup();
@@ -104,7 +107,7 @@ void ModeEditor::BuildModeList() {
   QObject::connect(bAddMode_, &QPushButton::clicked, bAddMode_, [this] { bAddModeClick(); });
   Label5_ = Named(new QLabel(QStringLiteral("Label5"), env_.form), "Label5", QRect(0, 0, 44, 14));
   for (const char* name : {"Mouse", "LFS mouse", "User"}) {
-    mode_items_.push_back({NewModeButton(name), nullptr});
+    mode_items_.push_back({NewModeButton(name), nullptr, name});
   }
   {
     // The design's selection, not a change of it.
@@ -147,7 +150,7 @@ void ModeEditor::BuildUserGroup() {
 }
 
 void ModeEditor::BuildActionPanels() {
-  gbActionAcc_ = Panel("gbActionAcc", "Action acceleration", 190, 100);
+  gbActionAcc_ = Panel("gbActionAcc", "Action acceleration", 190, 118);
   Caption(gbActionAcc_, "Work from: ", QRect(8, 18, 66, 14));
   lBeginAcc_ =
       Named(new QLabel(QStringLiteral("-1000"), gbActionAcc_), "lBeginAcc", QRect(76, 18, 50, 14));
@@ -156,6 +159,10 @@ void ModeEditor::BuildActionPanels() {
   lEndAcc_ =
       Named(new QLabel(QStringLiteral("1000"), gbActionAcc_), "lEndAcc", QRect(76, 58, 50, 14));
   tbMaxAcc_ = Bar(gbActionAcc_, "tbMaxAcc", QRect(8, 74, 174, 20), -1000, 1000, 1000);
+  // Under the bars, on their scale: where the phone stands now.
+  live_value_ = Named(new AxisValueBar(gbActionAcc_), "liveValue", QRect(12, 98, 166, 12));
+  live_value_->setToolTip(QStringLiteral("The phone's tilt now, against the range"));
+  live_value_->hide();
 
   gbActionKey_ = Panel("gbActionKey", "Action key", 124, 94);
   rgActionKeyMode_ = Named(new QGroupBox(QStringLiteral("Work on key:"), gbActionKey_),

@@ -3,11 +3,11 @@
 // The user-mode side of the window: the mode list `rgMode` with its "Add" and "-" buttons, the
 // name box and help label, and the rule editor `gbUser` with its rows and floating panels.
 //
-// Everything here runs on the window's thread. The rules live in the rows (ControlPair) and
-// `session.actions` points to them; the reaction thread reads the rules under the lock of
-// `actions`, so every change of a row's rule, and every change of `actions` itself, is made
-// while holding that lock. Reading a rule needs no lock here, since this thread is the only one
-// that writes its stored fields.
+// Everything here runs on the window's thread. The rules belong to the shown user mode
+// (UserMode), which publishes them in `session.actions` for the reaction thread and changes them
+// under that list's guard; the rows (ControlPair) are its view, row k showing rule k. A mode's
+// file is written when the user changed the mode and it is left, never otherwise, and never when
+// it did not read in full (mode_file_kind.h); a save that fails is shown to the user.
 //
 // Controls are placed absolutely on `form`. A widget is never destroyed inside its own signal:
 // a row's "-" only marks the row (`row_to_remove`) and a mode's "-" hands its button over
@@ -18,9 +18,13 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/control_pair.h"
+#include "modes/atomic_file.h"
+#include "modes/mode_file_kind.h"
+#include "modes/user_mode.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -36,6 +40,7 @@ class QString;
 class QWidget;
 
 namespace quorvex {
+class AxisValueBar;
 struct Akcja;
 struct Session;
 
@@ -48,7 +53,14 @@ struct ModeEditorEnv {
   std::function<void(const std::string&)> run_command = {};  // "Test"; empty: RunCommandLine
   std::string modes_dir = {};                                // where the mode files live
   std::function<void()> wake_status_tick = {};  // work for the window's status tick is waiting
-  int mode_list_left = 444;  // where the mode list stands on the form
+  // A failed save or delete, named with its file and reason; empty: a non-blocking message box.
+  std::function<void(const std::string&)> show_error = {};
+  // A yes-or-no question whose yes runs `yes`; empty: a non-blocking message box.
+  std::function<void(const std::string& question, std::function<void()> yes)> confirm = {};
+  // Why a file of the mode folder is not listed; empty: not said.
+  std::function<void(std::string_view)> report = {};
+  const FileWriter* writer = &SystemFileWriter();  // how mode files are written
+  int mode_list_left = 444;                        // where the mode list stands on the form
   int mode_list_top = 4;
 };
 
@@ -72,9 +84,15 @@ class ModeEditor {
   // Selects item `index` (past the end: the last; below 0: "Mouse") and runs rgModeClick when
   // the selection changes, as a selection by the user would.
   void SelectMode(int index);
+  // The mode saved in conf.ini: the item named `name`, or "Mouse" when no item has that name any
+  // more; by `index` alone when no name was saved.
+  void SelectSavedMode(int index, const std::string& name);
+  // Shows the selected mode, once per selection: run again for the mode already shown, it only
+  // saves that mode's changes.
   void rgModeClick();
   void bAddModeClick();
-  void bDeleteModeClick(int index);  // the "-" of item `index` (>= 2)
+  // The "-" of item `index` (>= 2): asks, and deletes the mode if the answer is yes.
+  void bDeleteModeClick(int index);
   void eModeNameChange();
   void ShowModePanel(QWidget* panel);
 
@@ -96,8 +114,12 @@ class ModeEditor {
   void FreePendingButton();
   // A row or a button waits for removal, or "Point to" is tracking the pointer.
   bool NeedsStatusTick() const;
+  // The latest sample against the edited axis rule's range, while the phone streams.
+  void UpdateLiveValue();
 
   const std::list<ControlPair>& rows() const { return rows_; }
+  const UserMode& user_mode() const { return user_mode_; }
+  const Akcja& RuleOf(const ControlPair* row) const;
   const Akcja* edited_action() const { return edited_action_; }
 
   QWidget* mode_panel() const { return mode_panel_; }
@@ -114,6 +136,8 @@ class ModeEditor {
   struct ModeItem {
     QRadioButton* button;
     QPushButton* delete_button;  // null for the built-in modes and the placeholder
+    std::string name;            // the button shows it with the mark of its kind
+    ModeFileKind kind = ModeFileKind::kWhole;
   };
 
   void BuildModeList();
@@ -124,15 +148,21 @@ class ModeEditor {
   void ConnectPanels();
   QGroupBox* Panel(const char* name, const char* caption, int width, int height);
 
-  QRadioButton* NewModeButton(const std::string& name);
+  QRadioButton* NewModeButton(const std::string& text);
   void PlaceModeItems();
   void SaveShownMode();
+  void DeleteMode(const QPushButton* delete_button);
+  void ShowError(const std::string& text);
+  void ShowUserHelp();
   bool ModeNameTaken(const std::string& name) const;
   void MarkModeName(const QString& problem);
-  bool SaveModeFile(const std::string& name);  // false: the file could not be written
   void LoadModeFile(const std::string& name);
+  // The controls of a new last row, for the rule of the same index.
+  ControlPair* AddRowWidgets();
+  void DeleteRowWidgets(std::list<ControlPair>::iterator row);
 
   ControlPair* RowOf(const QComboBox* action_box);
+  size_t IndexOf(const ControlPair* row) const;
   int RowTopOnForm(const ControlPair* row) const;
   void ShowRule(const Akcja& rule, int reaction);
   // Changes a stored field of the edited rule under the lock of `actions`; nothing without one.
@@ -156,6 +186,8 @@ class ModeEditor {
   void InstallKeyCapture();
 
   ModeEditorEnv env_;
+  UserMode user_mode_;
+  int displayed_mode_ = -1;  // the item whose panel is shown; -1 before the first selection
 
   // The mode list.
   QGroupBox* rgMode_;
@@ -189,6 +221,7 @@ class ModeEditor {
   QLabel* lBeginAcc_;
   QSlider* tbMaxAcc_;
   QLabel* lEndAcc_;
+  AxisValueBar* live_value_;
   QGroupBox* gbActionKey_;
   QGroupBox* rgActionKeyMode_;
   QButtonGroup* rgActionKeyModeButtons_;

@@ -1,10 +1,12 @@
-// The mode list: selecting, adding, deleting and renaming modes. A user mode's rules reach its
-// file whenever the mode is left; a rename reaches the file name at the same moment.
+// The mode list: selecting, adding, deleting and renaming modes. A user mode's changes reach its
+// file when the mode is left; a rename reaches the file name at the same moment. A mode that may
+// not be written shows the mark of its kind after its name.
 
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "core/session.h"
 #include "gui/mode_editor.h"
 #include "modes/mode_file.h"
+#include "modes/mode_file_kind.h"
 #include "modes/mode_name.h"
 #include "modes/mode_search.h"
 
@@ -31,19 +34,35 @@ const char kLfsHelp[] =
     "Live For Speed    mouse mode.\nSet 'W' accelerattion\n       'S' breaks\nTurn on mouse "
     "steering";
 
+const char kNewUserModeHelp[] =
+    "A new user mode: each row joins an action on the phone\nto a reaction on the PC. Pick "
+    "the action in the left list\n(a key, or a tilt of an axis) and the reaction in the "
+    "right\none; its settings then show beside the rules.\nA tilt acts between \"Work from\" "
+    "and \"Work to\";\nthe bar below them shows the phone's tilt now.";
+
 QString Text(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-void RemoveFile(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
+QString ItemText(const std::string& name, ModeFileKind kind) {
+  return Text(name + std::string(ModeMark(kind)));
+}
+
+// A message box that does not hold up the window's loop (and with it the connection).
+void OpenMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                 QMessageBox::StandardButtons buttons, std::function<void()> yes) {
+  auto* box = new QMessageBox(icon, QStringLiteral("Quorvex"), text, buttons, parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  if (yes) {
+    QObject::connect(box, &QMessageBox::accepted, box, [yes = std::move(yes)] { yes(); });
+  }
+  box->open();
 }
 
 }  // namespace
 
-QRadioButton* ModeEditor::NewModeButton(const std::string& name) {
-  auto* button = new QRadioButton(Text(name), rgMode_);
+QRadioButton* ModeEditor::NewModeButton(const std::string& text) {
+  auto* button = new QRadioButton(Text(text), rgMode_);
   button->setObjectName(QStringLiteral("rgMode") + QString::number(mode_items_.size()));
   rgModeButtons_->addButton(button);
   // A change of the selection, by the user or in code, runs the selection handler once.
@@ -74,7 +93,8 @@ void ModeEditor::RemovePlaceholder() {
 }
 
 void ModeEditor::AddModeToList(const std::string& name) {
-  QRadioButton* button = NewModeButton(name);
+  const ModeFileKind kind = ReadModeFile(ModeFilePath(env_.modes_dir, name)).kind;
+  QRadioButton* button = NewModeButton(ItemText(name, kind).toStdString());
   const int n = int(mode_items_.size()) + 1;
   const QRect list = rgMode_->geometry();
   auto* del = new QPushButton(QStringLiteral("-"), env_.form);
@@ -87,7 +107,7 @@ void ModeEditor::AddModeToList(const std::string& name) {
       if (mode_items_[i].delete_button == del) return bDeleteModeClick(int(i));
     }
   });
-  mode_items_.push_back({button, del});
+  mode_items_.push_back({button, del, name, kind});
   PlaceModeItems();
   del->show();
   del->raise();
@@ -99,7 +119,7 @@ int ModeEditor::ModeCount() const {
 
 std::string ModeEditor::ModeName(int index) const {
   if (index < 0 || index >= ModeCount()) return {};
-  return mode_items_[index].button->text().toStdString();
+  return mode_items_[index].name;
 }
 
 int ModeEditor::SelectedMode() const {
@@ -115,24 +135,31 @@ void ModeEditor::SelectMode(int index) {
   mode_items_[index].button->setChecked(true);
 }
 
-// The shown user mode to its file: under its new name when it got one. The file of the old name
-// goes only once the rules are safe under the new one.
-void ModeEditor::SaveShownMode() {
-  Session& s = env_.session;
-  if (s.prev_mode < 2) return;
-  const std::string shown = ModeName(s.prev_mode);
-  if (!SaveModeFile(shown)) return;
-  if (!s.prev_mode_name.empty() && s.prev_mode_name != shown) {
-    RemoveFile(ModeFilePath(env_.modes_dir, s.prev_mode_name));
+void ModeEditor::SelectSavedMode(int index, const std::string& name) {
+  if (name.empty()) return SelectMode(index);
+  for (int i = 0; i < ModeCount(); ++i) {
+    if (ModeName(i) == name) return SelectMode(i);
   }
-  s.prev_mode_name = shown;
+  SelectMode(0);
+}
+
+void ModeEditor::ShowError(const std::string& text) {
+  if (env_.show_error) return env_.show_error(text);
+  OpenMessage(env_.form, QMessageBox::Critical, Text(text), QMessageBox::Ok, {});
+}
+
+// The shown user mode's changes to its file, under its new name when it got one.
+void ModeEditor::SaveShownMode() {
+  if (SaveResult saved = user_mode_.Save(); !saved) ShowError(saved.error->Text());
+  if (user_mode_.loaded()) env_.session.prev_mode_name = user_mode_.name();
 }
 
 void ModeEditor::rgModeClick() {
   Session& s = env_.session;
-  SaveShownMode();
-
   const int mode = std::max(0, SelectedMode());
+  SaveShownMode();
+  if (mode == displayed_mode_) return;
+
   s.mode = mode;
   const std::string name = ModeName(mode);
   lHelp_->clear();
@@ -151,6 +178,7 @@ void ModeEditor::rgModeClick() {
   } else {
     ShowModePanel(gbUser_);
     LoadModeFile(name);
+    ShowUserHelp();
   }
   lHelp_->adjustSize();
 
@@ -161,10 +189,26 @@ void ModeEditor::rgModeClick() {
     eModeName_->move(panel.x() + 1, panel.y() - eModeName_->height() + 5);
   }
   eModeName_->setVisible(mode >= 2);
+  eModeName_->setEnabled(mode >= 2 && user_mode_.writable());
   eModeName_->raise();
 
   s.prev_mode_name = name;
   s.prev_mode = mode;
+  displayed_mode_ = mode;
+}
+
+// A user mode without a rule yet says how one is made, below the rule group.
+void ModeEditor::ShowUserHelp() {
+  if (env_.session.mode < 2) return;
+  bool any_rule = false;
+  for (size_t i = 0; i < user_mode_.size(); ++i) any_rule |= user_mode_.rule(i).action >= 0;
+  if (any_rule || !user_mode_.writable()) {
+    lHelp_->clear();
+    return;
+  }
+  lHelp_->setText(QString::fromLatin1(kNewUserModeHelp));
+  lHelp_->adjustSize();
+  lHelp_->move(gbUser_->x(), gbUser_->y() + gbUser_->height() + 4);
 }
 
 void ModeEditor::ShowModePanel(QWidget* panel) {
@@ -188,9 +232,9 @@ bool ModeEditor::ModeNameTaken(const std::string& name) const {
   }
   // A file of that name that no item shows would be overwritten all the same; the shown mode's
   // own file is the exception.
+  const std::string path = ModeFilePath(env_.modes_dir, name);
   std::error_code ec;
-  return name != env_.session.prev_mode_name &&
-         std::filesystem::exists(ModeFilePath(env_.modes_dir, name), ec);
+  return path != user_mode_.file_path() && std::filesystem::exists(path, ec);
 }
 
 void ModeEditor::eModeNameChange() {
@@ -203,7 +247,9 @@ void ModeEditor::eModeNameChange() {
   }
   if (ModeNameTaken(name)) return MarkModeName(QStringLiteral("Another mode has this name."));
   MarkModeName({});
-  mode_items_[mode].button->setText(Text(name));
+  mode_items_[mode].name = name;
+  mode_items_[mode].button->setText(ItemText(name, mode_items_[mode].kind));
+  user_mode_.Rename(name);
 }
 
 // An empty problem clears the mark.
@@ -219,29 +265,42 @@ void ModeEditor::bAddModeClick() {
   for (int n = 1;; ++n) {
     name = "User" + std::to_string(n);
     std::error_code ec;
-    const bool listed = std::any_of(mode_items_.begin(), mode_items_.end(), [&](const ModeItem& m) {
-      return m.button->text() == Text(name);
-    });
+    const bool listed = std::any_of(mode_items_.begin(), mode_items_.end(),
+                                    [&](const ModeItem& m) { return m.name == name; });
     if (!listed && !std::filesystem::exists(ModeFilePath(env_.modes_dir, name), ec)) break;
   }
+  // The new mode starts as a copy of the rules in the editor; it is listed once its file is.
+  SaveResult saved = MakeFolder(env_.modes_dir);
+  if (saved) saved = user_mode_.SaveCopy(ModeFilePath(env_.modes_dir, name));
+  if (!saved) return ShowError(saved.error->Text());
   AddModeToList(name);
-  SaveModeFile(name);
 }
 
 void ModeEditor::bDeleteModeClick(int i) {
-  Session& s = env_.session;
   if (i < 2 || i >= ModeCount()) return;
+  const QPushButton* button = mode_items_[i].delete_button;
+  const std::string question = "Delete the mode \"" + ModeName(i) + "\" and its file?";
+  // The answer may come after other changes of the list: it finds its item by its button.
+  std::function<void()> yes = [this, button] { DeleteMode(button); };
+  if (env_.confirm) return env_.confirm(question, std::move(yes));
+  OpenMessage(env_.form, QMessageBox::Question, Text(question), QMessageBox::Yes | QMessageBox::No,
+              std::move(yes));
+}
+
+void ModeEditor::DeleteMode(const QPushButton* delete_button) {
+  int i = 2;
+  while (i < ModeCount() && mode_items_[i].delete_button != delete_button) ++i;
+  if (i >= ModeCount()) return;
+  Session& s = env_.session;
+  const bool shown = displayed_mode_ == i;
   // The shown mode keeps its edits: it is saved before another mode is taken off the list.
-  if (s.prev_mode != i) SaveShownMode();
-  RemoveFile(ModeFilePath(env_.modes_dir, ModeName(i)));
-  // A shown mode renamed since it was shown still has its file under the old name.
-  if (s.prev_mode == i && !s.prev_mode_name.empty()) {
-    RemoveFile(ModeFilePath(env_.modes_dir, s.prev_mode_name));
-  }
-  s.prev_mode = i - 1;
-  s.prev_mode_name = ModeName(i - 1);
-  if (i - 1 >= 2) LoadModeFile(ModeName(i - 1));
-  SelectMode(i - 1);
+  if (!shown) SaveShownMode();
+  // The rules in the editor are the deleted mode's when it is shown, or was the last one shown.
+  const bool in_editor = shown || (user_mode_.loaded() && user_mode_.name() == ModeName(i));
+  const SaveResult removed =
+      in_editor ? user_mode_.Delete() : RemoveModeFile(env_.modes_dir, ModeName(i));
+  if (!removed) return ShowError(removed.error->Text());
+  if (in_editor) DeleteAllRows();
 
   QPushButton* button = mode_items_[i].delete_button;
   delete mode_items_[i].button;
@@ -251,6 +310,12 @@ void ModeEditor::bDeleteModeClick(int i) {
     del->move(del->x(), del->y() - kItemPitch);
   }
   PlaceModeItems();
+  if (displayed_mode_ >= i) displayed_mode_ = shown ? -1 : displayed_mode_ - 1;
+  s.prev_mode = std::max(0, displayed_mode_);
+
+  // The mode before the deleted one is shown, from its file.
+  SelectMode(i - 1);
+  if (displayed_mode_ != i - 1) rgModeClick();
 
   // Destroyed by the next status tick, never inside its own click.
   button->hide();
@@ -262,13 +327,6 @@ void ModeEditor::bDeleteModeClick(int i) {
 void ModeEditor::FreePendingButton() {
   delete button_to_free_;
   button_to_free_ = nullptr;
-}
-
-bool ModeEditor::SaveModeFile(const std::string& name) {
-  if (rows_.empty()) AddRuleRow();
-  std::vector<const Akcja*> rules;
-  for (auto it = rows_.begin(); it != std::prev(rows_.end()); ++it) rules.push_back(&it->rule);
-  return quorvex::SaveModeFile(ModeFilePath(env_.modes_dir, name), rules);
 }
 
 }  // namespace quorvex

@@ -169,8 +169,8 @@ std::optional<IniFile> LoadIniFile(const std::string& path) {
   return std::nullopt;
 }
 
-bool SaveIniFile(const std::string& path, const IniFile& ini) {
-  return WriteTextFile(path, IniText(ini));
+SaveResult SaveIniFile(const std::string& path, const IniFile& ini, const FileWriter& writer) {
+  return SaveFileAtomically(path, IniText(ini), writer);
 }
 
 std::string ReadIniString(const std::string& path, std::string_view section, std::string_view key,
@@ -181,12 +181,12 @@ std::string ReadIniString(const std::string& path, std::string_view section, std
   return value ? *value : std::string(def);
 }
 
-bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view value) {
+SaveResult WriteIniString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view value, const FileWriter& writer) {
   auto ini = LoadIniFile(path);
-  if (!ini) return false;
+  if (!ini) return {SaveError{path, "it exists but cannot be read"}};
   IniSet(*ini, section, key, value);
-  return SaveIniFile(path, *ini);
+  return SaveIniFile(path, *ini, writer);
 }
 
 }  // namespace quorvex

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "modes/atomic_file.h"
+
 namespace quorvex {
 
 struct IniFile {
@@ -32,13 +34,15 @@ void IniSet(IniFile& ini, std::string_view section, std::string_view key, std::s
 // key is missing.
 std::string ReadIniString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view def);
-// One key into a file, created when missing; false when the file cannot be read or written.
-bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view value);
+// One key into a file, created when missing; an error when the file cannot be read or written.
+SaveResult WriteIniString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view value, const FileWriter& writer = SystemFileWriter());
 
 // A whole file for several reads or writes; a missing file is an empty one. Nothing when the
 // file exists but cannot be read, so that a later save cannot wipe what it could not see.
 std::optional<IniFile> LoadIniFile(const std::string& path);
-bool SaveIniFile(const std::string& path, const IniFile& ini);
+// Saved atomically (atomic_file.h).
+SaveResult SaveIniFile(const std::string& path, const IniFile& ini,
+                       const FileWriter& writer = SystemFileWriter());
 
 }  // namespace quorvex

@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "modes/text_file.h"
+#include "modes/mode_file_kind.h"
 
 namespace quorvex {
 
@@ -25,6 +25,12 @@ uint8_t ShiftFromFile(int32_t sum) {
                               (sum & kFileShift ? kMemShift : 0));
 }
 
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -38,9 +44,13 @@ struct Cursor {
   void SkipBlanks() {
     while (at < text.size() && IsBlank(text[at])) ++at;
   }
+  // Keys match in any letter case, as editors and other platforms may write them.
   bool Literal(std::string_view lit) {
     SkipBlanks();
-    if (text.substr(at, lit.size()) != lit) return false;
+    if (text.size() - at < lit.size()) return false;
+    for (size_t i = 0; i < lit.size(); ++i) {
+      if (Lower(text[at + i]) != Lower(lit[i])) return false;
+    }
     at += lit.size();
     return true;
   }
@@ -150,26 +160,40 @@ std::string ModeFileText(const std::vector<const Akcja*>& rules) {
   return out;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+bool StartsAsModeFile(std::string_view text) {
+  Cursor c{WithoutByteOrderMark(text)};
+  return c.Literal("count:");
+}
+
 ModeFileContents ParseModeFile(std::string_view text) {
   ModeFileContents contents;
-  Cursor c{text};
+  Cursor c{WithoutByteOrderMark(text)};
   int32_t count = 0;
   if (!c.Literal("count:") || !ReadField(c, "", count)) return contents;
+  contents.over_cap = count > kMaxModeRules;
   contents.count = std::clamp(count, 0, kMaxModeRules);
   contents.rules.resize(static_cast<size_t>(contents.count));
-  for (Akcja& rule : contents.rules) {
-    if (!ReadRule(c, rule)) break;
-  }
+  size_t read = 0;
+  while (read < contents.rules.size() && ReadRule(c, contents.rules[read])) ++read;
+  c.SkipBlanks();
+  // A mode past the cap has more text after the rules kept; any other has only blanks left.
+  contents.whole =
+      count >= 0 && read == contents.rules.size() && (contents.over_cap || c.at == c.text.size());
   return contents;
 }
 
-bool SaveModeFile(const std::string& path, const std::vector<const Akcja*>& rules) {
-  return WriteTextFile(path, ModeFileText(rules));
+SaveResult SaveModeFile(const std::string& path, const std::vector<const Akcja*>& rules,
+                        const FileWriter& writer) {
+  return SaveFileAtomically(path, ModeFileText(rules), writer);
 }
 
 ModeFileContents LoadModeFile(const std::string& path) {
-  const auto text = ReadTextFile(path);
-  return text ? ParseModeFile(*text) : ModeFileContents{};
+  return ReadModeFile(path).contents;
 }
 
 }  // namespace quorvex

@@ -45,6 +45,7 @@ Settings ReadSettings(const IniFile& ini) {
   }
   s.pause_on = ReadInt(ini, "pause_on", s.pause_on);
   s.count = ReadInt(ini, "count", s.count);
+  s.mode_name = IniGet(ini, kSettingsSection, "mode_name").value_or("");
   return s;
 }
 
@@ -69,13 +70,17 @@ void WriteSettings(IniFile& ini, const Settings& s) {
   put("pause_key", s.pause_key == 0 ? std::string() : std::string(1, char(s.pause_key)));
   put("pause_on", std::to_string(s.pause_on));
   put("count", std::to_string(s.count));
+  put("mode_name", s.mode_name);
 }
 
-bool SaveSettingsFile(const std::string& path, const Settings& s) {
+SaveResult SaveSettingsFile(const std::string& path, const Settings& s, const FileWriter& writer) {
   auto ini = LoadIniFile(path);
-  if (!ini) return false;
+  if (!ini) return {SaveError{path, "it exists but cannot be read"}};
+  if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty()) {
+    if (SaveResult made = MakeFolder(parent.string()); !made) return made;
+  }
   WriteSettings(*ini, s);
-  return SaveIniFile(path, *ini);
+  return SaveIniFile(path, *ini, writer);
 }
 
 std::string ConfIniPath() {
@@ -92,7 +97,7 @@ std::string ReadLastPort(const std::string& conf_ini_path) {
   return ReadIniString(conf_ini_path, kSettingsSection, "last_port", "");
 }
 
-bool WriteLastPort(const std::string& conf_ini_path, const std::string& port) {
+SaveResult WriteLastPort(const std::string& conf_ini_path, const std::string& port) {
   return WriteIniString(conf_ini_path, kSettingsSection, "last_port", port);
 }
 

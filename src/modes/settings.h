@@ -1,7 +1,7 @@
 #pragma once
 
-// The general settings kept in section "Main" of "conf.ini" beside the program. Read once at
-// start-up and written once at shut-down; the window applies them to its controls.
+// The general settings kept in section "Main" of "conf.ini" (paths.h says where it is). Read
+// once at start-up and written once at shut-down; the window applies them to its controls.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +24,7 @@ struct Settings {
   uint8_t pause_key = 'P';  // code of the pause key's character; 0: none
   int32_t pause_on = 0;     // item of the pause-key list
   int32_t count = 0;        // number of user modes when saved; read and not used
+  std::string mode_name;    // name of the mode shown, so that a changed list finds it again
   bool operator==(const Settings&) const = default;
 };
 
@@ -32,17 +33,23 @@ inline constexpr const char* kSettingsSection = "Main";
 // Every key with its default when the section or the key is missing; an integer that is not a
 // number reads as its default.
 Settings ReadSettings(const IniFile& ini);
-// Sets the twelve keys in their order.
+// Sets the thirteen keys in their order.
 void WriteSettings(IniFile& ini, const Settings& settings);
 
 // ReadSettings of the file; every default when it is missing or cannot be read.
 Settings LoadSettingsFile(const std::string& path);
-// Writes the twelve keys in their order, keeping every other line of the file. False, and the
-// file untouched, when it exists but cannot be read, or when it cannot be written.
-bool SaveSettingsFile(const std::string& path, const Settings& settings);
+// Writes the thirteen keys in their order, keeping every other line of the file, atomically, and
+// makes the file's folder when missing. An
+// error, and the file untouched, when it exists but cannot be read, or when it cannot be written.
+SaveResult SaveSettingsFile(const std::string& path, const Settings& settings,
+                            const FileWriter& writer = SystemFileWriter());
 
 // "conf.ini" in the folder of the running program.
 std::string ConfIniPath();
+
+// The conf.ini key that remembers that the modes of the working folder were offered for moving
+// into the mode folder, so the question comes once.
+inline constexpr const char* kOldModesOfferedKey = "old_modes_offered";
 
 // The paths and glob patterns of the key "ports" (section "Main"), which lists ports that are not
 // found by their device names, such as a pty; none when the file, the section or the key is
@@ -54,6 +61,6 @@ std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path);
 std::string ReadLastPort(const std::string& conf_ini_path);
 // Writes it in place, keeping every other line of the file; false when the file cannot be read
 // or written.
-bool WriteLastPort(const std::string& conf_ini_path, const std::string& port);
+SaveResult WriteLastPort(const std::string& conf_ini_path, const std::string& port);
 
 }  // namespace quorvex

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "modes/atomic_file.h"
+
 namespace quorvex {
 
 namespace {
@@ -28,11 +30,7 @@ std::optional<std::string> ReadTextFile(const std::string& path) {
 }
 
 bool WriteTextFile(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  return written && closed;
+  return bool(SaveFileAtomically(path, bytes));
 }
 
 }  // namespace quorvex

@@ -9,7 +9,7 @@ namespace quorvex {
 
 // The file's bytes, or nothing when it cannot be opened or read.
 std::optional<std::string> ReadTextFile(const std::string& path);
-// Creates or truncates the file and writes the bytes; false when any step fails.
+// Saves the bytes as the file, atomically (atomic_file.h); false when any step fails.
 bool WriteTextFile(const std::string& path, const std::string& bytes);
 
 }  // namespace quorvex

@@ -234,7 +234,7 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
     const QString caption = QString::fromStdString(KeyCaptionText(uint16_t(rules[i].vk), 0));
     ASSERT_TRUE(WaitFor(10000, [&] { return key_box->text() == caption; }))
         << key_box->text().toStdString();
-    EXPECT_EQ(row->rule.reaction_key, rules[i].vk);
+    EXPECT_EQ(form_->editor->RuleOf(row).reaction_key, rules[i].vk);
   }
   // Picking in the empty last row appended a new one each time.
   EXPECT_EQ(Rows().size(), 3u);
@@ -254,7 +254,7 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   // Shown again, the rules come from the file.
   ClickMode(QStringLiteral("User1"));
   ASSERT_EQ(Rows().size(), 3u);
-  EXPECT_EQ(Rows()[0]->rule.reaction_key, kVkF5);
+  EXPECT_EQ(form_->editor->RuleOf(Rows()[0]).reaction_key, kVkF5);
 
   // The window found the phone and started its script, which waits paused; "Start" resumes it.
   ASSERT_TRUE(WaitFor(30000, [&] { return Screen().find("PAUSE") != std::string::npos; }))

@@ -4,6 +4,7 @@
 #include "gui/mode_editor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,17 +19,22 @@
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "core/session.h"
 #include "core/vocabularies.h"
+#include "gui/axis_value_bar.h"
 #include "input/reaction_engine.h"
 #include "modes/key_names.h"
 #include "modes/mode_file.h"
 #include "modes/mode_search.h"
+#include "modes/text_file.h"
 #include "support/recording_backend.h"
 #include "support/temp_dir.h"
 
@@ -98,6 +104,12 @@ class ModeEditorTest : public ::testing::Test {
     env.right_button_down = [this] { return right_button; };
     env.run_command = [this](const std::string& text) { commands.push_back(text); };
     env.modes_dir = dir.path.string();
+    env.show_error = [this](const std::string& text) { errors.push_back(text); };
+    env.confirm = [this](const std::string& question, std::function<void()> yes) {
+      questions.push_back(question);
+      if (answer_yes) yes();
+    };
+    env.writer = &writer;
     editor = std::make_unique<ModeEditor>(std::move(env));
     editor->RemovePlaceholder();
     for (const std::string& name : FindModeNames(dir.path.string())) editor->AddModeToList(name);
@@ -172,10 +184,11 @@ class ModeEditorTest : public ::testing::Test {
   }
   void SelectRow(ControlPair* row) { row->select_button->click(); }
 
-  std::vector<Akcja*> Actions() {
+  std::vector<const Akcja*> Actions() {
     Held held(session.actions);
-    return session.actions.value;
+    return {session.actions.value.begin(), session.actions.value.end()};
   }
+  const Akcja& RuleOf(const ControlPair* row) { return editor->RuleOf(row); }
 
   QWidget* Shown(const char* name) {
     QWidget* w = Find<QWidget>(name);
@@ -194,6 +207,10 @@ class ModeEditorTest : public ::testing::Test {
   int pointer_x = 0, pointer_y = 0;
   bool right_button = false;
   std::vector<std::string> commands;
+  std::vector<std::string> errors;     // the messages of failed saves
+  std::vector<std::string> questions;  // what the user was asked
+  bool answer_yes = true;
+  FileWriter writer = SystemFileWriter();
 };
 
 // --- The mode list.
@@ -403,8 +420,8 @@ TEST_F(ModeEditorTest, DeletingTheSelectedMode) {
   EXPECT_EQ(session.mode, 2);
   std::vector<ControlPair*> rows = Rows();
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(Stored(rows[0]->rule), Stored(Rule(4, 5)));
-  EXPECT_EQ(Stored(rows[1]->rule), Stored(Rule(0, 8)));
+  EXPECT_EQ(Stored(RuleOf(rows[0])), Stored(Rule(4, 5)));
+  EXPECT_EQ(Stored(RuleOf(rows[1])), Stored(Rule(0, 8)));
   EXPECT_EQ(rows[0]->action_box->currentIndex(), 4);
   EXPECT_EQ(rows[1]->reaction_box->currentIndex(), 8);
   EXPECT_EQ(ReadMode("B").size(), 2u);
@@ -472,7 +489,7 @@ TEST_F(ModeEditorTest, PickingAnActionAppendsARowOnlyInTheLastRow) {
   ASSERT_EQ(rows.size(), 2u);
   PickAction(rows[1], "AccY");
   ASSERT_EQ(Rows().size(), 3u);
-  EXPECT_EQ(rows[1]->rule.action_key, 301);
+  EXPECT_EQ(RuleOf(rows[1]).action_key, 301);
   EXPECT_EQ(Rows()[2]->action_box->y(),
             rows[1]->action_box->y() + rows[1]->action_box->height() + 2);
   const struct {
@@ -481,16 +498,16 @@ TEST_F(ModeEditorTest, PickingAnActionAppendsARowOnlyInTheLastRow) {
   } codes[] = {{"KeyBackspace", 1}, {"KeyGallery", 186}, {"AccZ", 302}, {"KeyStart", 42}};
   for (const auto& c : codes) {
     PickAction(rows[0], c.action);
-    EXPECT_EQ(rows[0]->rule.action_key, c.code) << c.action;
-    EXPECT_EQ(rows[0]->rule.action, ActionIndex(c.action));
+    EXPECT_EQ(RuleOf(rows[0]).action_key, c.code) << c.action;
+    EXPECT_EQ(RuleOf(rows[0]).action, ActionIndex(c.action));
   }
   EXPECT_EQ(Rows().size(), 3u) << "a middle row appends nothing";
-  EXPECT_EQ(editor->edited_action(), &rows[0]->rule);
+  EXPECT_EQ(editor->edited_action(), &RuleOf(rows[0]));
   EXPECT_TRUE(rows[0]->select_button->isChecked());
   EXPECT_FALSE(rows[1]->select_button->isChecked());
   // Every row's rule, the empty one included, is a rule of the engine's list, in row order.
-  std::vector<Akcja*> expected;
-  for (ControlPair* r : Rows()) expected.push_back(&r->rule);
+  std::vector<const Akcja*> expected;
+  for (ControlPair* r : Rows()) expected.push_back(&RuleOf(r));
   EXPECT_EQ(Actions(), expected);
 }
 
@@ -534,7 +551,7 @@ TEST_F(ModeEditorTest, PanelsOfTheSelectedRule) {
 
   // Key mode "Down" is stored as -1 and shown again as the third item.
   Find<QRadioButton>("rgActionKeyMode2")->click();
-  EXPECT_EQ(key_row->rule.action_updown, -1);
+  EXPECT_EQ(RuleOf(key_row).action_updown, -1);
   SelectRow(row);
   SelectRow(key_row);
   EXPECT_TRUE(Find<QRadioButton>("rgActionKeyMode2")->isChecked());
@@ -558,12 +575,12 @@ TEST_F(ModeEditorTest, WheelAmountOfThreeIsStoredAs360AndShownAgain) {
   QSlider* bar = Find<QSlider>("tbRMouseWheel");
   bar->setValue(-3);
   EXPECT_EQ(Find<QLabel>("lRMouseWheel")->text(), QStringLiteral("3"));
-  EXPECT_EQ(row->rule.r_mouse_move_x, 360);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_x, 360);
   PickAction(Rows()[1], "Key4");
   bar->setValue(5);  // the other rule's wheel, not this one
   SelectRow(row);
   EXPECT_EQ(Find<QLabel>("lRMouseWheel")->text(), QStringLiteral("3"));
-  EXPECT_EQ(row->rule.r_mouse_move_x, 360);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_x, 360);
   EXPECT_EQ(bar->value(), -3);
 }
 
@@ -581,8 +598,8 @@ TEST_F(ModeEditorTest, MoveByBarIsCubic) {
   for (const auto& c : cases) {
     x->setValue(c.position);
     y->setValue(-c.position);
-    EXPECT_EQ(row->rule.r_mouse_move_x, c.step) << c.position;
-    EXPECT_EQ(row->rule.r_mouse_move_y, -c.step) << c.position;
+    EXPECT_EQ(RuleOf(row).r_mouse_move_x, c.step) << c.position;
+    EXPECT_EQ(RuleOf(row).r_mouse_move_y, -c.step) << c.position;
     EXPECT_EQ(Find<QLabel>("lRMouseMoveX")->text(), QString::number(c.step));
   }
 }
@@ -617,7 +634,7 @@ TEST_F(ModeEditorTest, SelectingRulesNeverChangesWhatTheyStore) {
     for (size_t i = 0; i < rules.size(); ++i) {
       SelectRow(rows[i]);
       for (size_t k = 0; k < rules.size(); ++k) {
-        ASSERT_EQ(Stored(rows[k]->rule), Stored(rules[k]))
+        ASSERT_EQ(Stored(RuleOf(rows[k])), Stored(rules[k]))
             << "row " << k << " after selecting " << i;
       }
     }
@@ -638,14 +655,14 @@ TEST_F(ModeEditorTest, ShowingClampsOnlyValuesOutsideAControlsRange) {
   Start(2);
   std::vector<ControlPair*> rows = Rows();
   SelectRow(rows[0]);
-  EXPECT_EQ(rows[0]->rule.r_mouse_move_x, 1920);
-  EXPECT_EQ(rows[0]->rule.r_mouse_move_y, 20);
+  EXPECT_EQ(RuleOf(rows[0]).r_mouse_move_x, 1920);
+  EXPECT_EQ(RuleOf(rows[0]).r_mouse_move_y, 20);
   SelectRow(rows[1]);
-  EXPECT_EQ(rows[1]->rule.reaction_tempo, 1);
+  EXPECT_EQ(RuleOf(rows[1]).reaction_tempo, 1);
   SelectRow(rows[2]);
-  EXPECT_EQ(rows[2]->rule.acc_min, -1000);
-  EXPECT_EQ(rows[2]->rule.acc_speed, 10);
-  EXPECT_EQ(rows[2]->rule.reaction_follow, 0);
+  EXPECT_EQ(RuleOf(rows[2]).acc_min, -1000);
+  EXPECT_EQ(RuleOf(rows[2]).acc_speed, 10);
+  EXPECT_EQ(RuleOf(rows[2]).reaction_follow, 0);
 }
 
 TEST_F(ModeEditorTest, PanelControlsStoreIntoTheEditedRule) {
@@ -657,11 +674,11 @@ TEST_F(ModeEditorTest, PanelControlsStoreIntoTheEditedRule) {
   Find<QSlider>("tbMaxAcc")->setValue(400);
   EXPECT_EQ(Find<QLabel>("lRAccRepeat")->text(), QStringLiteral("Repeat = 23 * acc"));
   Find<QSlider>("tbRAccRepeat")->setValue(7);
-  EXPECT_EQ(row->rule.acc_min, -250);
-  EXPECT_EQ(row->rule.acc_max, 400);
+  EXPECT_EQ(RuleOf(row).acc_min, -250);
+  EXPECT_EQ(RuleOf(row).acc_max, 400);
   EXPECT_EQ(Find<QLabel>("lBeginAcc")->text(), QStringLiteral("-250"));
-  EXPECT_EQ(row->rule.acc_speed, 7);
-  EXPECT_EQ(row->rule.reaction_follow, 1);
+  EXPECT_EQ(RuleOf(row).acc_speed, 7);
+  EXPECT_EQ(RuleOf(row).reaction_follow, 1);
   EXPECT_EQ(Find<QLabel>("lRAccRepeat")->text(), QStringLiteral("Repeat tempo= 7 * acc"));
 
   ControlPair* key = Rows()[1];
@@ -671,31 +688,31 @@ TEST_F(ModeEditorTest, PanelControlsStoreIntoTheEditedRule) {
   EXPECT_FALSE(tempo->isEnabled());
   Find<QCheckBox>("cbReacionKeyRepeat")->click();
   EXPECT_TRUE(tempo->isEnabled());
-  EXPECT_EQ(key->rule.reaction_follow, 1);
+  EXPECT_EQ(RuleOf(key).reaction_follow, 1);
   tempo->setValue(12);
-  EXPECT_EQ(key->rule.reaction_tempo, 12);
+  EXPECT_EQ(RuleOf(key).reaction_tempo, 12);
   EXPECT_EQ(Find<QLabel>("lRepeatTemp")->text(), QStringLiteral("12 hit/second"));
 
   PickReaction(key, "Mouse");
   Find<QRadioButton>("rgReactionMouseKey2")->click();
-  EXPECT_EQ(key->rule.reaction_button, 2);
+  EXPECT_EQ(RuleOf(key).reaction_button, 2);
 
   PickReaction(key, "CommandLine");
   Find<QPlainTextEdit>("mCommandLine")->setPlainText(QStringLiteral("notify-send 'a b'"));
-  EXPECT_EQ(key->rule.r_command_line, "notify-send 'a b'");
+  EXPECT_EQ(RuleOf(key).r_command_line, "notify-send 'a b'");
   Find<QPushButton>("bCmdTest")->click();
   EXPECT_EQ(commands, std::vector<std::string>{"notify-send 'a b'"});
   // What the file cannot keep the rule does not hold either: it runs as it will after a reload.
   Find<QPlainTextEdit>("mCommandLine")->setPlainText(QStringLiteral("a\tb\nc"));
-  EXPECT_EQ(key->rule.r_command_line, "a b c");
+  EXPECT_EQ(RuleOf(key).r_command_line, "a b c");
   Find<QPlainTextEdit>("mCommandLine")->setPlainText(QString(1200, QLatin1Char('x')));
-  EXPECT_EQ(key->rule.r_command_line, std::string(kMaxCommandLine, 'x'));
+  EXPECT_EQ(RuleOf(key).r_command_line, std::string(kMaxCommandLine, 'x'));
   Find<QPlainTextEdit>("mCommandLine")->setPlainText(QStringLiteral("notify-send 'a b'"));
   // Switching the reaction keeps the other fields.
   PickReaction(key, "KeyHit");
-  EXPECT_EQ(key->rule.r_command_line, "notify-send 'a b'");
-  EXPECT_EQ(key->rule.reaction_button, 2);
-  EXPECT_EQ(key->rule.reaction_tempo, 12);
+  EXPECT_EQ(RuleOf(key).r_command_line, "notify-send 'a b'");
+  EXPECT_EQ(RuleOf(key).reaction_button, 2);
+  EXPECT_EQ(RuleOf(key).reaction_tempo, 12);
 }
 
 TEST_F(ModeEditorTest, RemovingRows) {
@@ -707,7 +724,7 @@ TEST_F(ModeEditorTest, RemovingRows) {
   only->delete_button->click();
   editor->RemovePendingRow();
   ASSERT_EQ(Rows().size(), 1u);
-  EXPECT_EQ(Rows()[0]->rule.action, -1);
+  EXPECT_EQ(RuleOf(Rows()[0]).action, -1);
   EXPECT_EQ(Actions().size(), 1u);
 
   // A middle row: the rows below move up by a row's height + 2, its rule leaves the list.
@@ -727,19 +744,20 @@ TEST_F(ModeEditorTest, RemovingRows) {
   EXPECT_EQ(rows[2]->reaction_box->y(), top1);
   EXPECT_EQ(rows[2]->delete_button->y(), top1 + 3);
   EXPECT_EQ(rows[3]->action_box->y(), top1 + pitch);
-  EXPECT_EQ(Actions(), (std::vector<Akcja*>{&rows[0]->rule, &rows[2]->rule, &rows[3]->rule}));
+  EXPECT_EQ(Actions(),
+            (std::vector<const Akcja*>{&RuleOf(rows[0]), &RuleOf(rows[2]), &RuleOf(rows[3])}));
   EXPECT_EQ(editor->edited_action(), nullptr);
   // With no rule edited the panels change nothing.
   Find<QSlider>("tbReactionTempo")->setValue(40);
-  EXPECT_EQ(rows[0]->rule.reaction_tempo, 3);
-  EXPECT_EQ(rows[2]->rule.reaction_tempo, 3);
+  EXPECT_EQ(RuleOf(rows[0]).reaction_tempo, 3);
+  EXPECT_EQ(RuleOf(rows[2]).reaction_tempo, 3);
 
   // The trailing empty row removed: the last rule gets a new empty row below it.
   rows[3]->delete_button->click();
   editor->RemovePendingRow();
   ASSERT_EQ(Rows().size(), 3u);
-  EXPECT_EQ(Rows()[2]->rule.action, -1);
-  EXPECT_EQ(editor->edited_action(), &rows[2]->rule);
+  EXPECT_EQ(RuleOf(Rows()[2]).action, -1);
+  EXPECT_EQ(editor->edited_action(), &RuleOf(rows[2]));
 }
 
 TEST_F(ModeEditorTest, PointToFollowsThePointerUntilTheRightButton) {
@@ -756,8 +774,8 @@ TEST_F(ModeEditorTest, PointToFollowsThePointerUntilTheRightButton) {
   EXPECT_EQ(point->text(), QStringLiteral("Press right"));
   pointer_x = 300, pointer_y = 400;
   editor->TrackPointTo();
-  EXPECT_EQ(row->rule.r_mouse_move_x, 300);
-  EXPECT_EQ(row->rule.r_mouse_move_y, 400);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_x, 300);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_y, 400);
   pointer_x = 1234, pointer_y = 567;
   right_button = true;
   editor->TrackPointTo();
@@ -765,8 +783,8 @@ TEST_F(ModeEditorTest, PointToFollowsThePointerUntilTheRightButton) {
   right_button = false;
   pointer_x = 10, pointer_y = 10;
   editor->TrackPointTo();
-  EXPECT_EQ(row->rule.r_mouse_move_x, 1234);
-  EXPECT_EQ(row->rule.r_mouse_move_y, 567);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_x, 1234);
+  EXPECT_EQ(RuleOf(row).r_mouse_move_y, 567);
 }
 
 // --- Key capture.
@@ -781,7 +799,7 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
   QTest::keyClick(box, Qt::Key_F13);
   EXPECT_EQ(box->text(), QStringLiteral(" F13"));
   EXPECT_EQ(code->text(), QStringLiteral("124"));
-  EXPECT_EQ(Rows()[0]->rule.reaction_key, 0);
+  EXPECT_EQ(RuleOf(Rows()[0]).reaction_key, 0);
 
   ControlPair* row = Rows()[0];
   PickAction(row, "Key5");
@@ -801,13 +819,13 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
   for (const auto& c : cases) {
     QTest::keyClick(box, c.key, c.mods);
     EXPECT_EQ(box->text(), QString::fromLatin1(c.text));
-    EXPECT_EQ(row->rule.reaction_key, c.vk) << c.text;
-    EXPECT_EQ(row->rule.reaction_shift, c.shift) << c.text;
+    EXPECT_EQ(RuleOf(row).reaction_key, c.vk) << c.text;
+    EXPECT_EQ(RuleOf(row).reaction_shift, c.shift) << c.text;
     EXPECT_EQ(code->text(), QString::number(c.vk));
   }
   QTest::keyClick(box, Qt::Key_Super_L);
   EXPECT_EQ(box->text(), QStringLiteral(" LWIN"));
-  EXPECT_EQ(row->rule.reaction_key, 91);
+  EXPECT_EQ(RuleOf(row).reaction_key, 91);
 
   // Shown again when the rule is selected.
   PickAction(Rows()[1], "Key6");
@@ -815,10 +833,246 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
   EXPECT_EQ(box->text(), QString::fromStdString(KeyCaptionText(0, 0)));
   SelectRow(row);
   EXPECT_EQ(box->text(), QStringLiteral(" LWIN"));
-  EXPECT_EQ(row->rule.reaction_key, 91);
+  EXPECT_EQ(RuleOf(row).reaction_key, 91);
 }
 
 // --- The reaction engine sees the edits at once.
+
+// --- Files that are not the editor's own.
+
+// What a file is, for telling that nothing touched it: a link by its target, a file by its size
+// and the hash of its bytes.
+std::map<std::string, std::string> Fingerprints(const fs::path& dir) {
+  std::map<std::string, std::string> prints;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename();
+    if (e.is_symlink()) {
+      prints[name] = "link to " + fs::read_symlink(e.path()).string();
+    } else {
+      const std::string bytes = ReadTextFile(e.path()).value_or("(unreadable)");
+      prints[name] = std::to_string(bytes.size()) + " bytes, hash " +
+                     std::to_string(std::hash<std::string>{}(bytes));
+    }
+  }
+  return prints;
+}
+
+std::string RulesText(size_t n, size_t count) {
+  std::vector<Akcja> rules(n, Rule(4, 5));
+  std::vector<const Akcja*> pointers;
+  for (const Akcja& r : rules) pointers.push_back(&r);
+  const std::string text = ModeFileText(pointers);
+  return "count: " + std::to_string(count) + text.substr(text.find(' ', 7));
+}
+
+TEST_F(ModeEditorTest, FilesThatAreNoModesOrDoNotReadInFullAreNeverWritten) {
+  std::ofstream(dir.File("php.ini")) << "[PHP]\nengine = On\nshort_open_tag = Off\n";
+  // A byte-order mark, keys in other cases and a spacing of its own: read in full, and kept as
+  // it is while nobody changes it.
+  ASSERT_TRUE(WriteTextFile(dir.File("Bom.ini"),
+                            "\xEF\xBB\xBF"
+                            "Count: 1\naction=7\nReaction=5\nACTION_KEY=53\n"
+                            "reaction_key=0\nreaction_button=1\naction_updown=0\n"
+                            "reaction_updown=0\nreaction_follow=0\nreaction_tempo=3\n"
+                            "acc_min=-1000\nacc_max=1000\nacc_speed=5\nr_mouse_move_x=0\n"
+                            "r_mouse_move_y=0\nreaction_shift=0\nr_command_line=\n"));
+  fs::create_symlink("/dev/zero", dir.path / "zero.ini");
+  ASSERT_TRUE(WriteTextFile(dir.File("binary.ini"), [] {
+    std::string bytes(65536, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7919 % 251);
+    return bytes;
+  }()));
+  ASSERT_TRUE(WriteTextFile(dir.File("Huge.ini"), RulesText(100000, 100000)));
+  ASSERT_TRUE(WriteTextFile(dir.File("Many.ini"), RulesText(1001, 1001)));
+  ASSERT_TRUE(WriteTextFile(dir.File("Cut.ini"), RulesText(1, 3)));
+  const auto before = Fingerprints(dir.path);
+  int writes = 0;
+  writer.write_some = [&writes](int fd, const char* data, size_t size) {
+    ++writes;
+    return ::write(fd, data, size);
+  };
+
+  Start(2);
+  EXPECT_EQ(ModeTexts(),
+            (QStringList{QStringLiteral("Mouse"), QStringLiteral("LFS mouse"),
+                         QStringLiteral("Bom"), QStringLiteral("Cut (unreadable)"),
+                         QStringLiteral("Huge (too large)"), QStringLiteral("Many (read-only)")}));
+  ASSERT_EQ(RuleOf(Rows()[0]).action_key, 53);
+  EXPECT_TRUE(Find<QGroupBox>("gbUser")->isEnabled());
+  // Each shown and left; the modes that may not be written are changed as well, which their
+  // greyed rules do not let a user do.
+  for (int item = 3; item <= 5; ++item) {
+    ClickMode(item);
+    EXPECT_FALSE(Find<QGroupBox>("gbUser")->isEnabled()) << item;
+    EXPECT_FALSE(Find<QLineEdit>("eModeName")->isEnabled()) << item;
+    PickAction(Rows()[0], "Key1");
+    Rename(QStringLiteral("Renamed"));
+    ClickMode(2);
+  }
+  // The kept rules of the read-only mode work: the engine has all of them.
+  ClickMode(5);
+  EXPECT_EQ(Actions().size(), size_t(kMaxModeRules) + 1);
+  ClickMode(0);
+  editor->rgModeClick();  // shut-down's run
+  editor->DeleteAllRows();
+  EXPECT_EQ(Fingerprints(dir.path), before);
+  EXPECT_EQ(writes, 0);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ModeEditorTest, AModeIsReadAndWrittenUnderItsOwnFileName) {
+  Akcja rule = Rule(7, 5);
+  ASSERT_TRUE(SaveModeFile(dir.File("Game.INI"), {&rule}));
+  Start(2);
+  EXPECT_EQ(ModeTexts(), (QStringList{QStringLiteral("Mouse"), QStringLiteral("LFS mouse"),
+                                      QStringLiteral("Game")}));
+  ASSERT_EQ(Rows().size(), 2u);
+  EXPECT_EQ(RuleOf(Rows()[0]).action, 7);
+  PickAction(Rows()[1], "Key2");
+  ClickMode(0);
+  EXPECT_FALSE(Exists("Game"));
+  EXPECT_EQ(LoadModeFile(dir.File("Game.INI")).rules.size(), 2u);
+  EXPECT_EQ(FindModeNames(dir.path.string()), std::vector<std::string>{"Game"});
+}
+
+TEST_F(ModeEditorTest, StartShowsTheSavedModeOnceAndWritesNothing) {
+  const std::string by_hand = "count:1\n" + RulesText(1, 1).substr(RulesText(1, 1).find("action"));
+  ASSERT_TRUE(WriteTextFile(dir.File("A.ini"), by_hand));
+  int writes = 0;
+  writer.write_some = [&writes](int fd, const char* data, size_t size) {
+    ++writes;
+    return ::write(fd, data, size);
+  };
+  Start(2);  // the selection, then start-up's second run of the handler
+  EXPECT_EQ(session.mode, 2);
+  EXPECT_EQ(Rows().size(), 2u);
+  ClickMode(0);
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(ReadTextFile(dir.File("A.ini")), by_hand);
+}
+
+TEST_F(ModeEditorTest, TheSavedModeIsFoundByItsName) {
+  for (const char* name : {"A", "B", "C"}) WriteMode(name, {});
+  const struct {
+    int index;
+    std::string name;
+    int selected;
+  } cases[] = {
+      {2, "C", 4},     // "A" and "B" before it: the name wins over the number
+      {4, "Gone", 0},  // a file that is gone or renamed: "Mouse"
+      {3, "", 3},      // no name saved: the number
+      {1, "LFS mouse", 1},
+  };
+  for (const auto& c : cases) {
+    editor.reset();
+    Start();
+    editor->SelectSavedMode(c.index, c.name);
+    EXPECT_EQ(session.mode, c.selected) << c.name;
+  }
+}
+
+TEST_F(ModeEditorTest, AFailedSaveIsShownAndTheOldFileStays) {
+  WriteMode("A", {Rule(7, 5)});
+  const std::string before = *ReadTextFile(dir.File("A.ini"));
+  // A full disk half way through the new file.
+  writer.write_some = [](int fd, const char* data, size_t size) -> ssize_t {
+    if (size < 2000) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::write(fd, data, 2000);
+  };
+  Start(2);
+  for (int i = 0; i < 10; ++i) PickAction(Rows().back(), "Key3");
+  ClickMode(0);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Cannot save " + dir.File("A.ini") + ": No space left on device");
+  EXPECT_EQ(ReadTextFile(dir.File("A.ini")), before);
+  EXPECT_EQ(Fingerprints(dir.path).size(), 1u) << "no temporary file is left";
+}
+
+TEST_F(ModeEditorTest, AModeFolderThatCannotBeMadeIsShownAtTheFirstAdd) {
+  ASSERT_TRUE(WriteTextFile(dir.File("plain"), "x"));
+  const std::string folder = dir.File("plain/modes");
+  ModeEditorEnv env{&form, session, mouse_panel};
+  env.modes_dir = folder;
+  env.show_error = [this](const std::string& text) { errors.push_back(text); };
+  editor = std::make_unique<ModeEditor>(std::move(env));
+  editor->RemovePlaceholder();
+  editor->SelectMode(0);
+  editor->rgModeClick();
+  Find<QPushButton>("bAddMode")->click();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Cannot save " + folder + ": Not a directory");
+  EXPECT_EQ(ModeTexts().size(), 2) << "a mode without a file is not listed";
+}
+
+TEST_F(ModeEditorTest, DeletingAModeAsksFirst) {
+  WriteMode("A", {Rule(7, 5)});
+  Start(2);
+  answer_yes = false;
+  ModeDeleteButton(2)->click();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "Delete the mode \"A\" and its file?");
+  EXPECT_TRUE(Exists("A"));
+  EXPECT_EQ(ModeTexts().size(), 3);
+  EXPECT_EQ(session.mode, 2);
+  answer_yes = true;
+  ModeDeleteButton(2)->click();
+  EXPECT_FALSE(Exists("A"));
+  EXPECT_EQ(ModeTexts().size(), 2);
+}
+
+// --- Help for setting rules.
+
+TEST_F(ModeEditorTest, ANewModeSaysHowRulesAreMade) {
+  WriteMode("U", {});
+  Start(2);
+  QLabel* help = Find<QLabel>("lHelp");
+  EXPECT_TRUE(help->text().startsWith(QStringLiteral("A new user mode")));
+  EXPECT_TRUE(help->isVisible());
+  PickAction(Rows()[0], "Key5");
+  EXPECT_TRUE(help->text().isEmpty());
+}
+
+TEST_F(ModeEditorTest, TheLiveTiltStandsBesideTheRangeWhileThePhoneStreams) {
+  Akcja y = Rule(1, kReactionKey);  // the Y axis
+  y.acc_min = 300;
+  y.acc_max = -200;
+  WriteMode("U", {y, Rule(5, 1)});
+  Start(2);
+  auto* bar = static_cast<AxisValueBar*>(Find<QWidget>("liveValue"));
+  ASSERT_NE(bar, nullptr);
+  SelectRow(Rows()[0]);
+  const struct {
+    bool started, paused;
+    XYZ acc;
+    bool shown;
+    bool in_range;
+  } cases[] = {
+      {true, false, {900, 150, 0}, true, true},
+      {true, false, {0, -450, 0}, true, false},
+      {true, true, {0, 0, 0}, false, false},    // paused: no stream
+      {false, false, {0, 0, 0}, false, false},  // no phone
+  };
+  for (const auto& c : cases) {
+    session.started = c.started;
+    session.paused = c.paused;
+    session.acc = c.acc;
+    editor->UpdateLiveValue();
+    EXPECT_EQ(bar->isVisible(), c.shown) << c.acc.y;
+    if (!c.shown) continue;
+    EXPECT_EQ(bar->value(), c.acc.y);
+    EXPECT_EQ(bar->InRange(), c.in_range) << c.acc.y;
+  }
+  // A key rule has no range to show.
+  session.started = true;
+  session.paused = false;
+  SelectRow(Rows()[1]);
+  editor->UpdateLiveValue();
+  EXPECT_FALSE(bar->isVisible());
+  session.paused = true;  // the engine must not act on the rules during teardown's checks
+}
 
 TEST_F(ModeEditorTest, TheEnginePerformsAnEditedRule) {
   WriteMode("U", {});

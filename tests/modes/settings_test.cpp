@@ -35,7 +35,7 @@ TEST(Settings, EveryDefaultWithoutAFile) {
   EXPECT_EQ(s, Settings{});
 }
 
-TEST(Settings, WritesTwelveKeysInOrderIntoANewFile) {
+TEST(Settings, WritesThirteenKeysInOrderIntoANewFile) {
   TempDir dir;
   Settings s;
   s.auto_connect = false;
@@ -46,11 +46,12 @@ TEST(Settings, WritesTwelveKeysInOrderIntoANewFile) {
   s.pause_key = 'Q';
   s.pause_on = 5;
   s.count = 2;
+  s.mode_name = "Racing";
   ASSERT_TRUE(SaveSettingsFile(dir.File("conf.ini"), s));
   EXPECT_EQ(ReadTextFile(dir.File("conf.ini")),
             "[Main]\r\nauto_connect=0\r\nsound=1\r\nmouse_smooth=2\r\nrotateKeys=0\r\n"
             "rotate_phoneX=0\r\nrotate_phoneY=1\r\nrotation=270\r\nlock_rotation=1\r\nmode=3\r\n"
-            "pause_key=Q\r\npause_on=5\r\ncount=2\r\n");
+            "pause_key=Q\r\npause_on=5\r\ncount=2\r\nmode_name=Racing\r\n");
   EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")), s);
 }
 
@@ -69,6 +70,7 @@ TEST(Settings, RoundTripOfEveryKey) {
   s.pause_key = 0;
   s.pause_on = 27;
   s.count = 12;
+  s.mode_name = " Two words ";
   ASSERT_TRUE(SaveSettingsFile(dir.File("conf.ini"), s));
   EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")), s);
 }
@@ -114,6 +116,7 @@ TEST(Settings, SavingKeepsUnknownKeysCommentsAndOrder) {
             "pause_key=P\n"
             "pause_on=0\n"
             "count=0\n"
+            "mode_name=\n"
             "\n"
             "[Last]\n"
             "x=y");

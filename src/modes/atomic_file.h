@@ -1,0 +1,48 @@
+#pragma once
+
+// Whole-file saves that never leave a file cut short: the bytes go to a temporary file in the
+// same folder, are flushed to the disk, and the temporary file is renamed over the old one. A
+// crash or a full disk leaves either the old file or the new one, whole.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+// Why a save failed: the file meant and the system's reason.
+struct SaveError {
+  std::string path;
+  std::string reason;
+  // "Cannot save PATH: REASON", as the window shows it.
+  std::string Text() const;
+};
+
+// What a save gives back: true when it succeeded, else the error.
+struct SaveResult {
+  std::optional<SaveError> error;
+  explicit operator bool() const { return !error.has_value(); }
+};
+
+// The one step of a save that can run out of room or stall: writing bytes to the temporary
+// file. The default is write(2); tests put in a writer that fails or blocks part way.
+struct FileWriter {
+  std::function<ssize_t(int fd, const char* data, size_t size)> write_some;
+};
+const FileWriter& SystemFileWriter();
+
+// Makes `dir` and the folders above it when missing: the program's folders are made by the first
+// save into them.
+SaveResult MakeFolder(const std::string& dir);
+
+// Saves `bytes` as the file at `path`. A path that is a link saves into the file the link
+// names, so the link stays. Nothing when the save succeeded; on
+// failure the old file is as it was and no temporary file is left.
+SaveResult SaveFileAtomically(const std::string& path, std::string_view bytes,
+                              const FileWriter& writer = SystemFileWriter());
+
+}  // namespace quorvex

@@ -57,10 +57,10 @@ void BM_StatusEventRunning(benchmark::State& state) {
   status.state = LinkState::kRunning;
   int i = 0;
   for (auto _ : state) {
-    f.session.acc = {i % 600, -(i % 300), 100};
+    const XYZ sample{i % 600, -(i % 300), 100};
     status.sample_rate = i++ % 100;
     form->ShowStatus(status);
-    form->ShowSample(QStringLiteral("Acc"));
+    form->ShowSample(QStringLiteral("Acc"), sample);
   }
 }
 BENCHMARK(BM_StatusEventRunning)->Unit(benchmark::kMicrosecond);

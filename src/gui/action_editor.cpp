@@ -349,6 +349,11 @@ void ModeEditor::LoadModeFile(const std::string& name) {
   gbUser_->setEnabled(user_mode_.writable());
 }
 
+void ModeEditor::ShowLiveSample(const XYZ& sample) {
+  live_sample_ = sample;
+  UpdateLiveValue();
+}
+
 void ModeEditor::UpdateLiveValue() {
   const Session& s = env_.session;
   const Akcja* rule = edited_action_;
@@ -357,7 +362,7 @@ void ModeEditor::UpdateLiveValue() {
   const bool streaming = s.started && !s.paused;
   live_value_->setVisible(axis && streaming);
   if (!axis || !streaming) return;
-  const int values[] = {s.acc.x, s.acc.y, s.acc.z};
+  const int values[] = {live_sample_.x, live_sample_.y, live_sample_.z};
   live_value_->Show(rule->acc_min, rule->acc_max, values[rule->action]);
 }
 

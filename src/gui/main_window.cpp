@@ -55,10 +55,10 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
     QMetaObject::invokeMethod(
         this, [this, next] { ShowStatus(next); }, Qt::QueuedConnection);
   };
-  controller.on_sample_label = [this](const std::string& text) {
+  controller.on_sample_label = [this](const std::string& text, const XYZ& sample) {
     const QString label = QString::fromStdString(text);
     QMetaObject::invokeMethod(
-        this, [this, label] { ShowSample(label); }, Qt::QueuedConnection);
+        this, [this, label, sample] { ShowSample(label, sample); }, Qt::QueuedConnection);
   };
 
   ModeEditorEnv editor_env{this, session, gbMouseSmooth};

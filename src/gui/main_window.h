@@ -111,7 +111,7 @@ class MainWindow : public QWidget {
   void StatusTick();
   // A status from the controller, on the window's thread.
   void ShowStatus(const ControllerStatus& next);
-  void ShowSample(const QString& label);
+  void ShowSample(const QString& label, const XYZ& sample);
   void bConnectClick();
   void cbAuto_connectClick();
   void cbPauseKeyChange();

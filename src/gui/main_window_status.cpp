@@ -110,12 +110,12 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
   SizeWindow();
 }
 
-void MainWindow::ShowSample(const QString& label) {
+void MainWindow::ShowSample(const QString& label, const XYZ& sample) {
   lAcc->setText(label);
-  tbX->setValue(session.acc.x);
-  tbY->setValue(NegatedForBar(session.acc.y));
-  tbZ->setValue(NegatedForBar(session.acc.z));
-  editor->UpdateLiveValue();
+  tbX->setValue(sample.x);
+  tbY->setValue(NegatedForBar(sample.y));
+  tbZ->setValue(NegatedForBar(sample.z));
+  editor->ShowLiveSample(sample);
 }
 
 void MainWindow::StatusTick() {

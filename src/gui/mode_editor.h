@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/xyz.h"
 #include "gui/control_pair.h"
 #include "modes/atomic_file.h"
 #include "modes/mode_file_kind.h"
@@ -116,6 +117,8 @@ class ModeEditor {
   bool NeedsStatusTick() const;
   // The latest sample against the edited axis rule's range, while the phone streams.
   void UpdateLiveValue();
+  // The latest sample, as the controller reported it to the window.
+  void ShowLiveSample(const XYZ& sample);
 
   const std::list<ControlPair>& rows() const { return rows_; }
   const UserMode& user_mode() const { return user_mode_; }
@@ -222,6 +225,7 @@ class ModeEditor {
   QSlider* tbMaxAcc_;
   QLabel* lEndAcc_;
   AxisValueBar* live_value_;
+  XYZ live_sample_;  // the latest sample shown; session.acc belongs to the controller's thread
   QGroupBox* gbActionKey_;
   QGroupBox* rgActionKeyMode_;
   QButtonGroup* rgActionKeyModeButtons_;

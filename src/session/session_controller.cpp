@@ -58,7 +58,7 @@ SessionController::SessionController(Session& session, ControllerEnv env)
     script_unreadable_ = true;
   };
   reader_.hooks.set_sample_label = [this](const std::string& text) {
-    if (on_sample_label) on_sample_label(text);
+    if (on_sample_label) on_sample_label(text, this->session.acc);
   };
   reader_.hooks.diagnostic = [this](const std::string& text) {
     env_.diag.Report(DiagLevel::kWarning, status_.port + ": " + text);

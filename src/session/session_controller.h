@@ -125,8 +125,8 @@ class SessionController {
 
   // Called on the controller's thread with each new status.
   std::function<void(const ControllerStatus&)> on_status;
-  // Called on the controller's thread with the sample label's new text.
-  std::function<void(const std::string&)> on_sample_label;
+  // Called on the controller's thread with the sample label's new text and the latest sample.
+  std::function<void(const std::string&, const XYZ&)> on_sample_label;
 
   Session& session;
   MySerial serial;

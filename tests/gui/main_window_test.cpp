@@ -224,15 +224,13 @@ TEST_F(MainWindowTest, PortListFollowsThePathNotThePosition) {
 
 TEST_F(MainWindowTest, SampleLabelEventShowsTheSampleOnTheBars) {
   Make();
-  session.acc = {120, -200, 700};
-  form->ShowSample(QStringLiteral("Acc x: 1"));
+  form->ShowSample(QStringLiteral("Acc x: 1"), {120, -200, 700});
   EXPECT_EQ(form->lAcc->text(), QStringLiteral("Acc x: 1"));
   EXPECT_EQ(form->tbX->value(), 120);
   EXPECT_EQ(form->tbY->value(), 200);
   EXPECT_EQ(form->tbZ->value(), -600);  // the bar's end
   // The phone may send any 32-bit value: the most negative one still shows at the top end.
-  session.acc = {0, INT32_MIN, INT32_MIN};
-  form->ShowSample(QStringLiteral("Acc x: 1"));
+  form->ShowSample(QStringLiteral("Acc x: 1"), {0, INT32_MIN, INT32_MIN});
   EXPECT_EQ(form->tbY->value(), 600);
   EXPECT_EQ(form->tbZ->value(), 600);
 }
@@ -276,7 +274,6 @@ TEST_F(MainWindowTest, TheControllerFeedsTheSampleToTheModeShown) {
   phone.Write("a 270 0 0\r\n");
   ASSERT_TRUE(Eventually([&] { return !(events = input.Take()).empty(); }));
   EXPECT_THAT(events, ElementsAre(PointerEv(int(0.2 * w + 0.8 * (w / 2)), h / 2)));
-  EXPECT_EQ(session.acc.x, 270);
 }
 
 TEST_F(MainWindowTest, PauseKeyChoiceShowsTheCaptureEditOnlyForTheKeyboard) {

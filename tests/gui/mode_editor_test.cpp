@@ -1058,8 +1058,7 @@ TEST_F(ModeEditorTest, TheLiveTiltStandsBesideTheRangeWhileThePhoneStreams) {
   for (const auto& c : cases) {
     session.started = c.started;
     session.paused = c.paused;
-    session.acc = c.acc;
-    editor->UpdateLiveValue();
+    editor->ShowLiveSample(c.acc);
     EXPECT_EQ(bar->isVisible(), c.shown) << c.acc.y;
     if (!c.shown) continue;
     EXPECT_EQ(bar->value(), c.acc.y);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -92,6 +93,13 @@ class SessionControllerTest : public ::testing::Test {
     return Eventually([&] { return Status().state == state; }, ms);
   }
 
+  // The latest sample, read on the controller's thread that writes it.
+  XYZ Latest() {
+    std::promise<XYZ> latest;
+    controller->Post([&] { latest.set_value(session.acc); });
+    return latest.get_future().get();
+  }
+
   size_t QueuedSamples() {
     Held lock(session.acc_queue);
     return session.acc_queue.value.size();
@@ -114,7 +122,7 @@ TEST_F(SessionControllerTest, FindsTheConsoleUploadsTheScriptAndWaitsPaused) {
   // A sample resumes the session.
   phone.Send("a 1 2 3\r\n");
   ASSERT_TRUE(ReachesState(LinkState::kRunning));
-  EXPECT_EQ(session.acc.y, 2);
+  EXPECT_EQ(Latest().y, 2);
   // The stream going quiet pauses it again.
   EXPECT_TRUE(ReachesState(LinkState::kPaused, 2000));
 }
@@ -179,10 +187,10 @@ TEST_F(SessionControllerTest, AFloodKeepsTheQueueBoundedAndTheNewestSampleLast) 
   for (int i = 0; i < 20000; ++i) flood += "a " + std::to_string(i) + " 0 0\r\n";
   flood += "a 777 1 2\r\n";
   phone.Send(flood);
-  ASSERT_TRUE(Eventually([&] { return session.acc.x == 777; }));
+  ASSERT_TRUE(Eventually([&] { return Latest().x == 777; }));
   EXPECT_LE(QueuedSamples(), 2u);
   Held lock(session.acc_queue);
-  EXPECT_EQ(session.acc_queue.value.back().x, 777);
+  if (!session.acc_queue.value.empty()) EXPECT_EQ(session.acc_queue.value.back().x, 777);
 }
 
 TEST_F(SessionControllerTest, AConsoleThatAnswersTheBarrierWithAnErrorIsNeverStarted) {

@@ -77,6 +77,7 @@ if key is None:
     lines.insert(section + 1, 'ports=' + port + '\r\n')
 open(path, 'w', newline='').write(''.join(lines))
 EOF
+grep -qi '^mode_folder=' "$conf" || sed -i "/^\[Main\]/Ia mode_folder=$demo\r" "$conf"
 
 echo "Quorvex is connecting to the phone at $published. Press P to start or pause."
 cd "$demo"

@@ -1,5 +1,7 @@
 // Arbitrary bytes as a mode file: the reader gives exactly `count` rules, never more than the
-// cap, and what it read comes back unchanged when written and read again.
+// cap, and what it read comes back unchanged when written and read again. What the file is taken
+// for agrees with what was read: only a mode read in full may be written, and what is written
+// of it reads back in full as the same rules.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "modes/mode_file.h"
+#include "modes/mode_file_kind.h"
 
 using namespace quorvex;
 
@@ -34,10 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (first.rules.size() != size_t(first.count)) std::abort();
   std::vector<const Akcja*> rules;
   for (const Akcja& r : first.rules) rules.push_back(&r);
-  const ModeFileContents second = ParseModeFile(ModeFileText(rules));
+  const std::string written = ModeFileText(rules);
+  const ModeFileContents second = ParseModeFile(written);
   if (second.rules.size() != first.rules.size()) std::abort();
   for (size_t i = 0; i < first.rules.size(); ++i) {
     if (!SameStored(first.rules[i], second.rules[i])) std::abort();
   }
+  // The writer's own text is always a mode read in full.
+  if (!second.whole || !StartsAsModeFile(written)) std::abort();
+
+  const ModeFileRead read = ClassifyModeText(text, size);
+  if (!StartsAsModeFile(text.substr(0, kModeFileHeadBytes)) &&
+      read.kind != ModeFileKind::kNotAMode) {
+    std::abort();
+  }
+  if (read.kind == ModeFileKind::kWhole && (!first.whole || first.over_cap)) std::abort();
+  if (read.kind == ModeFileKind::kReadOnly && (!first.over_cap || first.count != kMaxModeRules)) {
+    std::abort();
+  }
+  if (IsWritable(read.kind) != (read.kind == ModeFileKind::kWhole)) std::abort();
   return 0;
 }

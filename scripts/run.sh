@@ -141,6 +141,7 @@ if key is None:
     lines.insert(section + 1, 'ports=' + port + '\r\n')
 open(path, 'w', newline='').write(''.join(lines))
 EOF
+grep -qi '^mode_folder=' "$conf" || sed -i "/^\[Main\]/Ia mode_folder=$demo\r" "$conf"
 
 args=()
 [[ $device == phone ]] || args+=(--device "$device")

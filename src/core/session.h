@@ -50,7 +50,7 @@ struct Session {
   std::string prev_mode_name;  // the mode shown before the last mode change
   int32_t prev_mode = 0;
 
-  ThreadSafeVar<std::vector<Akcja*>> actions;  // rules of the shown user mode; rows own them
+  ThreadSafeVar<std::vector<Akcja*>> actions;  // rules of the shown user mode, which owns them
 
   std::atomic<uint32_t> pause_vk{'P'};  // virtual-key code of the PC pause key
   int32_t skip_pause_press = 0;         // the next sighting of the pause key is swallowed

@@ -18,7 +18,6 @@
 #include <functional>
 #include <list>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/xyz.h"
@@ -58,8 +57,6 @@ struct ModeEditorEnv {
   std::function<void(const std::string&)> show_error = {};
   // A yes-or-no question whose yes runs `yes`; empty: a non-blocking message box.
   std::function<void(const std::string& question, std::function<void()> yes)> confirm = {};
-  // Why a file of the mode folder is not listed; empty: not said.
-  std::function<void(std::string_view)> report = {};
   const FileWriter* writer = &SystemFileWriter();  // how mode files are written
   int mode_list_left = 444;                        // where the mode list stands on the form
   int mode_list_top = 4;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -55,17 +56,22 @@ ModeFileRead ReadModeFile(const std::string& path) {
 
   std::string text;
   if (!ReadUpTo(f.fd, kModeFileHeadBytes, text)) return NotAMode(std::strerror(errno));
-  if (!StartsAsModeFile(text)) return NotAMode("not a mode file");
-  if (size_t(st.st_size) > kMaxModeFileBytes) return {ModeFileKind::kTooLarge, {}, {}};
-
-  std::string rest;
-  if (!ReadUpTo(f.fd, kMaxModeFileBytes + 1 - text.size(), rest)) {
-    return {ModeFileKind::kUnreadable, {}, std::strerror(errno)};
+  if (StartsAsModeFile(text) && size_t(st.st_size) <= kMaxModeFileBytes) {
+    std::string rest;
+    if (!ReadUpTo(f.fd, kMaxModeFileBytes + 1 - text.size(), rest)) {
+      return {ModeFileKind::kUnreadable, {}, std::strerror(errno)};
+    }
+    text += rest;
   }
-  text += rest;
   // It may have grown since the stat.
-  if (text.size() > kMaxModeFileBytes) return {ModeFileKind::kTooLarge, {}, {}};
+  return ClassifyModeText(text, std::max(size_t(st.st_size), text.size()));
+}
 
+ModeFileRead ClassifyModeText(std::string_view text, size_t file_size) {
+  if (!StartsAsModeFile(text.substr(0, kModeFileHeadBytes))) return NotAMode("not a mode file");
+  if (file_size > kMaxModeFileBytes || text.size() > kMaxModeFileBytes) {
+    return {ModeFileKind::kTooLarge, {}, {}};
+  }
   ModeFileRead r;
   r.contents = ParseModeFile(text);
   r.kind = !r.contents.whole     ? ModeFileKind::kUnreadable

@@ -31,6 +31,9 @@ struct ModeFileRead {
   std::string reason;         // why a file is no mode, for the diagnostics
 };
 
+// What the text of a whole file is; the text of a file over kMaxModeFileBytes is its start.
+ModeFileRead ClassifyModeText(std::string_view text, size_t file_size);
+
 // Never opens what is not a regular file (a device, a fifo, a socket), and reads at most the
 // head of a file that does not start as a mode file or is too large.
 ModeFileRead ReadModeFile(const std::string& path);

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,7 @@
 #include "core/session.h"
 #include "core/vocabularies.h"
 #include "gui/axis_value_bar.h"
+#include "gui/old_modes_question.h"
 #include "input/reaction_engine.h"
 #include "modes/key_names.h"
 #include "modes/mode_file.h"
@@ -1021,6 +1023,38 @@ TEST_F(ModeEditorTest, DeletingAModeAsksFirst) {
   ModeDeleteButton(2)->click();
   EXPECT_FALSE(Exists("A"));
   EXPECT_EQ(ModeTexts().size(), 2);
+}
+
+TEST_F(ModeEditorTest, OldModesMoveOnlyWhenTheUserSaysYes) {
+  TempDir work;
+  WriteMode("Kept", {});
+  ASSERT_TRUE(WriteTextFile(work.File("Old.ini"), "count: 0 \r\n"));
+  Start();
+  for (const bool yes : {false, true}) {
+    std::vector<std::string> moved;
+    bool answered = false;
+    AskToMoveOldModes(
+        &form, {work.File("Old.ini")}, dir.path.string(),
+        [&](const std::vector<std::string>& names) {
+          moved = names;
+          answered = true;
+          for (const std::string& name : names) editor->AddModeToList(name);
+        },
+        [this](const std::string& text) { errors.push_back(text); });
+    // The question is open and nothing waited for it.
+    auto* box = form.findChild<QMessageBox*>(QStringLiteral("oldModesQuestion"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(fs::exists(work.File("Old.ini")));
+    box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(answered, yes);
+    EXPECT_EQ(fs::exists(work.File("Old.ini")), !yes);
+    if (yes) EXPECT_EQ(moved, std::vector<std::string>{"Old"});
+  }
+  EXPECT_EQ(ModeTexts().back(), QStringLiteral("Old"));
+  EXPECT_TRUE(Exists("Old"));
+  EXPECT_TRUE(errors.empty());
 }
 
 // --- Help for setting rules.

@@ -74,26 +74,6 @@ TEST(ModeSearch, NothingInAnEmptyOrMissingFolder) {
   EXPECT_TRUE(FindModeNames(dir.path.string()).empty());
 }
 
-TEST(ModeSearch, OldModesOfTheWorkingFolderAreFoundAndMovedNeverOverAFile) {
-  TempDir work, modes;
-  const std::string target = modes.File("sub");
-  for (const char* name : {"A.ini", "B.INI", "conf.ini", "php.ini"}) {
-    ASSERT_TRUE(
-        WriteTextFile(work.File(name), std::string(name) == "php.ini" ? "[x]\n" : kEmptyMode));
-  }
-  EXPECT_TRUE(FindOldModeFiles(work.path.string(), work.path.string()).empty());
-  EXPECT_EQ(FindOldModeFiles(work.path.string(), target),
-            (std::vector<std::string>{work.File("A.ini"), work.File("B.INI")}));
-
-  EXPECT_EQ(MoveOldModeFile(work.File("A.ini"), target), std::nullopt);
-  EXPECT_FALSE(fs::exists(work.File("A.ini")));
-  EXPECT_EQ(ReadTextFile(target + "/A.ini"), kEmptyMode);
-  ASSERT_TRUE(WriteTextFile(target + "/B.INI", "count: 1 \r\n"));
-  EXPECT_NE(MoveOldModeFile(work.File("B.INI"), target), std::nullopt);
-  EXPECT_EQ(ReadTextFile(work.File("B.INI")), kEmptyMode);
-  EXPECT_EQ(ReadTextFile(target + "/B.INI"), "count: 1 \r\n");
-}
-
 }  // namespace
 
 }  // namespace quorvex

@@ -7,8 +7,10 @@ slave side is published as a symlink, which the program finds through the "ports
 conf.ini; the benchmark keeps the slave open so that the link survives the program's closing it.
 """
 
+import fcntl
 import math
 import os
+import select
 import threading
 import time
 import tty
@@ -18,6 +20,9 @@ class FakeConsole:
     def __init__(self, link):
         self.master, self.slave = os.openpty()
         tty.setraw(self.slave)
+        # Writes never block for good: a reader that stops reading ends the benchmark instead.
+        flags = fcntl.fcntl(self.master, fcntl.F_GETFL)
+        fcntl.fcntl(self.master, fcntl.F_SETFL, flags | os.O_NONBLOCK)
         self.link = link
         os.symlink(os.ttyname(self.slave), link)
         self.started = threading.Event()  # the barrier was answered: the script is running
@@ -28,13 +33,22 @@ class FakeConsole:
 
     def close(self):
         self._closed = True
+        self._reader.join(1)
         os.unlink(self.link)
         os.close(self.slave)
         os.close(self.master)
 
-    def write(self, data):
+    def write(self, data, limit_s=5):
+        view = memoryview(data)
+        deadline = time.monotonic() + limit_s
         with self._write_lock:
-            os.write(self.master, data)
+            while view:
+                try:
+                    view = view[os.write(self.master, view):]
+                except BlockingIOError:
+                    if time.monotonic() > deadline:
+                        raise RuntimeError('nothing has read the port for %d s' % limit_s)
+                    select.select([], [self.master], [], 0.1)
 
     def stream(self, rate, seconds, stop=None):
         """Sends `rate` sample lines a second for `seconds`, going round a circle; above 1,000 a
@@ -63,8 +77,11 @@ class FakeConsole:
         line = b''
         while not self._closed:
             try:
+                select.select([self.master], [], [], 0.2)
                 data = os.read(self.master, 4096)
-            except OSError:
+            except BlockingIOError:
+                continue
+            except (OSError, ValueError):
                 return
             for byte in data:
                 if byte == 13 or byte == 10:
@@ -83,7 +100,7 @@ class FakeConsole:
             out += b'>>> '
         try:
             self.write(out)
-        except OSError:
+        except (OSError, RuntimeError):
             return
         if typed and line.strip() == b"print 'kupa'":
             self.started.set()

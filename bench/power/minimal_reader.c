@@ -13,7 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-static void on_line(Display *display, int width, int height, const char *line) {
+static void on_line(Display* display, int width, int height, const char* line) {
   int x, y, z;
   if (line[0] != 'a' || sscanf(line + 1, "%d %d %d", &x, &y, &z) != 3) return;
   const int half = width / 2;
@@ -21,12 +21,12 @@ static void on_line(Display *display, int width, int height, const char *line) {
   XFlush(display);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: minimal_reader PORT\n");
     return 2;
   }
-  Display *display = XOpenDisplay(NULL);
+  Display* display = XOpenDisplay(NULL);
   if (!display) {
     fprintf(stderr, "minimal_reader: no X display\n");
     return 1;

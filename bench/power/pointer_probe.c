@@ -23,20 +23,20 @@ static long long now_ns(void) {
   return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-static void pointer(Display *display, int *x, int *y) {
+static void pointer(Display* display, int* x, int* y) {
   Window root, child;
   int wx, wy;
   unsigned mask;
   XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &wx, &wy, &mask);
 }
 
-static int by_value(const void *a, const void *b) {
-  const double d = *(const double *)a - *(const double *)b;
+static int by_value(const void* a, const void* b) {
+  const double d = *(const double*)a - *(const double*)b;
   return (d > 0) - (d < 0);
 }
 
-static int latency(Display *display, int fd, int count, int period_ms) {
-  double *ms = calloc(count, sizeof *ms);
+static int latency(Display* display, int fd, int count, int period_ms) {
+  double* ms = calloc(count, sizeof *ms);
   int moved = 0;
   long long next = now_ns();
   for (int i = 0; i < count; ++i) {
@@ -73,7 +73,7 @@ static int latency(Display *display, int fd, int count, int period_ms) {
   return 0;
 }
 
-static int settle(Display *display, long long end_ns, int quiet_ms, int cap_ms) {
+static int settle(Display* display, long long end_ns, int quiet_ms, int cap_ms) {
   int px, py;
   pointer(display, &px, &py);
   long long last_move = end_ns;
@@ -100,8 +100,8 @@ static int settle(Display *display, long long end_ns, int quiet_ms, int cap_ms) 
   return 0;
 }
 
-int main(int argc, char **argv) {
-  Display *display = XOpenDisplay(NULL);
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(NULL);
   if (!display) {
     fprintf(stderr, "pointer_probe: no X display\n");
     return 1;

@@ -8,12 +8,12 @@
 #include <stdio.h>
 #include <unistd.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: press_key KEYSYM_NAME\n");
     return 2;
   }
-  Display *display = XOpenDisplay(NULL);
+  Display* display = XOpenDisplay(NULL);
   const KeySym keysym = XStringToKeysym(argv[1]);
   if (!display || keysym == NoSymbol) {
     fprintf(stderr, "press_key: no X display or unknown key %s\n", argv[1]);

@@ -342,7 +342,8 @@ def main():
     # every process started.
     def leave(signum, frame):
         raise KeyboardInterrupt
-    for signum in (signal.SIGTERM, signal.SIGHUP):
+    signals = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+    for signum in signals:
         signal.signal(signum, leave)
 
     results = {'load': open('/proc/loadavg').read().split()[0:3]}
@@ -356,10 +357,13 @@ def main():
     except KeyboardInterrupt:
         print('\nInterrupted; stopping what was started.', file=sys.stderr)
         return 130
-    except RuntimeError as error:
+    except (RuntimeError, OSError, subprocess.SubprocessError, ValueError) as error:
+        # A process that died early: what was measured so far is still reported.
         print('Failed: %s' % error, file=sys.stderr)
         return 1
     finally:
+        for signum in signals:  # a second Ctrl-C must not cut the clean-up short
+            signal.signal(signum, signal.SIG_IGN)
         stop_all()
         shutil.rmtree(folder, ignore_errors=True)
         report(results)

@@ -30,7 +30,7 @@ static long long now_ns(void) {
 }
 
 // The mapped child of the root whose _NET_WM_PID is `pid`; 0 while there is none.
-static Window find_window(Display *display, long pid) {
+static Window find_window(Display* display, long pid) {
   const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
   Window root, parent, *children = NULL, found = 0;
   unsigned count = 0;
@@ -44,10 +44,10 @@ static Window find_window(Display *display, long pid) {
     Atom type;
     int format;
     unsigned long items, left;
-    unsigned char *value = NULL;
-    if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
-                           &format, &items, &left, &value) == Success &&
-        value && items == 1 && *(unsigned long *)value == (unsigned long)pid) {
+    unsigned char* value = NULL;
+    if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &left, &value) == Success &&
+        value && items == 1 && *(unsigned long*)value == (unsigned long)pid) {
       found = children[i];
     }
     if (value) XFree(value);
@@ -56,7 +56,7 @@ static Window find_window(Display *display, long pid) {
   return found;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: stall_probe PID\n");
     return 2;
@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
   action.sa_handler = on_signal;
   sigaction(SIGTERM, &action, NULL);
   sigaction(SIGINT, &action, NULL);
-  Display *display = XOpenDisplay(NULL);
+  Display* display = XOpenDisplay(NULL);
   if (!display) {
     fprintf(stderr, "stall_probe: no X display\n");
     return 1;

@@ -153,7 +153,7 @@ VkKey QtKeyToVk(const QKeyEvent& event) {
 }
 
 QString PauseKeyText(uint32_t vk) {
-  const std::string_view name = KeyName(static_cast<uint16_t>(vk));
+  const std::string_view name = vk <= 0xFFFF ? FriendlyKeyName(static_cast<uint16_t>(vk)) : "";
   if (vk <= 0xFFFF && !name.empty())
     return QLatin1Char(' ') + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
   const uint32_t low = vk & 0xFF;

@@ -23,9 +23,9 @@ struct VkKey {
 // codes is taken as from a US keyboard.
 VkKey QtKeyToVk(const QKeyEvent& event);
 
-// How the pause-key capture shows a key: a blank, then the key's name where the key-name table
-// has one (" F5", " PAUSE"), else the key's character (" P", " 7", " ;"), else its code in hex
-// (" 0xAD").
+// How the pause-key capture shows a key: a blank, then the name a person knows it by (" F5",
+// " Pause", " Page Up"), else the key's character (" P", " 7", " ;"), else its code in hex
+// (" 0xE8").
 QString PauseKeyText(uint32_t vk);
 
 }  // namespace quorvex

@@ -1,11 +1,12 @@
 #pragma once
 
 // The keyboard and pointer as they are right now, whichever program has the focus: the PC pause
-// key and the right button while pointing are polled from the status timer. Polled from one
-// thread (the window's).
+// key and the right button while pointing. Polled from one thread, or slept on through Events().
 
 #include <cstdint>
 #include <memory>
+
+#include "session/key_event_source.h"
 
 namespace quorvex {
 
@@ -19,6 +20,10 @@ struct KeyState {
   virtual bool RightButtonDown() = 0;
   // The pointer's position on the screen; false when it cannot be told.
   virtual bool PointerPos(int* x, int* y) = 0;
+  // The presses and releases as events to sleep on, where this key state can deliver them (X11
+  // with the RECORD extension); nullptr otherwise, and then the key state is polled. Read from
+  // the thread that polls.
+  virtual KeyEventSource* Events() { return nullptr; }
 };
 
 // The key state when there is no display to ask: nothing is ever pressed.

@@ -9,6 +9,8 @@
 // buffers presses for us while nobody polls; both it and the poll read the connection under
 // the record mutex, never at once.
 // The right button's state and the pointer come from XQueryPointer.
+// The recorded presses and releases also go out as key events: an eventfd wakes whoever sleeps
+// in poll() on Events()->Fd(), and ReadEvents() names the keys by the layout rule.
 // Presses count only while someone is polling: a press older than the previous poll, when that
 // poll was long ago, is stale (a right click in another program before "Point to" was chosen)
 // and is dropped. A key polled for the first time counts a press recorded within the last
@@ -28,7 +30,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "input/key_layout.h"
 #include "input/vk_table.h"
+#include "input/x_letter_keys.h"
 #include "session/key_state.h"
 
 namespace quorvex {
@@ -39,7 +43,7 @@ constexpr uint32_t kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
 constexpr unsigned kRightButton = 3;
 constexpr uint32_t kFreshMs = 1000;  // polls come every 50 ms; a longer gap means nobody polled
 
-class X11KeyState final : public KeyState {
+class X11KeyState final : public KeyState, public KeyEventSource {
  public:
   explicit X11KeyState(Display* display) : display_(display) {
     was_down_ = Keymap();
@@ -53,6 +57,7 @@ class X11KeyState final : public KeyState {
       reader_.join();
     }
     if (stop_fd_ >= 0) close(stop_fd_);
+    if (events_fd_ >= 0) close(events_fd_);
     if (context_) {
       XRecordDisableContext(display_, context_);
       XRecordFreeContext(display_, context_);
@@ -101,6 +106,28 @@ class X11KeyState final : public KeyState {
 
   bool PointerPos(int* x, int* y) override { return QueryPointer(x, y, nullptr); }
 
+  KeyEventSource* Events() override { return events_fd_ >= 0 ? this : nullptr; }
+
+  int Fd() const override { return events_fd_; }
+
+  std::vector<KeyEvent> ReadEvents() override {
+    std::vector<std::pair<unsigned, bool>> recorded;
+    {
+      std::lock_guard lock(record_mutex_);
+      ReadRecord();
+      uint64_t count;
+      (void)!read(events_fd_, &count, sizeof count);  // nonblocking: the wake-up is taken
+      recorded.swap(recorded_);
+    }
+    std::vector<KeyEvent> events;
+    for (auto [keycode, down] : recorded) {
+      if (keycode <= 8) continue;
+      const uint16_t vk = VkOfKey(keycode - 8, XBaseKeysym(display_, keycode));
+      if (vk != 0) events.push_back({vk, down});
+    }
+    return events;
+  }
+
  private:
   void StartRecording() {
     int major = 0, minor = 0;
@@ -124,6 +151,7 @@ class X11KeyState final : public KeyState {
       record_display_ = nullptr;
       return;
     }
+    events_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     stop_fd_ = eventfd(0, EFD_CLOEXEC);
     if (stop_fd_ >= 0) reader_ = std::thread([this] { DrainRecord(); });
   }
@@ -155,15 +183,25 @@ class X11KeyState final : public KeyState {
         if (!self->record_down_[detail]) {
           self->pressed_seen_[detail] = true;
           self->pressed_at_[detail] = TickCount();
+          self->Recorded(detail, true);
         }
         self->record_down_[detail] = true;
       } else if (type == KeyRelease) {
+        if (self->record_down_[detail]) self->Recorded(detail, false);
         self->record_down_[detail] = false;
       } else if (type == ButtonPress && detail == kRightButton) {
         self->right_pressed_seen_ = true;
       }
     }
     XRecordFreeData(data);
+  }
+
+  // Queues a key event and wakes the sleeper; called with record_mutex_ held.
+  void Recorded(unsigned keycode, bool down) {
+    if (events_fd_ < 0) return;
+    recorded_.emplace_back(keycode, down);
+    const uint64_t one = 1;
+    (void)!write(events_fd_, &one, sizeof one);
   }
 
   std::bitset<256> Keymap() {
@@ -175,6 +213,8 @@ class X11KeyState final : public KeyState {
   }
 
   // The display's keycodes of a virtual key; the generic SHIFT, CONTROL and MENU are either hand's.
+  // A letter is the key that types it; any other key is also found by its US place (X keycodes
+  // are Linux keys + 8), where another layout puts a different symbol.
   std::vector<KeyCode> KeyCodes(uint32_t vk) {
     std::vector<KeyCode> codes;
     if (vk > 0xFF) return codes;
@@ -183,6 +223,11 @@ class X11KeyState final : public KeyState {
       if (KeyCode code = XKeysymToKeycode(display_, keysym)) codes.push_back(code);
     };
     add(VkToKeysym(static_cast<uint8_t>(vk)));
+    const unsigned place = VkToLinuxKey(static_cast<uint8_t>(vk)) + 8u;
+    const bool letter = vk >= 'A' && vk <= 'Z';
+    if (!letter && place > 8 && place <= 255 && XBaseKeysym(display_, place) != 0) {
+      codes.push_back(static_cast<KeyCode>(place));
+    }
     if (vk == kVkShift) add(XK_Shift_R);
     if (vk == kVkControl) add(XK_Control_R);
     if (vk == kVkMenu) add(XK_Alt_R);
@@ -219,6 +264,8 @@ class X11KeyState final : public KeyState {
   std::bitset<256> pressed_seen_;      // per keycode: recorded presses not yet polled
   uint32_t pressed_at_[256] = {};      // per keycode: TickCount of its latest recorded press
   bool right_pressed_seen_ = false;
+  std::vector<std::pair<unsigned, bool>> recorded_;  // keycodes pressed and released, not read
+  int events_fd_ = -1;                               // readable while recorded_ holds events
 
   int stop_fd_ = -1;    // wakes the reader thread to end
   std::thread reader_;  // drains record_display_

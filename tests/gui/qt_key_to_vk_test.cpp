@@ -114,9 +114,12 @@ TEST(QtKeyToVk, MapsEveryKeyOfAPcKeyboard) {
 
 TEST(PauseKeyText, ShowsABlankAndTheKeyReadably) {
   const std::pair<uint32_t, const char*> cases[] = {
-      {'P', " P"},      {'7', " 7"},       {0x74, " F5"},       {0x13, " PAUSE"},
-      {0x20, " SPACE"}, {0xA0, " LSHIFT"}, {0xBA, " ;"},        {0xDE, " '"},
-      {0xAD, " 0xAD"},  {0x07, " 0x7"},    {0x1234, " 0x1234"},
+      {'P', " P"},          {'7', " 7"},          {0x74, " F5"},
+      {0x13, " Pause"},     {0x20, " Space"},     {0xA0, " Left Shift"},
+      {0x21, " Page Up"},   {0x22, " Page Down"}, {0x2C, " Print Screen"},
+      {0x14, " Caps Lock"}, {0x5D, " Menu"},      {0x6B, " Num +"},
+      {0xAD, " Mute"},      {0xBA, " ;"},         {0xDE, " '"},
+      {0xE8, " 0xE8"},      {0x07, " 0x7"},       {0x1234, " 0x1234"},
   };
   for (const auto& [vk, text] : cases)
     EXPECT_EQ(PauseKeyText(vk).toStdString(), text) << std::hex << vk;

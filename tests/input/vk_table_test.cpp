@@ -97,6 +97,22 @@ TEST(VkTable, NoTwoKeysShareACodeExceptKnownAliases) {
   }
 }
 
+// A key's place on a US keyboard read back: each Linux key of the table gives a virtual key that
+// maps to it again; the keys shared by two codes take the one a keyboard reports.
+TEST(VkTable, LinuxKeysReadBackToTheirPlace) {
+  for (const VkMapping& m : VkMappings()) {
+    if (m.linux_key == 0) continue;
+    EXPECT_EQ(VkToLinuxKey(static_cast<uint8_t>(VkOfLinuxKey(m.linux_key))), m.linux_key)
+        << "linux key " << m.linux_key;
+  }
+  const std::pair<uint16_t, uint16_t> shared[] = {
+      {KEY_KP5, 0x65},        {KEY_LEFTSHIFT, 0x10}, {KEY_LEFTCTRL, 0x11},  {KEY_LEFTALT, 0x12},
+      {KEY_RIGHTSHIFT, 0xA1}, {KEY_Y, 'Y'},          {KEY_RIGHTBRACE, 0xDD}};
+  for (auto [linux_key, vk] : shared) EXPECT_EQ(VkOfLinuxKey(linux_key), vk) << linux_key;
+  EXPECT_EQ(VkOfLinuxKey(0), 0);
+  EXPECT_EQ(VkOfLinuxKey(BTN_LEFT), 0);
+}
+
 }  // namespace
 
 }  // namespace quorvex

@@ -55,6 +55,23 @@ TEST(KeyName, TheTableNamesExactlyNinetyNineCodes) {
   EXPECT_EQ(KeyName(0xE5), "PROCESSKEY");
 }
 
+// The names a person knows, for the pause key's caption; the table above stays as it is for
+// the rule editor.
+TEST(FriendlyKeyName, NamesKeysAsKeyboardsPrintThem) {
+  const std::pair<uint16_t, const char*> named[] = {
+      {0x03, "Break"},        {0x08, "Backspace"},    {0x0D, "Enter"},   {0x13, "Pause"},
+      {0x14, "Caps Lock"},    {0x1B, "Esc"},          {0x21, "Page Up"}, {0x22, "Page Down"},
+      {0x2C, "Print Screen"}, {0x5B, "Left Windows"}, {0x5D, "Menu"},    {0x60, "Num 0"},
+      {0x6F, "Num /"},        {0x70, "F1"},           {0x87, "F24"},     {0x90, "Num Lock"},
+      {0x91, "Scroll Lock"},  {0xA5, "Right Alt"},    {0xAD, "Mute"},    {0xB7, "Calculator"},
+  };
+  for (const auto& [code, name] : named) EXPECT_EQ(FriendlyKeyName(code), name) << code;
+  for (uint16_t code : {0x00, 0x30, 0x39, 0x41, 0x5A, 0xBA, 0xDE, 0xE2, 0xFE, 0x170}) {
+    EXPECT_TRUE(FriendlyKeyName(code).empty()) << code;
+  }
+  EXPECT_EQ(KeyName(0x21), "PRIOR");
+}
+
 }  // namespace
 
 }  // namespace quorvex

@@ -5,13 +5,16 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // clang-format on
+#include <poll.h>
 #include <stdlib.h>
 #include <time.h>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "session/key_state.h"
+#include "support/run_program.h"
 #include "support/xvfb.h"
 
 namespace quorvex {
@@ -184,6 +187,55 @@ TEST_F(KeyStateX11, IdleWithoutBusyLoop) {
   const double used = static_cast<double>(after.tv_sec - before.tv_sec) +
                       static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e9;
   EXPECT_LT(used, 0.1);
+}
+
+// Everything that went by until the release of `vk`, waiting in poll() on the source's descriptor.
+std::vector<KeyEvent> EventsUntilRelease(KeyEventSource& source, uint16_t vk) {
+  std::vector<KeyEvent> seen;
+  for (;;) {
+    pollfd p{source.Fd(), POLLIN, 0};
+    if (poll(&p, 1, 5000) != 1) return seen;  // nothing more came
+    for (const KeyEvent& e : source.ReadEvents()) {
+      seen.push_back(e);
+      if (e.vk == vk && !e.down) return seen;
+    }
+  }
+}
+
+TEST_F(KeyStateX11, PressesAndReleasesWakeAPollAsKeyEvents) {
+  KeyEventSource* events = keys_->Events();
+  ASSERT_NE(events, nullptr);
+  pollfd idle{events->Fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&idle, 1, 0), 0);
+  Key(XK_F5, true);
+  Key(XK_F5, true);  // an auto-repeat: no second press
+  Key(XK_Shift_R, true);
+  Key(XK_Shift_R, false);
+  Key(XK_F5, false);
+  EXPECT_EQ(EventsUntilRelease(*events, 0x74),
+            (std::vector<KeyEvent>{{0x74, true}, {0xA1, true}, {0xA1, false}, {0x74, false}}));
+  EXPECT_TRUE(events->ReadEvents().empty());
+  EXPECT_EQ(poll(&idle, 1, 0), 0);
+}
+
+// The keys are named as the key capture names them: a Latin letter wherever it sits, every
+// other key by its US place.
+TEST_F(KeyStateX11, KeyEventsFollowTheLayout) {
+  ASSERT_EQ(RunProgram(xvfb_.display(), {"setxkbmap", "de"}), 0);
+  XCloseDisplay(user_);
+  user_ = XOpenDisplay(xvfb_.display().c_str());  // with the new keymap
+  KeyEventSource* events = keys_->Events();
+  ASSERT_NE(events, nullptr);
+  Key(XK_z, true);  // the German z, where a US keyboard has Y
+  Key(XK_z, false);
+  Key(XK_plus, true);  // the US ] place
+  Key(XK_plus, false);
+  EXPECT_EQ(EventsUntilRelease(*events, 0xDD),
+            (std::vector<KeyEvent>{{'Z', true}, {'Z', false}, {0xDD, true}, {0xDD, false}}));
+  // The pause key found by the same rule: a German Z press is the Z key.
+  Key(XK_z, true);
+  EXPECT_TRUE(keys_->PressedSincePreviousPoll('Z'));
+  Key(XK_z, false);
 }
 
 TEST(KeyState, WithoutADisplayNothingIsPressed) {

@@ -151,6 +151,7 @@ void TForm1::StartReactionThread() {
 void TForm1::StopReactionThread() {
   if (!reaction_thread.joinable()) return;
   session.stop_reaction = true;
+  session.reaction_wake.Signal();
   reaction_thread.join();
   session.stop_reaction = false;
 }

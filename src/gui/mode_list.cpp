@@ -134,6 +134,7 @@ void ModeEditor::rgModeClick() {
 
   const int mode = std::max(0, SelectedMode());
   s.mode = mode;
+  s.reaction_wake.Signal();  // the rules' held keys are released at once
   const std::string name = ModeName(mode);
   lHelp_->clear();
   const QRect list = rgMode_->geometry();

@@ -120,6 +120,7 @@ void StreamReader::ReadSample() {
   if (session.paused.load() && session.sound.load()) tone.Beep(1000, 30);
   session.paused = false;
   read_failures = 0;
+  if (session.mode.load() >= 2) session.reaction_wake.Signal();
 }
 
 void StreamReader::ReadKey(bool down) {
@@ -132,6 +133,7 @@ void StreamReader::ReadKey(bool down) {
     (down ? session.key_down_queue : session.key_up_queue).value.push(code);
   }
   DiscardLineEnd(rx);
+  if (session.mode.load() >= 2) session.reaction_wake.Signal();
   if (hooks.key_seen) hooks.key_seen(code, down);
 }
 

@@ -80,7 +80,6 @@ ReactionEngine::ReactionEngine(Session& session, InputBackend& input, Clock& clo
       clock(clock),
       run_command(std::move(run_command)),
       last_mode(session.mode) {
-  if (!this->run_command) this->run_command = [](const std::string& text) { RunCommandLine(text); };
   loop_clock = double(clock.Micros()) / 1000.0;
   held_keys.fill(-1);
 }
@@ -266,7 +265,12 @@ void ReactionEngine::Perform(const Akcja& r, int32_t mx, int32_t my) {
       SendMouseMoveTo(input, mx, my, session.screen_width, session.screen_height);
       break;
     case kReactionCommandLine:
-      run_command(r.r_command_line);
+      // A rule's command is not started again while the one it started last still runs.
+      if (run_command) {
+        run_command(r.r_command_line);
+      } else {
+        Commands().Start(&r, r.r_command_line);
+      }
       break;
     default:  // "Key" and "Mouse" follow the phone key above; other values perform nothing
       break;

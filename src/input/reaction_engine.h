@@ -47,7 +47,8 @@ struct ReactionEngine {
   Session& session;
   InputBackend& input;
   Clock& clock;
-  std::function<void(const std::string&)> run_command;  // starts a "CommandLine" reaction
+  // Starts a "CommandLine" reaction; none: Commands(), one child at a time for each rule.
+  std::function<void(const std::string&)> run_command;
 
   std::array<uint8_t, kCodes> phone_key_down{};  // 1 from a key's down event to its up event
   std::array<double, kCodes> last_fired{};       // loop_clock of the last firing, by action_key

@@ -14,6 +14,7 @@
 
 #include "core/akcja.h"
 #include "core/vocabularies.h"
+#include "input/command_line.h"
 #include "input/input_ops.h"
 #include "support/recording_backend.h"
 #include "support/temp_dir.h"
@@ -511,6 +512,39 @@ TEST(ReactionEngine, CommandLineStartsARealProcess) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(std::filesystem::exists(dir.File("made by rule")));
+}
+
+TEST(ReactionEngine, ARuleRunsOneCommandAtATime) {
+  // An axis rule at its top rate, 255 a second, for a second of samples: its command, which
+  // outlives that second, is started once, and the rule on the other axis starts its own.
+  Session session;
+  session.mode = 2;
+  session.started = true;
+  RecordingBackend rec;
+  ManualClock clock;
+  ReactionEngine engine(session, rec, clock);  // the real command start
+  std::vector<Akcja> rules(2, AxisRule(kReactionCommandLine, -1000, 1000, 10));
+  rules[1].action = 1;
+  rules[1].action_key = kAxisYCode;
+  for (Akcja& r : rules) {
+    r.r_command_line = "sleep 2";
+    session.actions.value.push_back(&r);
+  }
+  for (int64_t t = 0; t < 1000'000; t += 10'000) {
+    clock.planned.emplace(clock.now + t, [&session] {
+      session.acc_queue.value.push({512, 512, 0});
+      session.reaction_wake.Signal();
+    });
+  }
+  clock.limit = clock.now + 1000'000;
+  while (clock.now < clock.limit) engine.Iteration();
+  EXPECT_EQ(Commands().Running(&rules[0]), 1u);
+  EXPECT_EQ(Commands().Running(&rules[1]), 1u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Commands().Running() != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Commands().Running(), 0u);
 }
 
 TEST(ReactionEngine, EventsAreDroppedWhilePausedOrNotStarted) {

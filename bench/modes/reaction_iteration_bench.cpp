@@ -1,9 +1,10 @@
-// Cost of one reaction-engine iteration in a user mode with 1, 10 and 100 rules, a sample in every
-// iteration and a phone key going down and up every 50 iterations. Half the rules are axis rules
+// Cost of one reaction-engine wake in a user mode with 1, 10 and 100 rules, a sample at every
+// wake and a phone key going down and up every 50 wakes. Half the rules are axis rules
 // turning the wheel, half are key rules hitting a key; input goes nowhere and time moves only
-// with the engine's sleeps, so only the engine is measured.
+// with the engine's waits, so only the engine is measured.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,16 @@ namespace quorvex {
 
 namespace {
 
+// A wait returns at once, with the clock a millisecond on (or at the deadline, if sooner).
 struct NoWaitClock final : Clock {
-  uint32_t now = 1'000'000;
-  uint32_t Ticks() override { return now; }
-  void Sleep(uint32_t ms) override { now += ms; }
+  int64_t now = 1'000'000'000;  // µs
+  uint32_t Ticks() override { return uint32_t(now / 1000); }
+  void Sleep(uint32_t ms) override { now += int64_t{ms} * 1000; }
+  int64_t Micros() override { return now; }
+  void WaitUntil(Wakeup& wake, int64_t deadline_us) override {
+    wake.Take();
+    now = std::min(now + 1000, std::max(now, deadline_us));
+  }
 };
 
 std::vector<Akcja> MakeRules(int n) {

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <thread>
+
+#include "core/wakeup.h"
 
 namespace quorvex {
 
@@ -18,16 +21,30 @@ inline void SleepMs(uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+inline constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+
 // The clock as a service, so that timing logic can run against a controlled clock in tests.
 struct Clock {
   virtual ~Clock() = default;
   virtual uint32_t Ticks() = 0;
   virtual void Sleep(uint32_t ms) = 0;
+  // Microseconds of the same monotonic clock, without wrapping: Ticks() is this / 1000 in 32 bits.
+  virtual int64_t Micros() = 0;
+  // Sleeps until `wake` is signalled or Micros() reaches `deadline_us` (kNoDeadline: no limit).
+  virtual void WaitUntil(Wakeup& wake, int64_t deadline_us) = 0;
 };
 
 struct SteadyClock final : Clock {
   uint32_t Ticks() override { return TickCount(); }
   void Sleep(uint32_t ms) override { SleepMs(ms); }
+  int64_t Micros() override {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+  void WaitUntil(Wakeup& wake, int64_t deadline_us) override {
+    if (deadline_us == kNoDeadline) return wake.Wait();
+    wake.WaitUntil(std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline_us)));
+  }
 };
 
 }  // namespace quorvex

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/thread_safe_var.h"
+#include "core/wakeup.h"
 #include "core/xyz.h"
 
 namespace quorvex {
@@ -64,6 +65,9 @@ struct Session {
   bool lock_rotation = true;
   std::atomic<int32_t> mouse_smooth{4};  // 1..5
   std::atomic<bool> stop_reaction{false};
+  // Wakes the reaction worker: signalled after pushing phone events or samples in a user mode,
+  // and after changing mode or stop_reaction. Outside the user modes the worker sleeps on it alone.
+  Wakeup reaction_wake;
 };
 
 }  // namespace quorvex

@@ -208,6 +208,9 @@ void ModeEditor::BuildReactionPanels() {
 
   gbRCommandLine_ = Panel("gbRCommandLine", "Command line", 260, 150);
   mCommandLine_ = Named(new QPlainTextEdit(gbRCommandLine_), "mCommandLine", QRect(8, 16, 244, 60));
+  mCommandLine_->setToolTip(
+      QStringLiteral("Runs this command line. While the command started last is still running, "
+                     "the rule does not start it again."));
   bCmdTest_ = Named(new QPushButton(QStringLiteral("Test"), gbRCommandLine_), "bCmdTest",
                     QRect(8, 80, 60, 22));
   Caption(gbRCommandLine_, "Others usefull rundll32 commands:", QRect(8, 106, 244, 14));

@@ -161,6 +161,7 @@ void ModeEditor::rgModeClick() {
   if (mode == displayed_mode_) return;
 
   s.mode = mode;
+  s.reaction_wake.Signal();  // the rules' held keys are released at once
   const std::string name = ModeName(mode);
   lHelp_->clear();
   const QRect list = rgMode_->geometry();

@@ -1,12 +1,16 @@
 #include "input/command_line.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <system_error>
-#include <thread>
+#include <cstdint>
 #include <utility>
 
 extern char** environ;
@@ -77,11 +81,12 @@ std::optional<std::vector<std::string>> SplitCommandLine(std::string_view text) 
   return words;
 }
 
-bool RunCommandLine(const std::string& text) {
-  const auto words = SplitCommandLine(text);
-  if (!words || words->empty()) return false;
+namespace {
+
+// The child's process id, or -1 when it could not be started.
+int Spawn(const std::vector<std::string>& words) {
   std::vector<char*> argv;
-  for (const std::string& w : *words) argv.push_back(const_cast<char*>(w.c_str()));
+  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
 
   // The child starts with default signal handling and nothing blocked, whatever this thread has.
@@ -96,18 +101,96 @@ bool RunCommandLine(const std::string& text) {
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return false;
+  return rc == 0 ? pid : -1;
+}
 
-  try {
-    std::thread([pid] {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to wait for it: the child stays a zombie until this process ends.
+// True when the child has ended and is reaped now.
+bool Reaped(int pid) {
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
   }
+  return r == pid || (r < 0 && errno == ECHILD);
+}
+
+}  // namespace
+
+CommandRunner::CommandRunner()
+    : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), thread_([this] { Reap(); }) {}
+
+CommandRunner::~CommandRunner() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  Signal();
+  thread_.join();
+  for (const Child& c : children_) {
+    if (c.pidfd >= 0) close(c.pidfd);
+  }
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void CommandRunner::Signal() {
+  const uint64_t one = 1;
+  if (wake_fd_ >= 0) (void)!write(wake_fd_, &one, sizeof one);
+}
+
+bool CommandRunner::Start(const void* owner, const std::string& text) {
+  const auto words = SplitCommandLine(text);
+  if (!words || words->empty()) return false;
+  std::lock_guard lock(mutex_);
+  if (owner && std::any_of(children_.begin(), children_.end(),
+                           [owner](const Child& c) { return c.owner == owner; }))
+    return false;
+  const int pid = Spawn(*words);
+  if (pid < 0) return false;
+  // A child that has already ended can still be opened: nobody but the reaper waits for it.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  children_.push_back({pid, pidfd, owner});
+  Signal();
   return true;
+}
+
+size_t CommandRunner::Running(const void* owner) {
+  std::lock_guard lock(mutex_);
+  if (!owner) return children_.size();
+  return size_t(std::count_if(children_.begin(), children_.end(),
+                              [owner](const Child& c) { return c.owner == owner; }));
+}
+
+void CommandRunner::Reap() {
+  std::vector<pollfd> fds;
+  for (;;) {
+    bool unopened = false;  // a child without a pidfd, found by looking every 100 ms
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      std::erase_if(children_, [](const Child& c) {
+        if (!Reaped(c.pid)) return false;
+        if (c.pidfd >= 0) close(c.pidfd);
+        return true;
+      });
+      fds.assign(1, {wake_fd_, POLLIN, 0});
+      for (const Child& c : children_) {
+        if (c.pidfd >= 0) fds.push_back({c.pidfd, POLLIN, 0});
+        unopened |= c.pidfd < 0;
+      }
+    }
+    if (poll(fds.data(), fds.size(), unopened ? 100 : -1) > 0 && (fds[0].revents & POLLIN)) {
+      uint64_t count;
+      (void)!read(wake_fd_, &count, sizeof count);
+    }
+  }
+}
+
+CommandRunner& Commands() {
+  static CommandRunner runner;
+  return runner;
+}
+
+bool RunCommandLine(const std::string& text) {
+  return Commands().Start(nullptr, text);
 }
 
 }  // namespace quorvex

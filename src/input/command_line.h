@@ -4,9 +4,12 @@
 // shell would split it, and the first word is looked up on PATH; nothing else of a shell
 // happens: no variables, globs, redirections, pipes or command separators.
 
+#include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quorvex {
@@ -17,8 +20,44 @@ namespace quorvex {
 // line break removes both. Nothing when a quote is not closed.
 std::optional<std::vector<std::string>> SplitCommandLine(std::string_view text);
 
-// Starts the command without waiting for it; a thread of its own reaps it when it ends. False
-// when the text holds no words, cannot be split or the program cannot be started.
+// Starts command lines as children and reaps them. One thread serves every child: it sleeps in
+// poll() on a pidfd per child and an eventfd that tells it of a new child or of the end. A child
+// may be started for an owner (a rule): the owner then starts nothing more until that child has
+// ended, so a rule that fires faster than its command runs never piles up processes.
+class CommandRunner {
+ public:
+  CommandRunner();
+  ~CommandRunner();  // children still running are left to run; the reaper stops
+  CommandRunner(const CommandRunner&) = delete;
+  CommandRunner& operator=(const CommandRunner&) = delete;
+
+  // Starts the command without waiting for it, unless `owner` (when not null) still has a child
+  // running. False when nothing was started: the owner's child runs, the text holds no words or
+  // cannot be split, or the program cannot be started.
+  bool Start(const void* owner, const std::string& text);
+  // Children not yet reaped, of `owner` or (null) of all owners.
+  size_t Running(const void* owner = nullptr);
+
+ private:
+  struct Child {
+    int pid;
+    int pidfd;  // -1 where the kernel has no pidfds: then the child is polled for every 100 ms
+    const void* owner;
+  };
+  void Reap();
+  void Signal();
+
+  std::mutex mutex_;  // guards children_ and stopping_
+  std::vector<Child> children_;
+  bool stopping_ = false;
+  int wake_fd_;
+  std::thread thread_;  // last: starts once the members above exist
+};
+
+// The runner of the whole program.
+CommandRunner& Commands();
+
+// Starts the command without an owner, on Commands().
 bool RunCommandLine(const std::string& text);
 
 }  // namespace quorvex

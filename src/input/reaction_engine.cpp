@@ -48,6 +48,29 @@ double RepeatRate(int32_t acc_speed, int32_t v) {
   return std::min(255.0, std::trunc(rate));
 }
 
+// A rule may repeat `rate` times a second when firing now would give a momentary rate
+// 1000 / (elapsed + 0.1) of at most `rate`: when `elapsed` is at least 1000 / rate - 0.1 ms.
+// Stated as that least interval, so that the deadline and the test agree.
+double RepeatInterval(double rate) {
+  return 1000.0 / rate - 0.1;
+}
+bool MayRepeat(double rate, double elapsed) {
+  return rate > 0 && elapsed >= RepeatInterval(rate);
+}
+
+// A hold decision is due when 1000 / (elapsed + 0.001) would be at most 10 a second.
+constexpr double kDecisionInterval = 100 - 0.001;
+constexpr double kCycleMs = 300;
+constexpr double kMicroMs = 0.001;  // "strictly after": the next microsecond
+
+bool Inside(const Akcja& r, int32_t v) {
+  return (r.acc_min < v && v < r.acc_max) || (r.acc_max < v && v < r.acc_min);
+}
+
+bool HoldsKey(const Akcja& r) {
+  return r.key_held != 0 && r.reaction >= kReactionKey && r.reaction <= kReactionKeyUp;
+}
+
 }  // namespace
 
 ReactionEngine::ReactionEngine(Session& session, InputBackend& input, Clock& clock,
@@ -56,14 +79,14 @@ ReactionEngine::ReactionEngine(Session& session, InputBackend& input, Clock& clo
       input(input),
       clock(clock),
       run_command(std::move(run_command)),
-      second_start(clock.Ticks()),
-      second_start_clock(second_start) {
-  if (!this->run_command) this->run_command = [](const std::string& text) { RunCommandLine(text); };
-  loop_clock = second_start_clock;
+      last_mode(session.mode) {
+  loop_clock = double(clock.Micros()) / 1000.0;
+  held_keys.fill(-1);
 }
 
 void ReactionEngine::Run() {
   while (!session.stop_reaction) Iteration();
+  ReleaseHeld();
 }
 
 void ReactionThread(Session& session, InputBackend& input) {
@@ -73,79 +96,62 @@ void ReactionThread(Session& session, InputBackend& input) {
 }
 
 void ReactionEngine::Iteration() {
-  if (session.mode < 2) {
-    clock.Sleep(10);
+  const int32_t mode = session.mode;
+  if (mode != last_mode) {
+    ReleaseHeld();
+    last_mode = mode;
+  }
+  if (mode < 2) {
+    clock.WaitUntil(session.reaction_wake, kNoDeadline);
     return;
   }
-  int32_t down = 0, up = 0;
+  // Every pending key event is taken, in order.
+  downs.clear();
+  ups.clear();
   {
     Held keys(session.key_down_queue);
-    auto& downs = session.key_down_queue.value;
-    auto& ups = session.key_up_queue.value;
-    if (!downs.empty()) {
-      down = downs.front();
-      downs.pop();
-    }
-    if (!ups.empty()) {
-      up = ups.front();
-      ups.pop();
-    }
+    for (auto& q = session.key_down_queue.value; !q.empty(); q.pop()) downs.push_back(q.front());
+    for (auto& q = session.key_up_queue.value; !q.empty(); q.pop()) ups.push_back(q.front());
   }
-  // A code outside the tables is no event: the phone never sends one.
-  if (!IsTableCode(down)) down = 0;
-  if (!IsTableCode(up)) up = 0;
-
+  // Only the newest sample counts: older ones that waited would replay a tilt that is over.
   std::optional<XYZ> sample;
   if (Held samples(session.acc_queue, kSampleLockMs); samples) {
     auto& acc = session.acc_queue.value;
     auto& deltas = session.acc_delta_queue.value;
-    if (!acc.empty()) {
-      sample = acc.front();
-      acc.pop();
-    }
-    if (!deltas.empty()) deltas.pop();
+    if (!acc.empty()) sample = acc.back();
+    while (!acc.empty()) acc.pop();
+    while (!deltas.empty()) deltas.pop();
   }
 
-  phone_key_down[size_t(down)] = 1;
-  phone_key_down[size_t(up)] = 0;
+  loop_clock = std::max(loop_clock, double(clock.Micros()) / 1000.0);
 
-  UpdateLoopClock();
-
+  int64_t deadline = kNoDeadline;
   {
-    Held rules(session.actions);
-    if (session.started && !session.paused) RulePass(down, up, sample);
+    Held held(session.actions);
+    const std::vector<Akcja*>& rules = session.actions.value;
+    const bool live = session.started && !session.paused;
+    // Down and up events pair up in arrival order, one pair a pass, as if each pair had come on
+    // a wake of its own; the sample goes with the first pass.
+    const size_t passes = std::max<size_t>(1, std::max(downs.size(), ups.size()));
+    for (size_t i = 0; i < passes; ++i) {
+      // A code outside the tables is no event: the phone never sends one.
+      int32_t down = i < downs.size() ? downs[i] : 0;
+      int32_t up = i < ups.size() ? ups[i] : 0;
+      if (!IsTableCode(down)) down = 0;
+      if (!IsTableCode(up)) up = 0;
+      phone_key_down[size_t(down)] = 1;
+      phone_key_down[size_t(up)] = 0;
+      if (live) RulePass(rules, down, up, i == 0 ? sample : std::nullopt);
+    }
+    // Paused or not started, nothing is due until the state changes.
+    if (live) deadline = NextDeadline(rules);
   }
-
-  const uint32_t now = clock.Ticks();
-  const uint32_t elapsed = now - second_start;
-  if (elapsed >= 1000) {
-    loops_per_second = static_cast<uint32_t>(uint64_t(loop_count) * 1000 / elapsed);
-    second_start = now;
-    second_start_clock += elapsed;
-    loop_count = 0;
-  }
-  ++loop_count;
-  clock.Sleep(1);
+  clock.WaitUntil(session.reaction_wake, deadline);
 }
 
-// Within a counting second the clock steps by 1000 / loops_per_second per iteration, finer than
-// the tick; without a count (the first second, or one after a second without user-mode
-// iterations) it is the tick count. The estimate is kept within the millisecond that the tick
-// count reports and never runs backwards: a rate counted over a second that was mostly spent in
-// a built-in mode would otherwise run the clock many times too fast and then throw it back, and
-// elapsed times seen by the repeat tests would turn negative.
-void ReactionEngine::UpdateLoopClock() {
-  const double now = second_start_clock + double(clock.Ticks() - second_start);
-  double estimate = now;
-  if (loops_per_second != 0) {
-    estimate = second_start_clock + double(loop_count) * 1000.0 / double(loops_per_second);
-    estimate = std::clamp(estimate, now, now + 1);
-  }
-  loop_clock = std::max(loop_clock, estimate);
-}
-
-void ReactionEngine::RulePass(int32_t down, int32_t up, const std::optional<XYZ>& sample) {
-  for (Akcja* r : session.actions.value) {
+void ReactionEngine::RulePass(const std::vector<Akcja*>& rules, int32_t down, int32_t up,
+                              const std::optional<XYZ>& sample) {
+  for (Akcja* r : rules) {
     if (r->action < 0 || !IsTableCode(r->action_key)) continue;
     RunRule(*r, down, up, sample);
   }
@@ -164,11 +170,10 @@ void ReactionEngine::RunRule(Akcja& r, int32_t down, int32_t up, const std::opti
       last_sample_time = loop_clock;
     }
     const int32_t v = Component(last_sample, r.action);
-    const bool inside = (r.acc_min < v && v < r.acc_max) || (r.acc_max < v && v < r.acc_min);
     const bool current = last_sample_time && loop_clock - *last_sample_time <= kSampleCurrentMs;
-    if (!inside || !current) {
-      if (r.key_held != 0 && r.reaction >= kReactionKey && r.reaction <= kReactionKeyUp) {
-        SendKeyUp(input, key, r.reaction_shift);
+    if (!Inside(r, v) || !current) {
+      if (HoldsKey(r)) {
+        KeyUp(key, r.reaction_shift);
         r.key_held = 0;
       }
       return;
@@ -187,27 +192,25 @@ void ReactionEngine::RunRule(Akcja& r, int32_t down, int32_t up, const std::opti
   const bool went_down = down != 0 && down == r.action_key;
   const bool went_up = up != 0 && up == r.action_key;
   if (r.reaction == kReactionMouse && IsButton(r.reaction_button)) {
-    if (went_up) SendMouseUp(input, r.reaction_button);
-    if (went_down) SendMouseDown(input, r.reaction_button);
+    if (went_up) ButtonUp(r.reaction_button);
+    if (went_down) ButtonDown(r.reaction_button);
   }
 
-  const double momentary_rate = 1000.0 / (loop_clock - last_fired[code] + 0.1);
+  const double elapsed = loop_clock - last_fired[code];
   const bool fires =
       (went_down && r.action_updown <= 0) ||
       (went_up && (r.action_updown == 1 || r.reaction == kReactionKey)) ||
-      (r.reaction_follow && phone_key_down[code] == 1 && r.reaction_tempo >= momentary_rate) ||
-      (axis_trigger && momentary_rate <= r.repeat_rate);
+      (r.reaction_follow && phone_key_down[code] == 1 && MayRepeat(r.reaction_tempo, elapsed)) ||
+      (axis_trigger && MayRepeat(r.repeat_rate, elapsed));
   if (!fires) return;
 
-  if (r.reaction == kReactionKey && phone_key_down[code] == 1) {
-    SendKeyDown(input, key, r.reaction_shift);
-  }
+  if (r.reaction == kReactionKey && phone_key_down[code] == 1) KeyDown(key, r.reaction_shift);
   if (went_up) {
-    SendKeyUp(input, key, r.reaction_shift);
-    SendKeyUp(input, key, r.reaction_shift);
+    KeyUp(key, r.reaction_shift);
+    KeyUp(key, r.reaction_shift);
     clock.Sleep(1);
-    SendKeyUp(input, key, r.reaction_shift);
-    SendKeyUp(input, key, r.reaction_shift);
+    KeyUp(key, r.reaction_shift);
+    KeyUp(key, r.reaction_shift);
   }
   Perform(r, mx, my);
   last_fired[code] = loop_clock;
@@ -217,17 +220,17 @@ void ReactionEngine::RunRule(Akcja& r, int32_t down, int32_t up, const std::opti
 // decision (sent again each time) at most every 100 ms.
 void ReactionEngine::HoldCycle(Akcja& r) {
   const auto key = static_cast<uint8_t>(r.reaction_key & 0xFF);
-  if (1000.0 / (loop_clock - r.last_update + 0.001) <= 10) {
+  if (loop_clock - r.last_update >= kDecisionInterval) {
     if (r.repeat_rate * 10 > loop_clock - r.cycle_start) {
-      SendKeyDown(input, key, r.reaction_shift);
+      KeyDown(key, r.reaction_shift);
       r.key_held = 1.0;
     } else {
-      SendKeyUp(input, key, r.reaction_shift);
+      KeyUp(key, r.reaction_shift);
       r.key_held = 0.0;
     }
     r.last_update = loop_clock;
   }
-  if (loop_clock - r.cycle_start > 300) r.cycle_start = loop_clock;
+  if (loop_clock - r.cycle_start > kCycleMs) r.cycle_start = loop_clock;
 }
 
 void ReactionEngine::Perform(const Akcja& r, int32_t mx, int32_t my) {
@@ -238,19 +241,19 @@ void ReactionEngine::Perform(const Akcja& r, int32_t mx, int32_t my) {
       SendKeyHit(input, key, r.reaction_shift);
       break;
     case kReactionKeyDown:
-      SendKeyDown(input, key, r.reaction_shift);
+      KeyDown(key, r.reaction_shift);
       break;
     case kReactionKeyUp:
-      SendKeyUp(input, key, r.reaction_shift);
+      KeyUp(key, r.reaction_shift);
       break;
     case kReactionMousePress:
       if (button) SendMouseClick(input, r.reaction_button);
       break;
     case kReactionMouseDown:
-      if (button) SendMouseDown(input, r.reaction_button);
+      if (button) ButtonDown(r.reaction_button);
       break;
     case kReactionMouseUp:
-      if (button) SendMouseUp(input, r.reaction_button);
+      if (button) ButtonUp(r.reaction_button);
       break;
     case kReactionMouseWheel:
       SendMouseWheel(input, mx);
@@ -264,10 +267,75 @@ void ReactionEngine::Perform(const Akcja& r, int32_t mx, int32_t my) {
       break;
     }
     case kReactionCommandLine:
-      run_command(r.r_command_line);
+      // A rule's command is not started again while the one it started last still runs.
+      if (run_command) {
+        run_command(r.r_command_line);
+      } else {
+        Commands().Start(&r, r.r_command_line);
+      }
       break;
     default:  // "Key" and "Mouse" follow the phone key above; other values perform nothing
       break;
+  }
+}
+
+// The earliest time at which a rule pass without a new event would do something: the firing
+// tests, the hold cycle and the release of a key whose axis stops being current are all decided
+// by elapsed times, so each gives the moment its outcome changes.
+int64_t ReactionEngine::NextDeadline(const std::vector<Akcja*>& rules) const {
+  double due = std::numeric_limits<double>::infinity();
+  const auto at = [&due](double t) { due = std::min(due, t); };
+  for (const Akcja* r : rules) {
+    if (r->action < 0 || !IsTableCode(r->action_key)) continue;
+    const double fired = last_fired[size_t(r->action_key)];
+    if (r->reaction_follow && phone_key_down[size_t(r->action_key)] == 1 && r->reaction_tempo > 0)
+      at(fired + RepeatInterval(r->reaction_tempo));
+    if (r->action >= kFirstKeyAction || !last_sample_time) continue;
+    const double stale = *last_sample_time + kSampleCurrentMs + kMicroMs;
+    if (!Inside(*r, Component(last_sample, r->action)) || loop_clock >= stale) continue;
+    if (HoldsKey(*r)) at(stale);
+    if (r->reaction == kReactionKey) {
+      at(r->last_update + kDecisionInterval);
+      at(r->cycle_start + kCycleMs + kMicroMs);
+    } else if (r->repeat_rate > 0) {
+      // A repeat due after the sample goes stale never comes: the rule is outside by then.
+      if (const double t = fired + RepeatInterval(r->repeat_rate); t < stale) at(t);
+    }
+  }
+  if (due == std::numeric_limits<double>::infinity()) return kNoDeadline;
+  // Rounded up to the clock's microsecond and never in the past, so that a test that misses by
+  // a rounding error is tried again a microsecond later rather than at once, again and again.
+  const auto us = static_cast<int64_t>(std::ceil(due * 1000.0));
+  return std::max(us, static_cast<int64_t>(std::ceil(loop_clock * 1000.0)) + 1);
+}
+
+void ReactionEngine::KeyDown(uint8_t key, uint8_t mods) {
+  SendKeyDown(input, key, mods);
+  held_keys[key] = mods;
+}
+
+void ReactionEngine::KeyUp(uint8_t key, uint8_t mods) {
+  SendKeyUp(input, key, mods);
+  held_keys[key] = -1;
+}
+
+void ReactionEngine::ButtonDown(int32_t button) {
+  SendMouseDown(input, button);
+  held_buttons[size_t(button)] = true;
+}
+
+void ReactionEngine::ButtonUp(int32_t button) {
+  SendMouseUp(input, button);
+  held_buttons[size_t(button)] = false;
+}
+
+// What the rules pressed and did not release, released with the modifiers it went down with.
+void ReactionEngine::ReleaseHeld() {
+  for (size_t key = 0; key < held_keys.size(); ++key) {
+    if (held_keys[key] >= 0) KeyUp(uint8_t(key), uint8_t(held_keys[key]));
+  }
+  for (size_t button = 0; button < held_buttons.size(); ++button) {
+    if (held_buttons[button]) ButtonUp(int32_t(button));
   }
 }
 

@@ -2,14 +2,20 @@
 
 // The reaction engine performs the rules of the shown user mode on a worker thread of its own.
 //
-// How it works: about once a millisecond an iteration takes at most one phone key-down event,
-// one key-up event and one sample from the session's queues, estimates the time of the
-// iteration finer than the tick count (`loop_clock`, interpolated from the iterations counted
-// in the previous second), and walks the rules under the lock of `actions`. A rule fires when
-// its phone key goes down or up, while the key is held (at most `reaction_tempo` times a
-// second), or while its axis lies inside its range (at most `repeat_rate` times a second); an
-// axis rule with the "Key" reaction instead holds its key for a share of each 300 ms cycle.
-// Outside the user modes the engine idles and leaves the queues to the mode processors.
+// How it works: the worker sleeps until a producer signals session.reaction_wake (new phone
+// events or samples, a mode change, a stop) or until the next time at which a rule is due: the
+// repeat of a held phone key at its `reaction_tempo`, the repeat of an axis rule at its
+// `repeat_rate`, a decision or cycle start of an axis "Key" rule's hold cycle, or the moment an
+// axis rule holding its key stops being current. At each wake it takes every pending phone key
+// event and the newest sample (older samples are stale and dropped), reads the time in
+// microseconds, and walks the rules under the lock of `actions`. A rule fires when its phone key
+// goes down or up, while the key is held (at most `reaction_tempo` times a second), or while its
+// axis lies inside its range (at most `repeat_rate` times a second); an axis rule with the "Key"
+// reaction instead holds its key for a share of each 300 ms cycle. Outside the user modes the
+// engine sleeps until it is signalled and leaves the queues to the mode processors.
+//
+// The keys and buttons that the rules press are remembered and released when the mode changes
+// and when the worker stops.
 //
 // Per-key state sits in tables indexed by code: phone scan codes 1..255 and the axis codes
 // 300..302. Events and rules with codes outside the tables are ignored.
@@ -19,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/session.h"
@@ -40,30 +47,41 @@ struct ReactionEngine {
   Session& session;
   InputBackend& input;
   Clock& clock;
-  std::function<void(const std::string&)> run_command;  // starts a "CommandLine" reaction
+  // Starts a "CommandLine" reaction; none: Commands(), one child at a time for each rule.
+  std::function<void(const std::string&)> run_command;
 
   std::array<uint8_t, kCodes> phone_key_down{};  // 1 from a key's down event to its up event
   std::array<double, kCodes> last_fired{};       // loop_clock of the last firing, by action_key
   XYZ last_sample;
   std::optional<double> last_sample_time;  // loop_clock of last_sample; none: never
-  uint32_t second_start;                   // tick count at the start of the counting second
-  uint32_t loop_count = 0;                 // user-mode iterations since second_start
-  uint32_t loops_per_second = 0;           // iterations of the last completed counting second
-  double loop_clock = 0;                   // ms: estimated time of this iteration
+  double loop_clock = 0;                   // ms on the clock's scale: the time of this wake
 
-  // One pass of the loop, with its sleep through the clock.
+  // One wake: takes the pending events, performs the rules, then sleeps until the next signal
+  // or the next time a rule is due.
   void Iteration();
-  // Iterations until session.stop_reaction is set.
+  // Iterations until session.stop_reaction is set (and session.reaction_wake signalled); then
+  // releases what the rules hold.
   void Run();
 
  private:
-  double second_start_clock;  // second_start on the loop_clock scale, which never wraps
+  int32_t last_mode;
+  std::array<int16_t, 256> held_keys;  // modifier set of each key the rules hold down; -1: up
+  std::array<bool, 3> held_buttons{};
+  std::vector<int32_t> downs, ups;  // the key events of this wake; kept to reuse their room
 
-  void UpdateLoopClock();
-  void RulePass(int32_t down, int32_t up, const std::optional<XYZ>& sample);
+  void RulePass(const std::vector<Akcja*>& rules, int32_t down, int32_t up,
+                const std::optional<XYZ>& sample);
   void RunRule(Akcja& r, int32_t down, int32_t up, const std::optional<XYZ>& sample);
   void HoldCycle(Akcja& r);
   void Perform(const Akcja& r, int32_t mx, int32_t my);
+  // Microseconds of the clock of the next time a rule is due; kNoDeadline: none.
+  int64_t NextDeadline(const std::vector<Akcja*>& rules) const;
+
+  void KeyDown(uint8_t key, uint8_t mods);
+  void KeyUp(uint8_t key, uint8_t mods);
+  void ButtonDown(int32_t button);
+  void ButtonUp(int32_t button);
+  void ReleaseHeld();
 };
 
 // The thread body: a fresh engine on the steady clock, running until stop_reaction is set.

@@ -60,6 +60,10 @@ SessionController::SessionController(Session& session, ControllerEnv env)
   reader_.hooks.set_sample_label = [this](const std::string& text) {
     if (on_sample_label) on_sample_label(text, this->session.acc);
   };
+  // In the user modes the reaction engine takes what was queued; it sleeps until told.
+  reader_.hooks.queued = [this] {
+    if (KindOfMode(this->session.mode.load()) == ModeKind::kUser) this->session.reaction_wake.Signal();
+  };
   reader_.hooks.diagnostic = [this](const std::string& text) {
     env_.diag.Report(DiagLevel::kWarning, status_.port + ": " + text);
   };
@@ -94,6 +98,7 @@ void SessionController::Shutdown() {
   }
   if (reaction_thread_.joinable()) {
     session.stop_reaction = true;
+    session.reaction_wake.Signal();
     reaction_thread_.join();
     session.stop_reaction = false;
   }

@@ -90,6 +90,7 @@ class ModeEditorTest : public ::testing::Test {
   void TearDown() override {
     if (editor) editor->DeleteAllRows();
     session.stop_reaction = true;
+    session.reaction_wake.Signal();
     engine_thread.join();
     Held held(session.actions);
     EXPECT_TRUE(session.actions.value.empty());
@@ -1118,6 +1119,7 @@ TEST_F(ModeEditorTest, TheEnginePerformsAnEditedRule) {
     Held keys(session.key_down_queue);
     session.key_down_queue.value.push(53);
   }
+  session.reaction_wake.Signal();  // as the stream reader does
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (backend.Events().size() < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

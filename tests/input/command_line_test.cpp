@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,72 @@ TEST(RunCommandLine, FailuresAreResults) {
   EXPECT_FALSE(RunCommandLine("echo 'open"));
   EXPECT_FALSE(RunCommandLine("/no/such/program-quorvex"));
   EXPECT_FALSE(RunCommandLine("no-such-program-quorvex arg"));
+}
+
+// Live (not ended) children of this process.
+int LiveChildren() {
+  int live = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == getpid() && state != 'Z') ++live;
+  }
+  return live;
+}
+
+int Threads() {
+  return int(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                           std::filesystem::directory_iterator()));
+}
+
+TEST(CommandRunner, AnOwnerStartsNothingWhileItsChildRuns) {
+  CommandRunner runner;
+  const int threads = Threads();
+  const int a = 0, b = 0;  // two rules
+  int started_a = 0, started_b = 0, most_live = 0;
+  // Fired as fast as the loop goes for a second, as an axis rule at its top rate would be.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < until) {
+    started_a += runner.Start(&a, "sleep 0.3");
+    started_b += runner.Start(&b, "sleep 0.3");
+    EXPECT_LE(runner.Running(&a), 1u);
+    EXPECT_LE(runner.Running(&b), 1u);
+    most_live = std::max(most_live, LiveChildren());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_LE(most_live, 2);
+  // One start a run of 0.3 s: the next starts once the reaper has seen the child end.
+  for (const int started : {started_a, started_b}) {
+    EXPECT_GE(started, 2);
+    EXPECT_LE(started, 4);
+  }
+  EXPECT_EQ(Threads(), threads);  // no thread a child
+  EXPECT_TRUE(WaitFor([&] { return runner.Running() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return Zombies() == 0 && LiveChildren() == 0; }));
+}
+
+TEST(CommandRunner, ChildrenWithoutOwnerAreNotBoundAndAllAreReaped) {
+  CommandRunner runner;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(runner.Start(nullptr, "sleep 0.2"));
+  EXPECT_EQ(runner.Running(), 20u);
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(runner.Start(nullptr, "true"));
+  EXPECT_TRUE(WaitFor([&] { return runner.Running() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return Zombies() == 0 && LiveChildren() == 0; }));
+}
+
+TEST(CommandRunner, AFailedStartLeavesTheOwnerFree) {
+  CommandRunner runner;
+  const int rule = 0;
+  EXPECT_FALSE(runner.Start(&rule, "no-such-program-quorvex"));
+  EXPECT_FALSE(runner.Start(&rule, "echo 'open"));
+  EXPECT_EQ(runner.Running(&rule), 0u);
+  EXPECT_TRUE(runner.Start(&rule, "true"));
+  EXPECT_TRUE(WaitFor([&] { return runner.Running() == 0; }));
 }
 
 }  // namespace

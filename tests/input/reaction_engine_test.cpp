@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +14,7 @@
 
 #include "core/akcja.h"
 #include "core/vocabularies.h"
+#include "input/command_line.h"
 #include "input/input_ops.h"
 #include "support/recording_backend.h"
 #include "support/temp_dir.h"
@@ -21,11 +25,38 @@ namespace {
 
 constexpr uint8_t kA = 'A', kB = 'B';
 
-// Time moves only when the engine sleeps.
+// Time moves only when the engine sleeps or waits. A wait runs the events planned up to its
+// deadline, in time order, and ends at the first that signals the engine's wake-up, at the
+// deadline, or at `limit`, the end of the run, whichever comes first.
 struct ManualClock final : Clock {
-  uint32_t now = 5'000'000;
-  uint32_t Ticks() override { return now; }
-  void Sleep(uint32_t ms) override { now += ms; }
+  int64_t now = 5'000'000'000;  // µs
+  int64_t limit = kNoDeadline;
+  std::multimap<int64_t, std::function<void()>> planned;
+  int waits = 0;
+  uint32_t Ticks() override { return uint32_t(now / 1000); }
+  void Sleep(uint32_t ms) override { now += int64_t{ms} * 1000; }
+  int64_t Micros() override { return now; }
+  void WaitUntil(Wakeup& wake, int64_t deadline) override {
+    ++waits;
+    // What was planned for the time the engine was busy has happened meanwhile.
+    while (!planned.empty() && planned.begin()->first <= now) {
+      const auto event = std::move(planned.begin()->second);
+      planned.erase(planned.begin());
+      event();
+    }
+    while (!wake.Take()) {
+      const int64_t end = std::min(deadline, limit);
+      if (planned.empty() || planned.begin()->first > end) {
+        ASSERT_NE(end, kNoDeadline) << "a wait that nothing ends";
+        now = std::max(now, end);
+        return;
+      }
+      now = std::max(now, planned.begin()->first);
+      const auto event = std::move(planned.begin()->second);
+      planned.erase(planned.begin());
+      event();
+    }
+  }
 };
 
 // What an input operation sends, for comparing with what the engine sent.
@@ -73,9 +104,9 @@ Akcja AxisRule(int reaction, int32_t lo = -1000, int32_t hi = 1000, int32_t spee
   return r;
 }
 
-// Events of one iteration, and the time at which it began, relative to the start.
+// Events of one wake, and its time in ms after the start.
 struct Step {
-  uint32_t at;
+  double at;
   std::vector<InputEvent> events;
 };
 
@@ -87,7 +118,7 @@ struct Harness {
   std::vector<std::unique_ptr<Akcja>> rules;
   ReactionEngine engine{session, rec, clock,
                         [this](const std::string& text) { commands.push_back(text); }};
-  uint32_t start = clock.now;
+  int64_t start = clock.now;
 
   Harness() {
     session.mode = 2;
@@ -101,59 +132,84 @@ struct Harness {
     session.actions.value.push_back(rules.back().get());
     return *rules.back();
   }
-  void KeyDown(int32_t code) { session.key_down_queue.value.push(code); }
-  void KeyUp(int32_t code) { session.key_up_queue.value.push(code); }
+  // As the stream reader hands them over: pushed, then the engine woken.
+  void KeyDown(int32_t code) {
+    session.key_down_queue.value.push(code);
+    session.reaction_wake.Signal();
+  }
+  void KeyUp(int32_t code) {
+    session.key_up_queue.value.push(code);
+    session.reaction_wake.Signal();
+  }
   void Sample(int32_t x, int32_t y = 0, int32_t z = 0) {
     session.acc_queue.value.push({x, y, z});
     session.acc_delta_queue.value.push({});
+    session.reaction_wake.Signal();
   }
-  uint32_t Elapsed() const { return clock.now - start; }
+  double Elapsed() const { return double(clock.now - start) / 1000.0; }
 
-  // Iterations until `until` ms have passed; `each` runs before every iteration. Only the
-  // iterations that sent something are kept.
-  std::vector<Step> RunUntil(uint32_t until, const std::function<void()>& each = {}) {
+  // `event` at `at` ms after the start, while the engine waits.
+  void At(double at, std::function<void()> event) {
+    clock.planned.emplace(start + std::llround(at * 1000), std::move(event));
+  }
+  // A sample every `period` ms from `from` to before `until`.
+  void Samples(double from, double until, double period, int32_t x) {
+    for (double t = from; t < until; t += period) At(t, [this, x] { Sample(x); });
+  }
+
+  // Wakes until `until` ms have passed. Only the wakes that sent something are kept.
+  std::vector<Step> RunUntil(double until) {
+    clock.limit = start + std::llround(until * 1000);
     std::vector<Step> steps;
     while (Elapsed() < until) {
-      if (each) each();
-      const uint32_t at = Elapsed();
+      const double at = Elapsed();
       engine.Iteration();
       auto events = rec.Take();
       if (!events.empty()) steps.push_back({at, std::move(events)});
     }
     return steps;
   }
-  // The times of the steps.
-  static std::vector<uint32_t> Times(const std::vector<Step>& steps) {
-    std::vector<uint32_t> t;
-    for (const Step& s : steps) t.push_back(s.at);
+  // The times of the steps to the nearest ms.
+  static std::vector<long> Times(const std::vector<Step>& steps) {
+    std::vector<long> t;
+    for (const Step& s : steps) t.push_back(std::lround(s.at));
     return t;
   }
 };
 
-std::vector<uint32_t> Every(uint32_t from, uint32_t step, uint32_t until) {
-  std::vector<uint32_t> t;
-  for (uint32_t v = from; v < until; v += step) t.push_back(v);
-  return t;
+// Repeats come as soon as the rate allows: 1000 / rate - 0.1 ms apart, to the microsecond.
+void ExpectRepeats(const std::vector<Step>& steps, double rate, const std::string& name) {
+  const double interval = 1000.0 / rate - 0.1;
+  for (size_t i = 1; i < steps.size(); ++i) {
+    EXPECT_GE(steps[i].at - steps[i - 1].at, interval - 1e-9) << name << " " << i;
+    EXPECT_LE(steps[i].at - steps[i - 1].at, interval + 0.0011) << name << " " << i;
+  }
 }
 
 TEST(ReactionEngine, AxisRulesRepeatAtTheirRate) {
   const struct {
     int32_t speed, x;
     double rate;
-    uint32_t interval;  // ms between firings; 0: never fires
   } cases[] = {
-      {5, 0, 1, 1000},    {5, 512, 101, 10},
-      {5, -512, 101, 10}, {10, 512, 255, 4},  // 1.6^5 × 101 = 1059, capped
-      {1, 0, 0, 0},                           // 0.15 truncated to 0
+      {5, 0, 1}, {5, 512, 101}, {5, -512, 101}, {10, 512, 255},  // 1.6^5 × 101 = 1059, capped
+      {1, 0, 0},                                                 // 0.15 truncated to 0
   };
   for (const auto& c : cases) {
     Harness h;
     Akcja& rule = h.Add(AxisRule(kReactionMouseWheel, -1000, 1000, c.speed));
     rule.r_mouse_move_x = 120;
-    const auto steps = h.RunUntil(2500, [&] { h.Sample(c.x); });
-    EXPECT_EQ(rule.repeat_rate, c.rate) << c.speed << " " << c.x;
-    EXPECT_EQ(Harness::Times(steps), c.interval ? Every(0, c.interval, 2500) : Every(0, 1, 0))
-        << c.speed << " " << c.x;
+    h.Samples(0, 2500, 10, c.x);
+    const auto steps = h.RunUntil(2500);
+    const std::string name = std::to_string(c.speed) + " " + std::to_string(c.x);
+    EXPECT_EQ(rule.repeat_rate, c.rate) << name;
+    if (c.rate == 0) {
+      EXPECT_TRUE(steps.empty()) << name;
+      continue;
+    }
+    ASSERT_FALSE(steps.empty()) << name;
+    EXPECT_EQ(steps.front().at, 0) << name;
+    ExpectRepeats(steps, c.rate, name);
+    EXPECT_GT(steps.back().at + 1000.0 / c.rate, 2500) << name;  // none missed at the end
   }
 }
 
@@ -180,7 +236,11 @@ TEST(ReactionEngine, AxisRulesNeedASampleOfTheLast50ms) {
   EXPECT_TRUE(h.RunUntil(200).empty());  // no sample yet: (0, 0, 0) is not current
   h.Sample(512);
   const auto steps = h.RunUntil(400);
-  EXPECT_EQ(Harness::Times(steps), Every(200, 4, 251));  // up to 48 ms after the sample
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front().at, 200);
+  ExpectRepeats(steps, 255, "");
+  EXPECT_LE(steps.back().at, 250);  // up to 50 ms after the sample, and none missed
+  EXPECT_GT(steps.back().at + 1000.0 / 255, 250);
 }
 
 TEST(ReactionEngine, RuleSeesTheAxisItNames) {
@@ -202,14 +262,15 @@ TEST(ReactionEngine, HoldCycleOfAnAxisKeyRule) {
   // began at time 0 long ago, and releases.
   Harness h;
   Akcja& rule = h.Add(AxisRule(kReactionKey));
-  const auto steps = h.RunUntil(1000, [&] { h.Sample(98); });
+  h.Samples(0, 1000, 10, 98);
+  const auto steps = h.RunUntil(1000);
   const auto up = Up(kA), down = Down(kA);
   const std::vector<Step> expected = {{0, up},     {100, down}, {200, up}, {300, up},
                                       {400, down}, {500, down}, {600, up}, {700, down},
                                       {800, down}, {900, up}};
   ASSERT_EQ(steps.size(), expected.size());
   for (size_t i = 0; i < steps.size(); ++i) {
-    EXPECT_EQ(steps[i].at, expected[i].at) << i;
+    EXPECT_EQ(std::lround(steps[i].at), expected[i].at) << i;
     EXPECT_EQ(steps[i].events, expected[i].events) << i;
   }
   EXPECT_EQ(rule.key_held, 0.0);
@@ -223,7 +284,8 @@ TEST(ReactionEngine, HoldCycleExtremes) {
   for (const auto& c : cases) {
     Harness h;
     h.Add(AxisRule(kReactionKey, -1000, 1000, c.speed));
-    const auto steps = h.RunUntil(2000, [&] { h.Sample(c.x); });
+    h.Samples(0, 2000, 10, c.x);
+    const auto steps = h.RunUntil(2000);
     ASSERT_EQ(steps.size(), 20u);
     EXPECT_EQ(steps[0].events, Up(kA));  // the first decision always releases
     for (size_t i = 1; i < steps.size(); ++i) {
@@ -238,14 +300,16 @@ TEST(ReactionEngine, HeldKeyIsReleasedOnceWhenTheAxisLeavesOrSamplesStop) {
     std::function<void(Harness&)> after;
   } cases[] = {
       {"samples stop", [](Harness&) {}},
-      {"axis leaves", [](Harness& h) { h.Sample(-2000); }},
+      {"axis leaves", [](Harness& h) { h.Samples(h.Elapsed(), 1000, 10, -2000); }},
   };
   for (const auto& c : cases) {
     Harness h;
     Akcja& rule = h.Add(AxisRule(kReactionKey, -1000, 1000, 10));  // held throughout
-    h.RunUntil(150, [&] { h.Sample(512); });
+    h.Samples(0, 150, 10, 512);
+    h.RunUntil(150);
     ASSERT_EQ(rule.key_held, 1.0) << c.name;
-    const auto steps = h.RunUntil(1000, [&] { c.after(h); });
+    c.after(h);
+    const auto steps = h.RunUntil(1000);
     ASSERT_EQ(steps.size(), 1u) << c.name;
     EXPECT_EQ(steps[0].events, Up(kA)) << c.name;
     EXPECT_EQ(rule.key_held, 0.0) << c.name;
@@ -253,10 +317,9 @@ TEST(ReactionEngine, HeldKeyIsReleasedOnceWhenTheAxisLeavesOrSamplesStop) {
 }
 
 // A phone key rule pressed at 0 and released at `release`.
-std::vector<Step> PressAndRelease(Harness& h, uint32_t release, uint32_t until = 1500) {
-  auto steps = h.RunUntil(release, [&] {
-    if (h.Elapsed() == 0) h.KeyDown(49);
-  });
+std::vector<Step> PressAndRelease(Harness& h, double release, double until = 1500) {
+  h.KeyDown(49);
+  auto steps = h.RunUntil(release);
   h.KeyUp(49);
   auto rest = h.RunUntil(until);
   steps.insert(steps.end(), rest.begin(), rest.end());
@@ -382,7 +445,7 @@ TEST(ReactionEngine, RulesOnOnePhoneKeyShareTheirRepeatTimer) {
     h.Add(r);
   }
   const auto steps = PressAndRelease(h, 500, 600);
-  ASSERT_EQ(Harness::Times(steps), (std::vector<uint32_t>{0, 200, 400}));
+  ASSERT_EQ(Harness::Times(steps), (std::vector<long>{0, 200, 400}));
   EXPECT_EQ(steps[0].events, Join({Hit(kA), Hit(kB)}));  // the down event fires both
   EXPECT_EQ(steps[1].events, Hit(kA));  // the repeat of the first resets the timer of both
   EXPECT_EQ(steps[2].events, Hit(kA));
@@ -435,11 +498,13 @@ TEST(ReactionEngine, CommandLineStartsARealProcess) {
   session.started = true;
   RecordingBackend rec;
   ManualClock clock;
+  clock.limit = clock.now + 1'000'000;
   ReactionEngine engine(session, rec, clock);  // the real command start
   Akcja r = KeyRule(kKey1, kReactionCommandLine);
   r.r_command_line = "touch '" + dir.File("made by rule") + "'";
   session.actions.value.push_back(&r);
   session.key_down_queue.value.push(49);
+  session.reaction_wake.Signal();
   engine.Iteration();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!std::filesystem::exists(dir.File("made by rule")) &&
@@ -447,6 +512,39 @@ TEST(ReactionEngine, CommandLineStartsARealProcess) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(std::filesystem::exists(dir.File("made by rule")));
+}
+
+TEST(ReactionEngine, ARuleRunsOneCommandAtATime) {
+  // An axis rule at its top rate, 255 a second, for a second of samples: its command, which
+  // outlives that second, is started once, and the rule on the other axis starts its own.
+  Session session;
+  session.mode = 2;
+  session.started = true;
+  RecordingBackend rec;
+  ManualClock clock;
+  ReactionEngine engine(session, rec, clock);  // the real command start
+  std::vector<Akcja> rules(2, AxisRule(kReactionCommandLine, -1000, 1000, 10));
+  rules[1].action = 1;
+  rules[1].action_key = kAxisYCode;
+  for (Akcja& r : rules) {
+    r.r_command_line = "sleep 2";
+    session.actions.value.push_back(&r);
+  }
+  for (int64_t t = 0; t < 1000'000; t += 10'000) {
+    clock.planned.emplace(clock.now + t, [&session] {
+      session.acc_queue.value.push({512, 512, 0});
+      session.reaction_wake.Signal();
+    });
+  }
+  clock.limit = clock.now + 1000'000;
+  while (clock.now < clock.limit) engine.Iteration();
+  EXPECT_EQ(Commands().Running(&rules[0]), 1u);
+  EXPECT_EQ(Commands().Running(&rules[1]), 1u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Commands().Running() != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Commands().Running(), 0u);
 }
 
 TEST(ReactionEngine, EventsAreDroppedWhilePausedOrNotStarted) {
@@ -471,13 +569,13 @@ TEST(ReactionEngine, EventsAreDroppedWhilePausedOrNotStarted) {
 
 TEST(ReactionEngine, BuiltInModesLeaveTheQueuesAlone) {
   Harness h;
+  // The stream reader wakes the engine only in a user mode; unwoken, it sleeps throughout.
   h.session.mode = 1;
   h.Add(KeyRule(kKey1, kReactionKeyHit));
-  h.KeyDown(49);
-  h.Sample(10);
-  h.engine.Iteration();
-  EXPECT_EQ(h.Elapsed(), 10u);
-  EXPECT_EQ(h.engine.loop_count, 0u);
+  h.session.key_down_queue.value.push(49);
+  h.session.acc_queue.value.push({10, 0, 0});
+  h.RunUntil(10'000);
+  EXPECT_EQ(h.clock.waits, 1);
   EXPECT_EQ(h.session.key_down_queue.value.size(), 1u);
   EXPECT_EQ(h.session.acc_queue.value.size(), 1u);
   EXPECT_TRUE(h.rec.Take().empty());
@@ -496,9 +594,10 @@ TEST(ReactionEngine, CodesOutsideTheTablesAreIgnored) {
   h.Add(KeyRule(kKey1, kReactionKeyHit, kB));
   for (const int32_t code : {400, 310, -1, 1 << 30, 49}) h.KeyDown(code);
   for (const int32_t code : {5000, -7}) h.KeyUp(code);
+  // All pending events are taken at one wake and met in order.
   const auto steps = h.RunUntil(20);
   ASSERT_EQ(steps.size(), 1u);
-  EXPECT_EQ(steps[0].at, 4u);
+  EXPECT_EQ(steps[0].at, 0);
   EXPECT_EQ(steps[0].events, Hit(kB));
 }
 
@@ -515,43 +614,184 @@ TEST(ReactionEngine, SampleLockIsWaitedFor50msAtMost) {
   EXPECT_EQ(h.RunUntil(2).size(), 1u);
 }
 
-TEST(ReactionEngine, LoopClockInterpolatesWithinTheTick) {
-  // Two iterations a millisecond: after a counted second the clock steps by half a millisecond.
-  struct HalfClock final : Clock {
-    uint32_t now = 7'000'000;
-    bool odd = false;
-    uint32_t Ticks() override { return now; }
-    void Sleep(uint32_t) override { now += (odd = !odd) ? 1 : 0; }
-  } clock;
-  Session session;
-  session.mode = 2;
-  NullInputBackend input;
-  ReactionEngine engine(session, input, clock, [](const std::string&) {});
-  while (engine.loops_per_second == 0) engine.Iteration();
-  const double step = 1000.0 / engine.loops_per_second;
-  EXPECT_NEAR(step, 0.5, 0.01);
-  double last = engine.loop_clock;
-  for (int i = 0; i < 4; ++i) {
-    engine.Iteration();
-    EXPECT_NEAR(engine.loop_clock - last, step, 1e-9) << i;
-    last = engine.loop_clock;
+// Waits of a 1 s run: one a signal or deadline, and the last, which the end of the run ends. An
+// event pushed before the run is taken at the first wake, and its signal ends the first wait.
+TEST(ReactionEngine, WakesOnlyForEventsAndDeadlines) {
+  const struct {
+    const char* name;
+    int max_waits;
+    std::function<void(Harness&)> setup;
+  } cases[] = {
+      // Down at 0, repeats at 199.9 ms steps up to 999.5.
+      {"held key repeating", 1 + 5 + 1,
+       [](Harness& h) {
+         Akcja r = KeyRule(kKey1, kReactionKeyHit);
+         r.reaction_follow = 1;
+         r.reaction_tempo = 5;
+         h.Add(r);
+         h.KeyDown(49);
+       }},
+      // One wake a sample and one for the repeat at 999.9 ms (once a second at x = 0).
+      {"axis rule at 100 samples a second", 100 + 1 + 1,
+       [](Harness& h) {
+         h.Add(AxisRule(kReactionMouseWheel)).r_mouse_move_x = 120;
+         h.Samples(0, 1000, 10, 0);
+       }},
+      {"paused", 2,
+       [](Harness& h) {
+         h.session.paused = true;
+         h.Add(AxisRule(kReactionMouseWheel)).r_mouse_move_x = 120;
+         h.Sample(512);
+       }},
+      {"no rules", 2, [](Harness& h) { h.Sample(512); }},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    c.setup(h);
+    h.RunUntil(1000);
+    EXPECT_LE(h.clock.waits, c.max_waits) << c.name;
   }
 }
 
-TEST(ReactionEngine, LoopClockNeverRunsBackOrAway) {
-  // A rate counted over a second spent mostly in a built-in mode must not drive the clock.
+TEST(ReactionEngine, WakesBetweenDeadlinesChangeNothing) {
+  // The same rules and events, once with only the wakes they need and once woken every 0.3 ms
+  // as well: what is sent, and when, is the same.
+  const auto run = [](bool extra_wakes) {
+    Harness h;
+    h.Add(AxisRule(kReactionMouseWheel)).r_mouse_move_x = 120;  // x: a repeat every 9.8 ms
+    Akcja hold = AxisRule(kReactionKey, -1000, 1000, 5);        // y: the hold cycle
+    hold.action = 1;
+    hold.action_key = kAxisYCode;
+    hold.reaction_key = kB;
+    h.Add(hold);
+    Akcja key = KeyRule(kKey1, kReactionKeyHit);
+    key.reaction_follow = 1;
+    key.reaction_tempo = 7;
+    h.Add(key);
+    for (double t = 0; t < 700; t += 10) h.At(t, [&h] { h.Sample(512, 98); });
+    h.At(100, [&h] { h.KeyDown(49); });
+    h.At(800, [&h] { h.KeyUp(49); });
+    if (extra_wakes) {
+      for (double t = 0.3; t < 1200; t += 0.3) h.At(t, [&h] { h.session.reaction_wake.Signal(); });
+    }
+    return h.RunUntil(1200);
+  };
+  const auto plain = run(false), woken = run(true);
+  ASSERT_EQ(plain.size(), woken.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(plain[i].at, woken[i].at) << i;
+    EXPECT_EQ(plain[i].events, woken[i].events) << i;
+  }
+}
+
+TEST(ReactionEngine, TakesEveryKeyEventAndTheNewestSample) {
   Harness h;
-  h.session.mode = 0;
-  h.RunUntil(900);
-  h.session.mode = 2;
-  h.RunUntil(1300);  // 100 iterations in the counting second that began at 0
-  ASSERT_EQ(h.engine.loops_per_second, 100u);
-  double last = h.engine.loop_clock;
-  for (int i = 0; i < 3000; ++i) {
-    h.engine.Iteration();
-    EXPECT_GE(h.engine.loop_clock, last);
-    EXPECT_LE(h.engine.loop_clock, double(h.Elapsed() + h.start));
-    last = h.engine.loop_clock;
+  h.Add(AxisRule(kReactionMouseWheel)).r_mouse_move_x = 120;
+  h.Add(KeyRule(kKey1, kReactionKeyHit));
+  for (const int32_t x : {33, -33, 160}) h.Sample(x);
+  for (int i = 0; i < 2; ++i) {
+    h.KeyDown(49);
+    h.KeyUp(49);
+  }
+  const auto steps = h.RunUntil(1);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].events,
+            Join({{WheelEv(189)},
+                  FourUps(kA),
+                  Hit(kA),
+                  FourUps(kA),
+                  Hit(kA)}));  // 160 turns by 189; each pair of events as if on a wake of its own
+  EXPECT_TRUE(h.session.acc_queue.value.empty());
+  EXPECT_TRUE(h.session.acc_delta_queue.value.empty());
+  EXPECT_TRUE(h.session.key_down_queue.value.empty());
+  EXPECT_TRUE(h.session.key_up_queue.value.empty());
+}
+
+// Records button presses with the time of the clock, and lets each click take its 20 ms there.
+struct SlowClicks final : InputBackend {
+  explicit SlowClicks(ManualClock& clock) : clock(clock) {}
+  ManualClock& clock;
+  std::vector<int64_t> presses;
+  void Button(int, bool down) override {
+    if (!down) return;
+    presses.push_back(clock.now);
+    clock.now += 20'000;
+  }
+  void Key(uint8_t, uint32_t) override {}
+  void Modifier(uint8_t, bool) override {}
+  void MoveBy(int, int) override {}
+  void MoveTo(int, int) override {}
+  void Wheel(int) override {}
+  void SetPointer(int, int) override {}
+};
+
+TEST(ReactionEngine, ClicksSlowerThanTheSamplesLeaveNoBacklog) {
+  // Two axis rules click on every pass, 40 ms of clicks, while samples come every 25 ms (40 a
+  // second). The tilt ends at 1 s; the clicks end within one sample period of it.
+  Session session;
+  session.mode = 2;
+  session.started = true;
+  ManualClock clock;
+  SlowClicks input(clock);
+  ReactionEngine engine(session, input, clock, [](const std::string&) {});
+  std::vector<Akcja> rules(2, AxisRule(kReactionMousePress, -1000, 1000, 10));
+  rules[1].action = 1;
+  rules[1].action_key = kAxisYCode;
+  for (Akcja& r : rules) session.actions.value.push_back(&r);
+  const int64_t start = clock.now;
+  size_t most_waiting = 0;
+  for (int64_t t = 0; t < 1500'000; t += 25'000) {
+    const int32_t v = t < 1000'000 ? 300 : 2000;
+    clock.planned.emplace(start + t, [&session, &most_waiting, v] {
+      session.acc_queue.value.push({v, v, 0});
+      session.acc_delta_queue.value.push({});
+      most_waiting = std::max(most_waiting, session.acc_queue.value.size());
+      session.reaction_wake.Signal();
+    });
+  }
+  clock.limit = start + 1500'000;
+  while (clock.now < clock.limit) engine.Iteration();
+  ASSERT_GT(input.presses.size(), 20u);
+  EXPECT_LT(input.presses.back() - start, 1000'000 + 25'000);
+  EXPECT_LE(most_waiting, 2u);  // the engine took the queue at each wake
+  EXPECT_TRUE(session.acc_queue.value.empty());
+}
+
+TEST(ReactionEngine, ReleasesWhatItsRulesHoldWhenTheModeChanges) {
+  const auto shifted_a = [] { return Up(kA, kModShift); };
+  const struct {
+    const char* name;
+    int reaction;
+    bool axis;
+    std::function<std::vector<InputEvent>()> released;
+  } cases[] = {
+      {"Key", kReactionKey, false, shifted_a},
+      {"KeyDown", kReactionKeyDown, false, shifted_a},
+      {"Mouse", kReactionMouse, false, [] { return std::vector<InputEvent>{ButtonEv(1, false)}; }},
+      {"MouseDown", kReactionMouseDown, false,
+       [] { return std::vector<InputEvent>{ButtonEv(1, false)}; }},
+      {"axis Key", kReactionKey, true, shifted_a},
+  };
+  for (const int32_t next_mode : {0, 3}) {
+    for (const auto& c : cases) {
+      Harness h;
+      Akcja r = c.axis ? AxisRule(c.reaction, -1000, 1000, 10) : KeyRule(kKey1, c.reaction);
+      r.reaction_shift = kModShift;
+      r.reaction_button = 1;
+      h.Add(r);
+      if (c.axis) {
+        h.Samples(0, 1000, 10, 512);
+      } else {
+        h.KeyDown(49);
+      }
+      h.RunUntil(150);
+      h.rec.Take();
+      h.session.mode = next_mode;
+      h.session.reaction_wake.Signal();
+      const auto steps = h.RunUntil(151);
+      ASSERT_EQ(steps.size(), 1u) << c.name << " to mode " << next_mode;
+      EXPECT_EQ(steps[0].events, c.released()) << c.name << " to mode " << next_mode;
+    }
   }
 }
 
@@ -570,6 +810,7 @@ TEST(ReactionEngine, RunsOnItsThreadUntilStopped) {
     Held keys(session.key_down_queue);
     session.key_down_queue.value.push(49);
   }
+  session.reaction_wake.Signal();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (rec.Events().empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -579,8 +820,9 @@ TEST(ReactionEngine, RunsOnItsThreadUntilStopped) {
     r.reaction_key = kB;  // the window edits rules only under the lock
   }
   session.stop_reaction = true;
+  session.reaction_wake.Signal();
   worker.join();
-  EXPECT_EQ(rec.Events(), Down(kA));
+  EXPECT_EQ(rec.Events(), Join({Down(kA), Up(kA)}));  // what the rule pressed is let go
 }
 
 }  // namespace

@@ -17,12 +17,16 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/stderr_diagnostics.h"
 #include "gui/main_window.h"
 #include "input/held_input.h"
+#include "modes/atomic_file.h"
+#include "modes/paths.h"
+#include "session/evdev_key_source.h"
 #include "input/input_backend.h"
 #include "input/open_input_backend.h"
 #include "modes/settings.h"
@@ -101,11 +105,25 @@ bool HasDisplay() {
   return false;
 }
 
-// The ports to search, read again only when conf.ini changed since the last round.
+bool IsWaylandSession() {
+  const char* type = getenv("XDG_SESSION_TYPE");
+  return type != nullptr && std::string_view(type) == "wayland";
+}
+
+// Why another process holds the port, looked at right before it is probed (a scan of every
+// process's descriptors, too dear for each listing).
+std::string HolderOf(const std::string& path) {
+  std::vector<PortInfo> port{PortInfo{path}};
+  MarkHeldPorts(port);
+  return port[0].status == PortStatus::kHeld ? port[0].reason : std::string();
+}
+
+// The free ports to search, with the "ports" key read again only when conf.ini changed since
+// the last round. Why a port is not free is reported once each time it changes.
 class PortSource {
  public:
-  PortSource(std::string conf_ini, std::string fixed_port)
-      : conf_ini_(std::move(conf_ini)), fixed_port_(std::move(fixed_port)) {}
+  PortSource(std::string conf_ini, std::string fixed_port, Diagnostics& diag)
+      : conf_ini_(std::move(conf_ini)), fixed_port_(std::move(fixed_port)), diag_(&diag) {}
 
   std::vector<std::string> operator()(int capacity) {
     if (!fixed_port_.empty()) return {fixed_port_};
@@ -118,12 +136,27 @@ class PortSource {
       stamp_ = stamp;
       read_ = true;
     }
-    return ListPorts(capacity, patterns_);
+    std::vector<std::string> free;
+    std::vector<std::string> reasons;
+    for (const PortInfo& port : SurveyPorts(patterns_)) {
+      if (port.status == PortStatus::kOk) {
+        if (int(free.size()) < capacity) free.push_back(port.path);
+      } else {
+        reasons.push_back(port.path + ": " + port.reason);
+      }
+    }
+    if (reasons != reasons_) {
+      for (const std::string& reason : reasons) diag_->Report(DiagLevel::kInfo, reason);
+      reasons_ = std::move(reasons);
+    }
+    return free;
   }
 
  private:
   std::string conf_ini_;
   std::string fixed_port_;
+  Diagnostics* diag_;
+  std::vector<std::string> reasons_;
   std::vector<std::string> patterns_;
   int64_t stamp_ = -1;
   bool read_ = false;
@@ -177,23 +210,48 @@ int main(int argc, char** argv) {
   app.installEventFilter(&hint_duration);
 
   AlsaTonePlayer tone;
-  std::string input_name;
+  InputChoice choice = ChooseInputBackend(InputEnvironment{}, diag);
   // Every key and button the program presses is remembered, so that none stays held.
-  auto input = std::make_unique<HeldInput>(OpenInputBackend(&input_name));
-  diag.Report(DiagLevel::kInfo, "input backend: " + input_name);
+  auto input = std::make_unique<HeldInput>(std::move(choice.backend));
   // One key state for the controller's pause key, one for the window's "Point to": each is used
   // by one thread only.
   std::unique_ptr<KeyState> pause_key_state = OpenKeyState();
   std::unique_ptr<KeyState> pointer_state = OpenKeyState();
+  // The pause key as events to sleep on: from the X server where it records keys, else from the
+  // keyboards' evdev devices (a Wayland session).
+  KeyEventSource* pause_keys = pause_key_state->Events();
+  EvdevKeyboards keyboards;
+  std::string pause_key_text;
+  if (pause_keys == nullptr && IsWaylandSession()) {
+    keyboards = OpenEvdevKeyboards(diag);
+    pause_keys = keyboards.source.get();
+    pause_key_text = keyboards.text;
+  }
   SteadyClock clock;
-  const std::string conf_ini = options.config.empty() ? ConfIniPath() : options.config;
-  const std::string modes_dir = options.modes.empty() ? std::string(".") : options.modes;
+  const ProgramPaths paths = ResolvePaths({options.config, options.modes}, ExecutableDir());
+  diag.Report(DiagLevel::kInfo, "settings: " + paths.conf_ini + ", modes: " + paths.modes_dir);
 
   Session session;
-  SessionController controller(session, ControllerEnv{tone, *input, *pause_key_state, diag, clock,
-                                                      PortSource(conf_ini, options.port),
-                                                      [&input] { input->ReleaseAll(); }});
-  MainWindow form(MainWindowEnv{controller, *pointer_state, input_name, conf_ini, modes_dir, {}});
+  ControllerEnv controller_env{tone, *input, *pause_key_state, diag, clock,
+                               PortSource(paths.conf_ini, options.port, diag),
+                               [&input] { input->ReleaseAll(); }};
+  controller_env.pause_keys = pause_keys;
+  controller_env.holder_of = HolderOf;
+  controller_env.last_port = ReadLastPort(paths.conf_ini);
+  controller_env.remember_port = [&diag, conf = paths.conf_ini](const std::string& path) {
+    if (const SaveResult saved = WriteLastPort(conf, path); !saved) {
+      diag.Report(DiagLevel::kError, saved.error->Text());
+    }
+  };
+  SessionController controller(session, std::move(controller_env));
+  MainWindowEnv window_env{controller, *pointer_state, choice.name, paths.conf_ini,
+                           paths.modes_dir, {}};
+  window_env.no_input_text = choice.no_input_text;
+  window_env.uinput_help = choice.uinput_help;
+  window_env.pause_key_text = pause_key_text;
+  window_env.diag = &diag;
+  window_env.input = input.get();
+  MainWindow form(std::move(window_env));
 
   QSocketNotifier signal_notifier(g_signal_pipe[0], QSocketNotifier::Read);
   QObject::connect(&signal_notifier, &QSocketNotifier::activated, &form, [&form] {

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QStringList>
+#include <tuple>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -23,6 +25,7 @@
 #include "gui/mode_editor.h"
 #include "gui/qt_key_to_vk.h"
 #include "input/command_line.h"
+#include "input/input_ops.h"
 #include "input/orientation_view.h"
 #include "session/key_state.h"
 
@@ -62,7 +65,12 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
   };
 
   ModeEditorEnv editor_env{this, session, gbMouseSmooth};
-  editor_env.pointer_pos = [this](int* x, int* y) { return env.key_state.PointerPos(x, y); };
+  // "Point to" stores the place that a move replays: the pointer in the modes' screen.
+  editor_env.pointer_pos = [this](int* x, int* y) {
+    if (!env.key_state.PointerPos(x, y)) return false;
+    if (env.input) std::tie(*x, *y) = MovePointOfPointer(env.input->ScreenRect(), *x, *y);
+    return true;
+  };
   editor_env.right_button_down = [this] { return env.key_state.RightButtonDown(); };
   editor_env.run_command = [](const std::string& command) { RunCommandLine(command); };
   editor_env.modes_dir = env.modes_dir;
@@ -89,19 +97,26 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
   resize(command_line.x() + command_line.width() + 5, 400);
   // 12. How soon hints show and how long they stay is set for the whole program at its entry.
 
+  // What input cannot be made, and what cannot pause, in plain words.
+  QStringList warnings;
   if (env.input_name == "none") {
-    lNoInput->setText(QStringLiteral("No input: no X display and no writable /dev/uinput"));
+    warnings << (env.no_input_text.empty()
+                     ? QStringLiteral("No input: no X display and no writable /dev/uinput")
+                     : QString::fromStdString(env.no_input_text));
+  }
+  if (!env.pause_key_text.empty()) warnings << QString::fromStdString(env.pause_key_text);
+  if (!warnings.isEmpty()) {
+    lNoInput->setText(warnings.join(QLatin1Char('\n')));
+    lNoInput->setToolTip(QString::fromStdString(env.uinput_help));
+    lNoInput->adjustSize();
     lNoInput->show();
   }
 
-  // The modes place the pointer on the primary screen.
+  // The modes place the pointer on the screen in the backend's own pixels.
+  TakeScreenSize();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const auto take_size = [this](const QRect& geometry) {
-      session.screen_width = geometry.width();
-      session.screen_height = geometry.height();
-    };
-    take_size(screen->geometry());
-    connect(screen, &QScreen::geometryChanged, this, take_size);
+    connect(screen, &QScreen::geometryChanged, this, [this] { TakeScreenSize(); });
+    connect(screen, &QScreen::virtualGeometryChanged, this, [this] { TakeScreenSize(); });
   }
 
   // 10. The settings are in place: the controller and the reaction engine may start.
@@ -135,6 +150,25 @@ void MainWindow::ConnectHandlers() {
   mConsole->installEventFilter(this);
   ePauseKey->installEventFilter(this);
   img->installEventFilter(this);
+}
+
+void MainWindow::TakeScreenSize() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  // Real pixels, whatever the scale: a device that spans the desktop (uinput) learns its size.
+  const qreal ratio = screen->devicePixelRatio();
+  const QRect desktop = screen->virtualGeometry();
+  if (env.input && env.input_name == "uinput") {
+    env.input->SetScreenSize(int(desktop.width() * ratio), int(desktop.height() * ratio));
+  }
+  const ScreenArea area = env.input ? env.input->ScreenRect() : ScreenArea{};
+  if (area.width > 0 && area.height > 0) {
+    session.screen_width = area.width;
+    session.screen_height = area.height;
+  } else {
+    session.screen_width = int(screen->geometry().width() * ratio);
+    session.screen_height = int(screen->geometry().height() * ratio);
+  }
 }
 
 void MainWindow::WakeStatusTick() {

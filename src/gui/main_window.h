@@ -45,6 +45,11 @@ struct MainWindowEnv {
   std::string modes_dir;  // where the mode files are searched, read and written
   // A message box: title and text. Empty: a QMessageBox.
   std::function<void(const std::string& title, const std::string& text)> message;
+  std::string no_input_text = {};   // what is missing when no input can be made
+  std::string uinput_help = {};     // how to make /dev/uinput usable
+  std::string pause_key_text = {};  // why the PC pause key cannot work here; empty: it can
+  Diagnostics* diag = nullptr;      // where reports of the mode folder go; null: nowhere
+  InputBackend* input = nullptr;    // the screen the modes place the pointer on; null: Qt's
 };
 
 // The status line's text for a state: "Paused!", "Searching device..." and the others.
@@ -139,6 +144,8 @@ class MainWindow : public QWidget {
   void BuildControls();
   void ConnectHandlers();
   void WakeStatusTick();
+  void TakeScreenSize();
+  void OfferOldModes();
   void Message(const std::string& title, const std::string& text);
 
   bool closed_ = false;  // FormClose ran; the controller is shut down

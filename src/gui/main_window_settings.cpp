@@ -4,11 +4,16 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <filesystem>
+#include <string_view>
 
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
 #include "gui/qt_key_to_vk.h"
+#include "gui/old_modes_question.h"
+#include "modes/atomic_file.h"
 #include "modes/mode_search.h"
+#include "modes/old_modes.h"
 #include "modes/settings.h"
 
 namespace quorvex {
@@ -43,9 +48,31 @@ void MainWindow::LoadSettings() {
   cbSound->setChecked(s.sound);
   // 3, 4, 5.
   editor->RemovePlaceholder();
-  for (const std::string& name : FindModeNames(env.modes_dir)) editor->AddModeToList(name);
-  // A negative mode selects the Mouse mode, so that one mode is always shown.
-  editor->SelectMode(std::max(0, s.mode));
+  const auto report = [this](std::string_view why) {
+    if (env.diag) env.diag->Report(DiagLevel::kWarning, why);
+  };
+  for (const std::string& name : FindModeNames(env.modes_dir, report)) editor->AddModeToList(name);
+  // The saved mode is found by its name; a negative mode selects the Mouse mode, so that one
+  // mode is always shown.
+  editor->SelectSavedMode(std::max(0, s.mode), s.mode_name);
+  OfferOldModes();
+}
+
+void MainWindow::OfferOldModes() {
+  const std::string working_dir = std::filesystem::current_path().string();
+  const std::vector<std::string> files =
+      OldModesToOffer(env.conf_ini_path, working_dir, env.modes_dir);
+  if (files.empty()) return;
+  // Asked once: the answer, whatever it is, is not asked for again.
+  if (const SaveResult marked = MarkOldModesOffered(env.conf_ini_path); !marked && env.diag) {
+    env.diag->Report(DiagLevel::kError, marked.error->Text());
+  }
+  AskToMoveOldModes(
+      this, files, env.modes_dir,
+      [this](const std::vector<std::string>& names) {
+        for (const std::string& name : names) editor->AddModeToList(name);
+      },
+      [this](const std::string& text) { Message("Quorvex", text); });
 }
 
 void MainWindow::SaveSettings() {
@@ -62,7 +89,11 @@ void MainWindow::SaveSettings() {
   s.pause_key = static_cast<uint8_t>(session.pause_vk.load() & 0xFF);
   s.pause_on = cbPauseKey->currentIndex();
   s.count = editor->ModeCount() - 2;
-  SaveSettingsFile(env.conf_ini_path, s);
+  s.mode_name = editor->ModeName(s.mode);
+  // The window is closing: a message box here could hold up a shut-down by signal.
+  if (const SaveResult saved = SaveSettingsFile(env.conf_ini_path, s); !saved && env.diag) {
+    env.diag->Report(DiagLevel::kError, saved.error->Text());
+  }
 }
 
 }  // namespace quorvex

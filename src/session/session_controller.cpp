@@ -163,6 +163,7 @@ void SessionController::SetPauseKey(uint32_t vk) {
   Post([this, vk] {
     session.pause_vk = vk;
     session.skip_pause_press = 1;
+    pause_key_set_at_ = TickCount();
   });
 }
 
@@ -207,11 +208,13 @@ void SessionController::Run() {
 }
 
 void SessionController::Wait() {
-  pollfd fds[2] = {{command_fd_, POLLIN, 0}, {rx_fd_, POLLIN, 0}};
+  pollfd fds[3] = {{command_fd_, POLLIN, 0}, {rx_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
+  if (env_.pause_keys) fds[2].fd = env_.pause_keys->Fd();
   const int timeout = NextTimeoutMs(TickCount());
-  if (poll(fds, 2, timeout) > 0) {
+  if (poll(fds, 3, timeout) > 0) {
     if (fds[0].revents & POLLIN) Drain(command_fd_);
     if (fds[1].revents & POLLIN) Drain(rx_fd_);
+    if (fds[2].revents & POLLIN) TakePauseKeyEvents();
   }
 }
 
@@ -235,7 +238,7 @@ int SessionController::NextTimeoutMs(uint32_t now) const {
     if (!session.paused.load()) consider(last_byte_ + kStallMs);
     consider(std::max(last_byte_, last_probe_) + kProbeIntervalMs);
     if (static_cast<int32_t>(last_byte_ - last_valid_) > 0) consider(last_valid_ + kGarbageLimitMs);
-    if (pause_key_item_ == 0) consider(next_pause_poll_);
+    if (pause_key_item_ == 0 && !env_.pause_keys) consider(next_pause_poll_);
   } else if (session.searching.load()) {
     consider(next_search_);
   }
@@ -285,9 +288,17 @@ void SessionController::SearchRound(uint32_t now) {
     listed_ = found;
     status_.ports = found;
   }
-  // Ports that failed before wait their interval and then come after the others.
-  for (const auto& path : retries_.Order(found, now)) {
+  // The port where the device ran last comes first; ports that failed before wait their
+  // interval and then come after the others.
+  for (const auto& path : retries_.Order(LastPortFirst(found, env_.last_port), now)) {
     if (stopping_.load() || !session.searching.load()) return;
+    if (env_.holder_of) {
+      if (const std::string holder = env_.holder_of(path); !holder.empty()) {
+        env_.diag.Report(DiagLevel::kInfo, path + " skipped: " + holder);
+        retries_.Failed(path, now);
+        continue;
+      }
+    }
     if (TryPort(path, ConnectionManager::kSearchProbeTimeout)) return;
   }
 }
@@ -330,6 +341,10 @@ void SessionController::StartScript(uint32_t now) {
   script_unreadable_ = false;
   next_pause_poll_ = now;
   env_.diag.Report(DiagLevel::kInfo, "script started on " + status_.port);
+  if (status_.port != env_.last_port) {
+    env_.last_port = status_.port;
+    if (env_.remember_port) env_.remember_port(status_.port);
+  }
 }
 
 void SessionController::PumpStream(uint32_t now) {
@@ -376,13 +391,34 @@ void SessionController::WatchSilence(uint32_t now) {
 }
 
 void SessionController::PollPauseKey(uint32_t now) {
-  if (pause_key_item_ != 0 || !Reached(next_pause_poll_, now)) return;
+  if (env_.pause_keys || pause_key_item_ != 0 || !Reached(next_pause_poll_, now)) return;
   next_pause_poll_ = now + kPauseKeyPollMs;
   if (!env_.key_state.PressedSincePreviousPoll(session.pause_vk.load())) return;
   if (session.skip_pause_press) {
     session.skip_pause_press = 0;
     return;
   }
+  PauseKeyPressed();
+}
+
+void SessionController::TakePauseKeyEvents() {
+  const uint32_t vk = session.pause_vk.load();
+  bool pressed = false;
+  for (const KeyEvent& event : env_.pause_keys->ReadEvents()) pressed |= event.down && event.vk == vk;
+  // Only the keyboard choice pauses from the PC, and only a connected session.
+  if (!pressed || pause_key_item_ != 0 || !session.connected.load() || !session.started.load()) {
+    return;
+  }
+  // The press that the user just captured as the new pause key is no pause.
+  if (session.skip_pause_press && TickCount() - pause_key_set_at_ < 1000) {
+    session.skip_pause_press = 0;
+    return;
+  }
+  session.skip_pause_press = 0;
+  PauseKeyPressed();
+}
+
+void SessionController::PauseKeyPressed() {
   TogglePause(session, console, env_.tone);
   if (session.paused.load()) ReleaseHeld();
   last_byte_ = last_valid_ = last_probe_ = TickCount();

@@ -87,6 +87,13 @@ struct ControllerEnv {
   // Lets go of every key and button the program holds: on pause, mode change, link loss,
   // disconnect and shut-down. Empty: nothing to release.
   std::function<void()> release_held = {};
+  // The PC's key presses as events to sleep on; null: `key_state` is polled while connected.
+  KeyEventSource* pause_keys = nullptr;
+  // Asked right before a port is probed: why another process holds it, or empty when free.
+  std::function<std::string(const std::string& path)> holder_of = {};
+  // The port where the device ran last, tried first; told of each port where the script starts.
+  std::string last_port = {};
+  std::function<void(const std::string& path)> remember_port = {};
 };
 
 class SessionController {
@@ -144,6 +151,8 @@ class SessionController {
   void PumpStream(uint32_t now);
   void WatchSilence(uint32_t now);
   void PollPauseKey(uint32_t now);
+  void TakePauseKeyEvents();
+  void PauseKeyPressed();
   void EndConnection(LinkReason reason, std::string detail);
   int NextTimeoutMs(uint32_t now) const;
   void Publish();
@@ -179,7 +188,7 @@ class SessionController {
   int pause_key_item_ = 0;
   int32_t shown_mode_ = -1;
   uint32_t next_pause_poll_ = 0;
-  uint32_t skip_pause_press_ = 0;
+  uint32_t pause_key_set_at_ = 0;  // when the user captured a new pause key
   // The live readout.
   uint32_t rate_window_start_ = 0;
   uint64_t rate_window_samples_ = 0;

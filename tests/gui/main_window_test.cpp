@@ -494,6 +494,7 @@ TEST_F(MainWindowTest, SettingsAreAppliedToTheControlsAndSavedBack) {
   expected.rotation = 180;
   expected.lock_rotation = false;
   expected.mode = 1;
+  expected.mode_name = "LFS mouse";
   expected.pause_key = 'Q';
   expected.pause_on = 3;
   EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")), expected);

@@ -24,14 +24,14 @@
 #include "core/stderr_diagnostics.h"
 #include "gui/main_window.h"
 #include "input/held_input.h"
-#include "modes/atomic_file.h"
-#include "modes/paths.h"
-#include "session/evdev_key_source.h"
 #include "input/input_backend.h"
 #include "input/open_input_backend.h"
+#include "modes/atomic_file.h"
+#include "modes/paths.h"
 #include "modes/settings.h"
 #include "quorvex_version.h"
 #include "serial/list_ports.h"
+#include "session/evdev_key_source.h"
 #include "session/key_state.h"
 #include "session/tone_player_alsa.h"
 
@@ -63,6 +63,8 @@ struct Options {
   std::string port;    // the one port to use; empty: search
   std::string config;  // conf.ini; empty: the usual place
   std::string modes;   // the mode folder; empty: the usual place
+  std::string mode;    // the mode shown at start; empty: the saved one
+  std::string device;  // the device profile: auto, phone, microbit or stream; empty: the setting
 };
 
 // Parses the command line on a bare application object, so that --help and --version work
@@ -87,13 +89,30 @@ Options ParseCommandLine(int argc, char** argv) {
   const QCommandLineOption modes(QStringLiteral("modes"),
                                  QStringLiteral("Keep the user modes in DIR."),
                                  QStringLiteral("DIR"));
-  parser.addOptions({verbose, port, config, modes});
+  const QCommandLineOption mode(
+      QStringLiteral("mode"),
+      QStringLiteral("Show the mode NAME at start (\"Mouse\", \"LFS mouse\" "
+                     "or a user mode)."),
+      QStringLiteral("NAME"));
+  const QCommandLineOption device(
+      QStringLiteral("device"),
+      QStringLiteral("Speak to the device as PROFILE: auto, phone, microbit or stream."),
+      QStringLiteral("PROFILE"));
+  parser.addOptions({verbose, port, config, modes, mode, device});
   parser.process(app);
   Options options;
   options.verbose = parser.isSet(verbose);
   options.port = parser.value(port).toStdString();
   options.config = parser.value(config).toStdString();
   options.modes = parser.value(modes).toStdString();
+  options.mode = parser.value(mode).toStdString();
+  options.device = parser.value(device).toStdString();
+  const QStringList profiles = {QStringLiteral("auto"), QStringLiteral("phone"),
+                                QStringLiteral("microbit"), QStringLiteral("stream")};
+  if (parser.isSet(device) && !profiles.contains(parser.value(device))) {
+    std::fprintf(stderr, "quorvex: --device takes auto, phone, microbit or stream\n");
+    std::exit(2);
+  }
   return options;
 }
 
@@ -232,7 +251,11 @@ int main(int argc, char** argv) {
   diag.Report(DiagLevel::kInfo, "settings: " + paths.conf_ini + ", modes: " + paths.modes_dir);
 
   Session session;
-  ControllerEnv controller_env{tone, *input, *pause_key_state, diag, clock,
+  ControllerEnv controller_env{tone,
+                               *input,
+                               *pause_key_state,
+                               diag,
+                               clock,
                                PortSource(paths.conf_ini, options.port, diag),
                                [&input] { input->ReleaseAll(); }};
   controller_env.pause_keys = pause_keys;
@@ -244,13 +267,14 @@ int main(int argc, char** argv) {
     }
   };
   SessionController controller(session, std::move(controller_env));
-  MainWindowEnv window_env{controller, *pointer_state, choice.name, paths.conf_ini,
-                           paths.modes_dir, {}};
+  MainWindowEnv window_env{controller,     *pointer_state,  choice.name,
+                           paths.conf_ini, paths.modes_dir, {}};
   window_env.no_input_text = choice.no_input_text;
   window_env.uinput_help = choice.uinput_help;
   window_env.pause_key_text = pause_key_text;
   window_env.diag = &diag;
   window_env.input = input.get();
+  window_env.start_mode = options.mode;
   MainWindow form(std::move(window_env));
 
   QSocketNotifier signal_notifier(g_signal_pipe[0], QSocketNotifier::Read);

@@ -4,8 +4,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QStringList>
-#include <tuple>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -18,7 +16,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStringList>
 #include <QTimer>
+#include <tuple>
 
 #include "core/vocabularies.h"
 #include "gui/com_port_list.h"

@@ -50,6 +50,7 @@ struct MainWindowEnv {
   std::string pause_key_text = {};  // why the PC pause key cannot work here; empty: it can
   Diagnostics* diag = nullptr;      // where reports of the mode folder go; null: nowhere
   InputBackend* input = nullptr;    // the screen the modes place the pointer on; null: Qt's
+  std::string start_mode = {};      // --mode NAME: the mode shown at start; empty: the saved one
 };
 
 // The status line's text for a state: "Paused!", "Searching device..." and the others.

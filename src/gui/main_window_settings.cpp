@@ -9,8 +9,8 @@
 
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
-#include "gui/qt_key_to_vk.h"
 #include "gui/old_modes_question.h"
+#include "gui/qt_key_to_vk.h"
 #include "modes/atomic_file.h"
 #include "modes/mode_search.h"
 #include "modes/old_modes.h"
@@ -54,7 +54,13 @@ void MainWindow::LoadSettings() {
   for (const std::string& name : FindModeNames(env.modes_dir, report)) editor->AddModeToList(name);
   // The saved mode is found by its name; a negative mode selects the Mouse mode, so that one
   // mode is always shown.
-  editor->SelectSavedMode(std::max(0, s.mode), s.mode_name);
+  // --mode NAME shows that mode instead; a name that is no mode leaves the saved one.
+  const bool chosen = !env.start_mode.empty() && editor->FindMode(env.start_mode) >= 0;
+  if (!chosen && !env.start_mode.empty() && env.diag) {
+    env.diag->Report(DiagLevel::kWarning, "no mode named " + env.start_mode);
+  }
+  editor->SelectSavedMode(chosen ? editor->FindMode(env.start_mode) : std::max(0, s.mode),
+                          chosen ? env.start_mode : s.mode_name);
   OfferOldModes();
 }
 

@@ -85,6 +85,8 @@ class ModeEditor {
   // The mode saved in conf.ini: the item named `name`, or "Mouse" when no item has that name any
   // more; by `index` alone when no name was saved.
   void SelectSavedMode(int index, const std::string& name);
+  // The item of the mode of this name ("Mouse", "LFS mouse" or a user mode); -1: none.
+  int FindMode(const std::string& name) const;
   // Shows the selected mode, once per selection: run again for the mode already shown, it only
   // saves that mode's changes.
   void rgModeClick();

@@ -135,6 +135,13 @@ void ModeEditor::SelectMode(int index) {
   mode_items_[index].button->setChecked(true);
 }
 
+int ModeEditor::FindMode(const std::string& name) const {
+  for (int i = 0; i < ModeCount(); ++i) {
+    if (ModeName(i) == name) return i;
+  }
+  return -1;
+}
+
 void ModeEditor::SelectSavedMode(int index, const std::string& name) {
   if (name.empty()) return SelectMode(index);
   for (int i = 0; i < ModeCount(); ++i) {

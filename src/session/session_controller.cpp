@@ -62,7 +62,8 @@ SessionController::SessionController(Session& session, ControllerEnv env)
   };
   // In the user modes the reaction engine takes what was queued; it sleeps until told.
   reader_.hooks.queued = [this] {
-    if (KindOfMode(this->session.mode.load()) == ModeKind::kUser) this->session.reaction_wake.Signal();
+    if (KindOfMode(this->session.mode.load()) == ModeKind::kUser)
+      this->session.reaction_wake.Signal();
   };
   reader_.hooks.diagnostic = [this](const std::string& text) {
     env_.diag.Report(DiagLevel::kWarning, status_.port + ": " + text);
@@ -404,7 +405,8 @@ void SessionController::PollPauseKey(uint32_t now) {
 void SessionController::TakePauseKeyEvents() {
   const uint32_t vk = session.pause_vk.load();
   bool pressed = false;
-  for (const KeyEvent& event : env_.pause_keys->ReadEvents()) pressed |= event.down && event.vk == vk;
+  for (const KeyEvent& event : env_.pause_keys->ReadEvents())
+    pressed |= event.down && event.vk == vk;
   // Only the keyboard choice pauses from the PC, and only a connected session.
   if (!pressed || pause_key_item_ != 0 || !session.connected.load() || !session.started.load()) {
     return;

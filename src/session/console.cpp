@@ -42,13 +42,13 @@ int Console::SendCommand(std::string_view text) {
   return 0;
 }
 
-bool Console::WaitForReply(std::string_view marker, std::string* transcript) {
+bool Console::WaitForReply(std::string_view marker, std::string* transcript, int byte_timeout_ms) {
   if (marker.size() > kMarkerLimit) marker = marker.substr(0, kMarkerLimit);
   std::string window;
   const uint32_t start = TickCount();
   while (!EndsWith(window, marker)) {
     if (TickCount() - start >= reply_limit_ms) return false;
-    const int byte = serial.rx.ReadChar(kReplyByteTimeout);
+    const int byte = serial.rx.ReadChar(byte_timeout_ms);
     if (byte < 0) return false;
     window.push_back(static_cast<char>(byte));
     if (window.size() > marker.size()) window.erase(0, 1);
@@ -90,7 +90,7 @@ ScriptStart Console::StartPhoneScript() {
   ScriptStart result;
   // A console that answers the barrier with an error instead of its reply has not run the
   // script; its last error says why (earlier ones can be the script's own optional imports).
-  result.started = WaitForReply(kBarrierReply, &transcript);
+  result.started = WaitForReply(kBarrierReply, &transcript, kUploadByteTimeout);
   if (!result.started) result.answer = LastErrorLine(transcript);
   session.console_passthrough = !result.started;
   session.started = result.started;

@@ -26,6 +26,9 @@ std::string LastErrorLine(std::string_view transcript);
 struct Console {
   static constexpr size_t kTranscriptLimit = 65536;
   static constexpr int kReplyByteTimeout = 700;  // silence that ends a wait for a reply
+  // Silence that ends the wait for the upload's barrier: a console busy compiling the script
+  // (a loaded machine, a slow board) may pause longer than between the bytes of one reply.
+  static constexpr int kUploadByteTimeout = 3000;
   static constexpr std::string_view kBarrier = "print 'kupa'";
   static constexpr std::string_view kBarrierReply = "kupa\r\n>>> ";
 
@@ -44,7 +47,8 @@ struct Console {
   // Reads until the last bytes read equal `marker` (at most 256 bytes), a read times out, or
   // reply_limit_ms has passed; true when the marker came. With `transcript`, what was read is
   // appended to it (at most kTranscriptLimit bytes).
-  bool WaitForReply(std::string_view marker, std::string* transcript = nullptr);
+  bool WaitForReply(std::string_view marker, std::string* transcript = nullptr,
+                    int byte_timeout_ms = kReplyByteTimeout);
   // Uploads the phone script, starts it paused, and sends the rotation and the lock. Started
   // only when the console answered the barrier; otherwise `answer` says what it sent instead.
   ScriptStart StartPhoneScript();

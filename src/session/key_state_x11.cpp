@@ -9,8 +9,10 @@
 // buffers presses for us while nobody polls; both it and the poll read the connection under
 // the record mutex, never at once.
 // The right button's state and the pointer come from XQueryPointer.
-// The recorded presses and releases also go out as key events: an eventfd wakes whoever sleeps
-// in poll() on Events()->Fd(), and ReadEvents() names the keys by the layout rule.
+// Presses and releases also go out as key events, from XInput 2's raw key events on a third
+// connection: an eventfd wakes whoever sleeps in poll() on Events()->Fd(), and ReadEvents()
+// names the keys by the layout rule. Not from the record connection: the server sends recorded
+// data only when it next flushes its clients, which an idle desktop may not do for seconds.
 // Presses count only while someone is polling: a press older than the previous poll, when that
 // poll was long ago, is stale (a right click in another program before "Point to" was chosen)
 // and is dropped. A key polled for the first time counts a press recorded within the last
@@ -18,6 +20,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -48,7 +51,13 @@ class X11KeyState final : public KeyState, public KeyEventSource {
   explicit X11KeyState(Display* display) : display_(display) {
     was_down_ = Keymap();
     record_down_ = was_down_;
+    raw_down_ = was_down_;
     StartRecording();
+    StartRawKeys();
+    if (record_display_ || xi_display_) {
+      stop_fd_ = eventfd(0, EFD_CLOEXEC);
+      if (stop_fd_ >= 0) reader_ = std::thread([this] { DrainRecord(); });
+    }
   }
   ~X11KeyState() override {
     if (reader_.joinable()) {
@@ -64,6 +73,7 @@ class X11KeyState final : public KeyState, public KeyEventSource {
       XSync(display_, False);
     }
     if (record_display_) XCloseDisplay(record_display_);
+    if (xi_display_) XCloseDisplay(xi_display_);
     XCloseDisplay(display_);
   }
   X11KeyState(const X11KeyState&) = delete;
@@ -114,7 +124,7 @@ class X11KeyState final : public KeyState, public KeyEventSource {
     std::vector<std::pair<unsigned, bool>> recorded;
     {
       std::lock_guard lock(record_mutex_);
-      ReadRecord();
+      ReadRawKeys();
       uint64_t count;
       (void)!read(events_fd_, &count, sizeof count);  // nonblocking: the wake-up is taken
       recorded.swap(recorded_);
@@ -151,9 +161,49 @@ class X11KeyState final : public KeyState, public KeyEventSource {
       record_display_ = nullptr;
       return;
     }
+  }
+
+  // Raw key events of the core keyboard, whichever window has the focus.
+  void StartRawKeys() {
+    xi_display_ = XOpenDisplay(DisplayString(display_));
+    if (!xi_display_) return;
+    int event = 0, error = 0, major = 2, minor = 0;
+    if (!XQueryExtension(xi_display_, "XInputExtension", &xi_opcode_, &event, &error) ||
+        XIQueryVersion(xi_display_, &major, &minor) != Success) {
+      XCloseDisplay(xi_display_);
+      xi_display_ = nullptr;
+      return;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(xi_display_, DefaultRootWindow(xi_display_), &mask, 1);
+    XSync(xi_display_, False);
     events_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    stop_fd_ = eventfd(0, EFD_CLOEXEC);
-    if (stop_fd_ >= 0) reader_ = std::thread([this] { DrainRecord(); });
+  }
+
+  // Takes the raw key events that have arrived; called with record_mutex_ held.
+  void ReadRawKeys() {
+    if (!xi_display_) return;
+    while (XPending(xi_display_) > 0) {
+      XEvent event;
+      XNextEvent(xi_display_, &event);
+      XGenericEventCookie* cookie = &event.xcookie;
+      if (cookie->type != GenericEvent || cookie->extension != xi_opcode_ ||
+          !XGetEventData(xi_display_, cookie)) {
+        continue;
+      }
+      const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+      const auto code = static_cast<unsigned>(raw->detail);
+      const bool down = cookie->evtype == XI_RawKeyPress;
+      // An auto-repeat of a key already down is no new press.
+      if (code < 256 && raw_down_[code] != down) {
+        raw_down_[code] = down;
+        Recorded(code, down);
+      }
+      XFreeEventData(xi_display_, cookie);
+    }
   }
 
   // Takes the replies that have arrived; called with record_mutex_ held.
@@ -163,12 +213,17 @@ class X11KeyState final : public KeyState, public KeyEventSource {
 
   // The reader thread: reads the record connection whenever data arrives, until stopped.
   void DrainRecord() {
-    pollfd fds[2] = {{ConnectionNumber(record_display_), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    pollfd fds[3] = {{stop_fd_, POLLIN, 0},
+                     {record_display_ ? ConnectionNumber(record_display_) : -1, POLLIN, 0},
+                     {xi_display_ ? ConnectionNumber(xi_display_) : -1, POLLIN, 0}};
     for (;;) {
-      if (poll(fds, 2, -1) < 0) continue;  // EINTR
-      if (fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+      if (poll(fds, 3, -1) < 0) continue;  // EINTR
+      if (fds[0].revents != 0) return;
+      const short broken = POLLERR | POLLHUP | POLLNVAL;
+      if ((fds[1].revents & broken) || (fds[2].revents & broken)) return;
       std::lock_guard lock(record_mutex_);
       ReadRecord();
+      ReadRawKeys();
     }
   }
 
@@ -183,11 +238,9 @@ class X11KeyState final : public KeyState, public KeyEventSource {
         if (!self->record_down_[detail]) {
           self->pressed_seen_[detail] = true;
           self->pressed_at_[detail] = TickCount();
-          self->Recorded(detail, true);
         }
         self->record_down_[detail] = true;
       } else if (type == KeyRelease) {
-        if (self->record_down_[detail]) self->Recorded(detail, false);
         self->record_down_[detail] = false;
       } else if (type == ButtonPress && detail == kRightButton) {
         self->right_pressed_seen_ = true;
@@ -266,6 +319,9 @@ class X11KeyState final : public KeyState, public KeyEventSource {
   bool right_pressed_seen_ = false;
   std::vector<std::pair<unsigned, bool>> recorded_;  // keycodes pressed and released, not read
   int events_fd_ = -1;                               // readable while recorded_ holds events
+  Display* xi_display_ = nullptr;                    // raw key events; none without XInput 2
+  int xi_opcode_ = 0;
+  std::bitset<256> raw_down_;  // per keycode: down by the raw key events
 
   int stop_fd_ = -1;    // wakes the reader thread to end
   std::thread reader_;  // drains record_display_

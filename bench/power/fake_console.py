@@ -4,9 +4,11 @@ while it connects and uploads its script, then sends sample lines at any rate.
 It answers a carriage return with "\\r\\n>>> " as the phone's Python console does, echoes every
 line it is sent, and answers the upload's barrier "print 'kupa'" with "kupa\\r\\n>>> ". The pty's
 slave side is published as a symlink, which the program finds through the "ports" key of its
-conf.ini; the benchmark keeps the slave open so that the link survives the program's closing it.
+conf.ini. Like the phone's relay it holds no descriptor of the slave, which the program would
+take for another program using the port; while nobody has the slave open the master reads EIO.
 """
 
+import errno
 import fcntl
 import math
 import os
@@ -18,13 +20,14 @@ import tty
 
 class FakeConsole:
     def __init__(self, link):
-        self.master, self.slave = os.openpty()
-        tty.setraw(self.slave)
+        self.master, slave = os.openpty()
+        tty.setraw(slave)  # kept while the master lives
         # Writes never block for good: a reader that stops reading ends the benchmark instead.
         flags = fcntl.fcntl(self.master, fcntl.F_GETFL)
         fcntl.fcntl(self.master, fcntl.F_SETFL, flags | os.O_NONBLOCK)
         self.link = link
-        os.symlink(os.ttyname(self.slave), link)
+        os.symlink(os.ttyname(slave), link)
+        os.close(slave)
         self.started = threading.Event()  # the barrier was answered: the script is running
         self._write_lock = threading.Lock()
         self._closed = False
@@ -35,7 +38,6 @@ class FakeConsole:
         self._closed = True
         self._reader.join(1)
         os.unlink(self.link)
-        os.close(self.slave)
         os.close(self.master)
 
     def write(self, data, limit_s=5):
@@ -81,7 +83,12 @@ class FakeConsole:
                 data = os.read(self.master, 4096)
             except BlockingIOError:
                 continue
-            except (OSError, ValueError):
+            except OSError as error:
+                if error.errno != errno.EIO:
+                    return
+                time.sleep(0.02)  # nobody has the port open yet
+                continue
+            except ValueError:
                 return
             for byte in data:
                 if byte == 13 or byte == 10:

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/clock.h"
 #include "input/key_layout.h"
 #include "input/vk_table.h"
 #include "input/x_letter_keys.h"
@@ -48,6 +49,11 @@ class XTestBackend final : public InputBackend {
                             XkbGroupStateMask);
     }
     letters_ = XLetterKeys(display);
+    int error_base = 0;
+    if (XRRQueryExtension(display, &randr_event_, &error_base)) {
+      XRRSelectInput(display, DefaultRootWindow(display),
+                     RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
   }
 
   void Key(uint8_t vk, uint32_t flags) override { Press(vk, (flags & kKeyUp) == 0); }
@@ -129,8 +135,33 @@ class XTestBackend final : public InputBackend {
   // A relative step within the protocol's 16 bits, so that a long move keeps its direction.
   static int To16(int v) { return std::clamp(v, -32767, 32767); }
 
-  // The primary monitor from RandR (the first where none is primary), else the whole root.
+  // The primary monitor, asked of RandR again only when the screen changed or a second has
+  // passed (a monitor set by hand sends no event): the modes ask for it with every sample.
   ScreenArea PrimaryLocked() {
+    const uint32_t now = TickCount();
+    if (TakeScreenChangesLocked() || !primary_known_ || now - primary_at_ >= 1000) {
+      primary_ = QueryPrimaryLocked();
+      primary_known_ = true;
+      primary_at_ = now;
+    }
+    return primary_;
+  }
+
+  // Whether RandR said since the last call that the screen changed; other events stay queued.
+  bool TakeScreenChangesLocked() {
+    Display* d = display_.get();
+    bool changed = false;
+    XEvent e;
+    while (XCheckTypedEvent(d, randr_event_ + RRScreenChangeNotify, &e)) {
+      XRRUpdateConfiguration(&e);
+      changed = true;
+    }
+    while (XCheckTypedEvent(d, randr_event_ + RRNotify, &e)) changed = true;
+    return changed;
+  }
+
+  // The primary monitor from RandR (the first where none is primary), else the whole root.
+  ScreenArea QueryPrimaryLocked() {
     Display* d = display_.get();
     const int screen = DefaultScreen(d);
     ScreenArea area{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
@@ -186,6 +217,10 @@ class XTestBackend final : public InputBackend {
   std::mutex mutex_;  // guards everything below; every injecting thread takes it
   std::unique_ptr<Display, DisplayCloser> display_;
   bool xkb_ = false;
+  int randr_event_ = 0;  // the first event code of RandR
+  ScreenArea primary_;   // the last answer of QueryPrimaryLocked
+  bool primary_known_ = false;
+  uint32_t primary_at_ = 0;  // its TickCount
   int xkb_event_ = 0;            // the first event code of XKB
   LetterKeys letters_{};         // the keys typing each letter in the active group
   int64_t wheel_remainder_ = 0;  // wheel units short of a whole notch

@@ -67,12 +67,13 @@ struct StreamReader {
   void KeyDone(int code, bool down);
   void Unreadable();
   void RunProcessor();
+  bool PausedOnPc() const { return session.pause_on_pc.load() && session.paused.load(); }
 
   State state_ = State::kIdle;
   char text_[kLineBuffer] = {};
-  int kept_ = 0;       // characters kept of the sample line
-  int length_ = 0;     // bytes of the sample line so far
-  int count_ = 0;      // bytes left to skip, or bytes looked at while resynchronising
+  int kept_ = 0;    // characters kept of the sample line
+  int length_ = 0;  // bytes of the sample line so far
+  int count_ = 0;   // bytes left to skip, or bytes looked at while resynchronising
   bool key_down_ = false;
 };
 

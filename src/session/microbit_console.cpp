@@ -29,6 +29,17 @@ void Drain(Console& console, int quiet_ms) {
   }
 }
 
+// WaitForReply that goes on through silences until reply_limit_ms: a board that was typed the
+// phone's script before (the search's first guess) may still be reading it, and falls silent
+// while it works through it, before it reaches what follows.
+bool WaitThroughPauses(Console& console, std::string_view marker, std::string* transcript) {
+  const uint32_t start = TickCount();
+  while (!console.WaitForReply(marker, transcript)) {
+    if (TickCount() - start >= console.reply_limit_ms) return false;
+  }
+  return true;
+}
+
 // The command and the barrier after it: true once the script has taken it.
 bool CommandAndSync(Console& console, std::string_view command) {
   console.SendCommand(command);
@@ -69,7 +80,9 @@ ScriptStart StartMicrobitScript(Session& session, Console& console) {
 
   std::string transcript;
   console.SendCommand(kMicrobitPlatformQuery);
-  if (!console.WaitForReply(kMicrobitPlatformReply, &transcript)) {
+  if (!WaitThroughPauses(console, std::string(kMicrobitPlatformQuery) + "\r\n", &transcript) ||
+      !console.WaitForReply(kMicrobitPrompt, &transcript) ||
+      !transcript.ends_with(kMicrobitPlatformReply)) {
     return Failed(session, PlatformAnswer(transcript));
   }
 

@@ -57,6 +57,15 @@ bool Fits(DeviceKind kind, const PortSighting& seen) {
   return false;
 }
 
+// A Python 3 console's answer to the phone's script: a SyntaxError for the Python 2 lines, or,
+// when the console was slow to read the script, the NameError of the connect's "stop()" in
+// MicroPython's wording (the phone's Python says "is not defined").
+bool MicroPythonError(std::string_view answer) {
+  return answer.find("SyntaxError") != std::string_view::npos ||
+         (answer.starts_with("NameError") &&
+          answer.find("isn't defined") != std::string_view::npos);
+}
+
 }  // namespace
 
 bool ParseDeviceChoice(std::string_view text, DeviceChoice* choice) {
@@ -133,7 +142,7 @@ DeviceDecision ChooseAfterFailure(DeviceKind failed, std::string_view answer, De
   const std::string said = answer.empty() ? "no answer" : std::string(answer);
   switch (failed) {
     case DeviceKind::kPhone:
-      if (answer.find("SyntaxError") != std::string_view::npos && choice != DeviceKind::kPhone) {
+      if (MicroPythonError(answer) && choice != DeviceKind::kPhone) {
         return {DeviceKind::kMicrobit, ""};
       }
       // The phone's failure reads as it always has: the console's own error line.

@@ -67,8 +67,8 @@ DeviceDecision ChooseDevice(const PortSighting& seen, DeviceChoice choice);
 
 // After the profile `failed` could not start its script on `path` (`answer`: the console's last
 // error line), the next profile to try on the same open port, or none with the status text.
-// A phone script that met a SyntaxError found a Python 3 console, such as MicroPython's: the
-// micro:bit profile follows, unless the choice named the phone.
+// A phone script that met MicroPython's errors (a SyntaxError, or a NameError in its wording)
+// found a Python 3 console: the micro:bit profile follows, unless the choice named the phone.
 DeviceDecision ChooseAfterFailure(DeviceKind failed, std::string_view answer, DeviceChoice choice,
                                   const std::string& path);
 

@@ -66,7 +66,7 @@ TEST(ChooseDevice, DecidesFromTheAnswerTheUsbIdAndTheSetting) {
   }
 }
 
-TEST(ChooseAfterFailure, APhoneScriptSyntaxErrorLeadsToTheMicrobitAndThenToTheStatus) {
+TEST(ChooseAfterFailure, MicroPythonsErrorsLeadToTheMicrobitAndThenToTheStatus) {
   const std::string path = "/dev/pts/7";
   const struct Case {
     Kind failed;
@@ -79,9 +79,14 @@ TEST(ChooseAfterFailure, APhoneScriptSyntaxErrorLeadsToTheMicrobitAndThenToTheSt
       {Kind::kPhone, "SyntaxError: invalid syntax", Kind::kMicrobit, Kind::kMicrobit, ""},
       {Kind::kPhone, "SyntaxError: invalid syntax", Kind::kPhone, kLeave,
        "SyntaxError: invalid syntax"},
+      // The NameError of the connect's "stop()" in MicroPython's wording, when the board was
+      // slow to read the script.
+      {Kind::kPhone, "NameError: name 'stop' isn't defined", std::nullopt, Kind::kMicrobit, ""},
       // Other failures read as the phone's have always read: the console's error line.
       {Kind::kPhone, "NameError: name 'sensor' is not defined", std::nullopt, kLeave,
        "NameError: name 'sensor' is not defined"},
+      {Kind::kPhone, "ImportError: No module named sensor", std::nullopt, kLeave,
+       "ImportError: No module named sensor"},
       {Kind::kPhone, "", std::nullopt, kLeave, ""},
       {Kind::kMicrobit, "ImportError: no module named 'microbit'", std::nullopt, kLeave,
        "on /dev/pts/7 that is no micro:bit (ImportError: no module named 'microbit')"},

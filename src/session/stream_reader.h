@@ -6,7 +6,8 @@
 // resynchronisation. After each message the processor of the current built-in mode runs, so
 // the modes see every sample in order while they keep up; at most two samples wait in the queue
 // and older ones are dropped, while keys are never dropped. A stalled stream is the controller's
-// to notice (it has the clock); it calls Stall.
+// to notice (it has the clock); it calls Stall. While the pause is the PC's alone
+// (session.pause_on_pc, a plain stream), messages are read and counted but not acted on.
 
 #include <array>
 #include <cstddef>

@@ -105,6 +105,7 @@ bool ProbeDevice(DeviceKind kind, ConnectionManager& connection, int timeout_ms)
 }
 
 ScriptStart StartDevice(DeviceKind kind, Session& session, Console& console) {
+  session.pause_on_pc = ProfileOf(kind).pause_on_pc;
   switch (kind) {
     case DeviceKind::kPhone:
       break;
@@ -112,12 +113,10 @@ ScriptStart StartDevice(DeviceKind kind, Session& session, Console& console) {
       return StartMicrobitScript(session, console);
     case DeviceKind::kStream:
       session.paused = true;
-      session.pause_on_pc = true;
       session.console_passthrough = false;
       session.started = true;
       return {true, ""};
   }
-  session.pause_on_pc = false;
   return console.StartPhoneScript();
 }
 
@@ -168,21 +167,17 @@ void SendPauseKeyChoice(DeviceKind kind, Session& session, Console& console, int
 }
 
 void SetRotation(DeviceKind kind, Session& session, Console& console, int32_t degrees) {
-  switch (kind) {
-    case DeviceKind::kPhone:
-      break;
-    case DeviceKind::kMicrobit:
-      SetMicrobitRotation(session, console, degrees);
-      return;
-    case DeviceKind::kStream:
-      session.rotation = degrees;
-      return;
+  if (!ProfileOf(kind).rotation) {
+    session.rotation = degrees;
+  } else if (kind == DeviceKind::kMicrobit) {
+    SetMicrobitRotation(session, console, degrees);
+  } else {
+    SetRotation(session, console, degrees);
   }
-  SetRotation(session, console, degrees);
 }
 
 void SetLockRotation(DeviceKind kind, Session& session, Console& console, bool lock) {
-  if (kind == DeviceKind::kPhone) {
+  if (ProfileOf(kind).lock_rotation) {
     SetLockRotation(session, console, lock);
   } else {
     session.lock_rotation = lock;

@@ -74,7 +74,6 @@ ScriptStart Failed(Session& session, std::string answer) {
 
 ScriptStart StartMicrobitScript(Session& session, Console& console) {
   session.paused = true;
-  session.pause_on_pc = false;
   SendBytes(console, kMicrobitInterrupt);
   Drain(console, kInterruptQuietMs);
 

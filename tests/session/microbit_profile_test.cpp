@@ -132,6 +132,9 @@ TEST_F(MicrobitProfileTest, FoundByItsUsbIdStartedPausedAndControlledByItsComman
   EXPECT_FALSE(session.console_passthrough);
   EXPECT_EQ(board().Display(), kPausedImage);
   SendPauseKeyChoice(DeviceKind::kMicrobit, session, console, 0);  // "Keyboard": no button pauses
+  // Paused, the board says nothing: the silence probe asks the barrier, as a CR goes unanswered.
+  EXPECT_TRUE(ProbeDevice(DeviceKind::kMicrobit, connection, 700));
+  EXPECT_FALSE(connection.ProbeConsole(300));
 
   TogglePause(DeviceKind::kMicrobit, session, console, tone);
   EXPECT_FALSE(session.paused);

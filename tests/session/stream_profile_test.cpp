@@ -109,6 +109,7 @@ TEST_F(StreamProfileTest, RecognisedByItsSamplesAndPausedOnThePcAlone) {
   EXPECT_EQ(tone.Take(), (Tones{{300, 30}}));
   EXPECT_EQ(FeedFor(200).first, 0u);
 
+  EXPECT_TRUE(ProbeDevice(DeviceKind::kStream, connection, 300)) << "its own bytes, untyped";
   StopDevice(DeviceKind::kStream, session, console);
   EXPECT_FALSE(session.started);
   SleepMs(50);

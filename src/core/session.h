@@ -57,6 +57,9 @@ struct Session {
   int32_t skip_pause_press = 0;         // the next sighting of the pause key is swallowed
   std::atomic<bool> started{false};     // the phone script is uploaded and started
   std::atomic<bool> paused{false};
+  // The device cannot pause (a plain stream): the pause is the PC's alone, and while paused the
+  // stream reader reads the device's samples and keys without acting on them.
+  std::atomic<bool> pause_on_pc{false};
   std::atomic<bool> sound{true};
   int32_t rotation = 90;  // degrees: 0, 90, 180 or 270
   std::atomic<bool> rotate_phoneX{false};

@@ -93,6 +93,14 @@ std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path) {
   return SplitPortPatterns(ReadIniString(conf_ini_path, "Main", "ports", ""));
 }
 
+std::string ReadDeviceSetting(const std::string& conf_ini_path) {
+  return ReadIniString(conf_ini_path, kSettingsSection, "device", "");
+}
+
+std::string ReadDevicePortsSetting(const std::string& conf_ini_path) {
+  return ReadIniString(conf_ini_path, kSettingsSection, "device_ports", "");
+}
+
 std::string ReadLastPort(const std::string& conf_ini_path) {
   return ReadIniString(conf_ini_path, kSettingsSection, "last_port", "");
 }

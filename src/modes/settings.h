@@ -56,6 +56,12 @@ inline constexpr const char* kOldModesOfferedKey = "old_modes_offered";
 // missing.
 std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path);
 
+// The keys "device" (auto, phone, microbit or stream) and "device_ports" (PATTERN:KIND;...)
+// of section "Main", which choose the device profiles (session/profile_chooser.h reads their
+// values); empty when the file, the section or the key is missing.
+std::string ReadDeviceSetting(const std::string& conf_ini_path);
+std::string ReadDevicePortsSetting(const std::string& conf_ini_path);
+
 // The key "last_port" (section "Main"): the port where the device ran last, which the search
 // tries first; empty when it was never written.
 std::string ReadLastPort(const std::string& conf_ini_path);

@@ -10,23 +10,30 @@ namespace quorvex {
 
 bool ConnectionManager::ConnectPort(const std::string& path, int probe_timeout_ms,
                                     std::string* failure) {
-  if (failure) failure->clear();
-  if (!serial.OpenLink(path, 115200, Parity::None, 8, StopBits::One, FlowControl::None)) {
-    if (failure) *failure = std::strerror(serial.open_error != 0 ? int(serial.open_error) : EIO);
-    return false;
-  }
+  if (!OpenPort(path, failure)) return false;
   if (!ProbeConsole(probe_timeout_ms)) {
     // Not the device: whatever else uses this port finds its settings as they were.
     serial.CloseRestoring();
     return false;
   }
+  MarkConnected();
+  // A script left running by an earlier session stops; before any script it is only an error.
+  console.SendCommand("stop()");
+  return true;
+}
+
+bool ConnectionManager::OpenPort(const std::string& path, std::string* failure) {
+  if (failure) failure->clear();
+  if (serial.OpenLink(path, 115200, Parity::None, 8, StopBits::One, FlowControl::None)) return true;
+  if (failure) *failure = std::strerror(serial.open_error != 0 ? int(serial.open_error) : EIO);
+  return false;
+}
+
+void ConnectionManager::MarkConnected() {
   session.connected = 1;
   if (session.sound.load()) {
     for (const unsigned frequency : {1000u, 1500u, 2000u}) tone.Beep(frequency, 50);
   }
-  // A script left running by an earlier session stops; before any script it is only an error.
-  console.SendCommand("stop()");
-  return true;
 }
 
 bool ConnectionManager::ProbeConsole(int timeout_ms) {

@@ -31,6 +31,10 @@ struct ConnectionManager {
   // Opens the port and probes it: true when the session is now connected. On false, `failure`
   // says why: the system's text for a port that would not open, else empty (no answer).
   bool ConnectPort(const std::string& path, int probe_timeout_ms, std::string* failure = nullptr);
+  // The steps of ConnectPort, for the device profiles that probe in their own way: opening at
+  // 115200 baud, with `failure` as above; and marking the session connected, with its beeps.
+  bool OpenPort(const std::string& path, std::string* failure = nullptr);
+  void MarkConnected();
   bool ProbeConsole(int timeout_ms);
   // Throws away received bytes until `quiet_ms` pass without one, `quiet_ms` have passed since
   // the drain began, or `limit` bytes were read.

@@ -106,6 +106,11 @@ void StreamReader::Take(uint8_t c) {
 }
 
 void StreamReader::SampleDone() {
+  if (PausedOnPc()) {
+    ++messages;
+    ++samples;
+    return;
+  }
   XYZ sample = ParseSample(text_);
   if (KindOfMode(session.mode.load()) == ModeKind::kMouse) {
     if (session.rotate_phoneX.load()) sample.x = Wrap(-int64_t{sample.x});
@@ -144,6 +149,10 @@ void StreamReader::SampleDone() {
 }
 
 void StreamReader::KeyDone(int code, bool down) {
+  if (PausedOnPc()) {
+    ++messages;
+    return;
+  }
   {
     Held lock(session.key_down_queue);
     (down ? session.key_down_queue : session.key_up_queue).value.push(code);

@@ -6,7 +6,8 @@
 // resynchronisation. After each message the processor of the current built-in mode runs, so
 // the modes see every sample in order while they keep up; at most two samples wait in the queue
 // and older ones are dropped, while keys are never dropped. A stalled stream is the controller's
-// to notice (it has the clock); it calls Stall.
+// to notice (it has the clock); it calls Stall. While the pause is the PC's alone
+// (session.pause_on_pc, a plain stream), messages are read and counted but not acted on.
 
 #include <array>
 #include <cstddef>
@@ -67,12 +68,13 @@ struct StreamReader {
   void KeyDone(int code, bool down);
   void Unreadable();
   void RunProcessor();
+  bool PausedOnPc() const { return session.pause_on_pc.load() && session.paused.load(); }
 
   State state_ = State::kIdle;
   char text_[kLineBuffer] = {};
-  int kept_ = 0;       // characters kept of the sample line
-  int length_ = 0;     // bytes of the sample line so far
-  int count_ = 0;      // bytes left to skip, or bytes looked at while resynchronising
+  int kept_ = 0;    // characters kept of the sample line
+  int length_ = 0;  // bytes of the sample line so far
+  int count_ = 0;   // bytes left to skip, or bytes looked at while resynchronising
   bool key_down_ = false;
 };
 

@@ -301,6 +301,22 @@ TEST(LastPort, WrittenInPlaceAndReadBack) {
   EXPECT_FALSE(WriteLastPort(dir.File("no/such/conf.ini"), "/dev/ttyACM0"));
 }
 
+TEST(DeviceKeys, ReadAsWrittenAndKeptByTheSettingsSave) {
+  TempDir dir;
+  const std::string conf = dir.File("conf.ini");
+  EXPECT_EQ(ReadDeviceSetting(conf), "") << "no file";
+  EXPECT_EQ(ReadDevicePortsSetting(conf), "");
+  const std::string text =
+      "[Other]\ndevice=stream\n[main]\nDevice = microbit \n"
+      "device_ports=\"/dev/pts/*:phone;/tmp/q*:stream\"\nsound=0\n";
+  std::ofstream(conf, std::ios::binary) << text;
+  EXPECT_EQ(ReadDeviceSetting(conf), "microbit");
+  EXPECT_EQ(ReadDevicePortsSetting(conf), "/dev/pts/*:phone;/tmp/q*:stream");
+  ASSERT_TRUE(SaveSettingsFile(conf, LoadSettingsFile(conf)));
+  EXPECT_EQ(ReadDeviceSetting(conf), "microbit") << "the settings' save keeps it";
+  EXPECT_EQ(ReadDevicePortsSetting(conf), "/dev/pts/*:phone;/tmp/q*:stream");
+}
+
 }  // namespace
 
 }  // namespace quorvex

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "serial/usb_id.h"
+#include "support/fake_sysfs.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -16,35 +17,6 @@ namespace quorvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A sysfs tree as the kernel lays it out for USB ttys: class/tty/<name>/device leads to the
-// interface folder, whose parent is the USB device with idVendor and idProduct.
-struct FakeSysfs {
-  TempDir dir;
-  std::string root = dir.File("sys");
-
-  void AddUsbTty(const std::string& tty, const std::string& usb_device, const char* vendor,
-                 const char* product) {
-    const fs::path device = fs::path(root) / "devices/pci0000:00/0000:00:14.0/usb1" / usb_device;
-    const fs::path interface = device / (usb_device + ":1.0");
-    fs::create_directories(interface / "tty" / tty);
-    std::ofstream(device / "idVendor") << vendor << "\n";
-    std::ofstream(device / "idProduct") << product << "\n";
-    const fs::path class_entry = fs::path(root) / "class/tty" / tty;
-    fs::create_directories(class_entry);
-    fs::create_symlink(
-        "../../../devices/pci0000:00/0000:00:14.0/usb1/" + usb_device + "/" + usb_device + ":1.0",
-        class_entry / "device");
-  }
-  // A tty of the machine's own UART: its device is a platform device, no USB ids above it.
-  void AddUart(const std::string& tty) {
-    const fs::path device = fs::path(root) / "devices/platform/serial8250";
-    fs::create_directories(device / "tty" / tty);
-    fs::create_directories(fs::path(root) / "class/tty" / tty);
-    fs::create_symlink("../../../devices/platform/serial8250",
-                       fs::path(root) / "class/tty" / tty / "device");
-  }
-};
 
 TEST(UsbIdOf, FindsTheIdsAboveTheInterface) {
   FakeSysfs sys;

@@ -1,0 +1,148 @@
+#include "session/microbit_console.h"
+
+#include <string>
+#include <string_view>
+
+#include "core/clock.h"
+#include "serial/console_recognition.h"
+#include "serial/my_serial.h"
+#include "serial/serial_exception.h"
+#include "session/microbit_script.h"
+#include "session/pause_controls.h"
+
+namespace quorvex {
+
+namespace {
+
+// The interrupt's answer (prompts, perhaps a traceback) has ended by then.
+constexpr int kInterruptQuietMs = 200;
+
+void SendBytes(Console& console, std::string_view bytes) {
+  try {
+    console.serial.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
+  } catch (const SerialException&) {
+  }
+}
+
+void Drain(Console& console, int quiet_ms) {
+  while (console.serial.rx.ReadChar(quiet_ms) >= 0) {
+  }
+}
+
+// WaitForReply that goes on through silences until reply_limit_ms: a board that was typed the
+// phone's script before (the search's first guess) may still be reading it, and falls silent
+// while it works through it, before it reaches what follows.
+bool WaitThroughPauses(Console& console, std::string_view marker, std::string* transcript) {
+  const uint32_t start = TickCount();
+  while (!console.WaitForReply(marker, transcript)) {
+    if (TickCount() - start >= console.reply_limit_ms) return false;
+  }
+  return true;
+}
+
+// The command and the barrier after it: true once the script has taken it.
+bool CommandAndSync(Console& console, std::string_view command) {
+  console.SendCommand(command);
+  console.SendCommand(kMicrobitSync);
+  return console.WaitForReply(kMicrobitSyncReply);
+}
+
+// The line printed after the echo of the platform query, for a board that is not a micro:bit.
+std::string PlatformAnswer(const std::string& transcript) {
+  const std::string error = LastErrorLine(transcript);
+  if (!error.empty()) return error;
+  const size_t echo = transcript.find(kMicrobitPlatformQuery);
+  std::string_view rest = transcript;
+  if (echo != std::string::npos) rest.remove_prefix(echo + kMicrobitPlatformQuery.size());
+  while (rest.starts_with("\r") || rest.starts_with("\n")) rest.remove_prefix(1);
+  const std::string_view platform = rest.substr(0, rest.find_first_of("\r\n"));
+  if (platform.empty()) return "no answer to sys.platform";
+  return "not a micro:bit: sys.platform is " + Escaped(platform);
+}
+
+std::string_view ModeKeys(ModeKind mode) {
+  return mode == ModeKind::kLfsMouse ? kMicrobitLfsKeys : kMicrobitMouseKeys;
+}
+
+ScriptStart Failed(Session& session, std::string answer) {
+  session.started = false;
+  session.console_passthrough = true;
+  return {false, std::move(answer)};
+}
+
+}  // namespace
+
+ScriptStart StartMicrobitScript(Session& session, Console& console) {
+  session.paused = true;
+  SendBytes(console, kMicrobitInterrupt);
+  Drain(console, kInterruptQuietMs);
+
+  std::string transcript;
+  console.SendCommand(kMicrobitPlatformQuery);
+  if (!WaitThroughPauses(console, std::string(kMicrobitPlatformQuery) + "\r\n", &transcript) ||
+      !console.WaitForReply(kMicrobitPrompt, &transcript) ||
+      !transcript.ends_with(kMicrobitPlatformReply)) {
+    return Failed(session, PlatformAnswer(transcript));
+  }
+
+  SendBytes(console, kMicrobitEnterRawRepl);
+  if (!console.WaitForReply(kMicrobitRawReplReady)) return Failed(session, "no raw REPL");
+  const std::string_view script = MicrobitScript();
+  for (size_t at = 0; at < script.size(); at += kMicrobitUploadPiece) {
+    SendBytes(console, script.substr(at, kMicrobitUploadPiece));
+    SleepMs(kMicrobitUploadPauseMs);
+  }
+  SendBytes(console, kMicrobitRawExecute);
+  transcript.clear();
+  const bool defined = console.WaitForReply(kMicrobitRawDone, &transcript);
+  SendBytes(console, kMicrobitLeaveRawRepl);
+  console.WaitForReply(kMicrobitPrompt);
+  if (!defined) {
+    const std::string error = LastErrorLine(transcript);
+    return Failed(session, error.empty() ? "the script was not defined" : error);
+  }
+
+  console.SendCommand(kMicrobitStart);
+  if (!console.WaitForReply(kMicrobitStartReply)) return Failed(session, "run() did not start");
+  console.SendCommand(std::string(kMicrobitRotation) + std::to_string(session.rotation));
+  console.SendCommand(ModeKeys(KindOfMode(session.mode.load())));
+  console.SendCommand(kMicrobitSync);
+  if (!console.WaitForReply(kMicrobitSyncReply)) return Failed(session, "no reply to sync");
+  session.console_passthrough = false;
+  session.started = true;
+  return {true, ""};
+}
+
+void StopMicrobitScript(Session& session, Console& console) {
+  SendBytes(console, kMicrobitStop);
+  console.WaitForReply(kMicrobitStopReply);
+  session.paused = true;
+  session.started = false;
+}
+
+void ToggleMicrobitPause(Session& session, Console& console, TonePlayer& tone) {
+  if (!session.connected.load()) return;
+  const bool resume = session.paused.load();
+  CommandAndSync(console, resume ? kMicrobitResume : kMicrobitPause);
+  session.paused = !resume;
+  if (session.sound.load()) tone.Beep(resume ? 1000 : 300, 30);
+}
+
+void SendMicrobitPauseKeyChoice(Session& session, Console& console, int item) {
+  if (!session.started.load()) return;
+  CommandAndSync(console, std::string(kMicrobitPauseKey) + std::to_string(PauseKeyScanCode(item)));
+}
+
+void SetMicrobitRotation(Session& session, Console& console, int32_t degrees) {
+  session.rotation = degrees;
+  if (session.started.load()) {
+    console.SendCommand(std::string(kMicrobitRotation) + std::to_string(degrees));
+  }
+}
+
+void SendMicrobitModeKeys(Session& session, Console& console, ModeKind mode) {
+  if (!session.started.load()) return;
+  console.SendCommand(ModeKeys(mode));
+}
+
+}  // namespace quorvex

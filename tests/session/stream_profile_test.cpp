@@ -1,0 +1,121 @@
+// The plain-stream profile against a device that prints the stream by itself: recognised after
+// the one carriage return of the search, never typed to again, and paused on the PC alone.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "serial/my_serial.h"
+#include "session/device_profile.h"
+#include "session/stream_reader.h"
+#include "support/plain_stream_device.h"
+#include "support/recording_tone.h"
+
+namespace quorvex {
+
+namespace {
+
+using Tones = std::vector<RecordingTone::Tone>;
+
+class StreamProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(device.Start()) << "the plain-stream device did not start";
+    ASSERT_TRUE(device.SetTilt(5, -6, 7));
+    session.mode = 1;  // no sign changes
+    reader.hooks.stop_script = [this] { unreadable = true; };
+  }
+  void TearDown() override {
+    serial.Close();
+    EXPECT_FALSE(unreadable) << "the reader met text it could not skip";
+  }
+
+  // Feeds the reader for `ms`; returns the samples and key presses that were queued meanwhile.
+  std::pair<size_t, size_t> FeedFor(int ms) {
+    size_t samples = 0, keys = 0;
+    const uint32_t start = TickCount();
+    while (TickCount() - start < static_cast<uint32_t>(ms)) {
+      const std::vector<uint8_t> bytes = serial.rx.TakeAll();
+      reader.Feed(bytes.data(), bytes.size());
+      Held held(session.acc_queue);
+      for (; !session.acc_queue.value.empty(); session.acc_queue.value.pop()) ++samples;
+      session.acc_delta_queue.value = {};
+      {
+        Held keys_held(session.key_down_queue);
+        for (; !session.key_down_queue.value.empty(); session.key_down_queue.value.pop()) ++keys;
+      }
+      SleepMs(5);
+    }
+    return {samples, keys};
+  }
+
+  PlainStreamDevice device;
+  Session session;
+  RecordingTone tone;
+  MySerial serial{tone};
+  Console console{session, serial};
+  ConnectionManager connection{session, serial, console, tone};
+  StreamReader reader{session, tone};
+  bool unreadable = false;
+};
+
+TEST_F(StreamProfileTest, RecognisedByItsSamplesAndPausedOnThePcAlone) {
+  const DeviceConnect connect = ConnectDevice(connection, device.Link(),
+                                              ConnectionManager::kSearchProbeTimeout, std::nullopt);
+  ASSERT_TRUE(connect.connected) << connect.status;
+  EXPECT_EQ(connect.kind, DeviceKind::kStream);
+  EXPECT_EQ(tone.Take(), (Tones{{1000, 50}, {1500, 50}, {2000, 50}}));
+
+  const ScriptStart start = StartDevice(DeviceKind::kStream, session, console);
+  EXPECT_TRUE(start.started);
+  EXPECT_TRUE(session.started);
+  EXPECT_TRUE(session.paused);
+  EXPECT_TRUE(session.pause_on_pc);
+  EXPECT_FALSE(session.console_passthrough) << "nothing to type to";
+
+  // Paused: the device goes on sending, and nothing reaches the modes.
+  ASSERT_TRUE(device.Press(50));
+  const uint64_t read_before = reader.samples;
+  EXPECT_EQ(FeedFor(300), (std::pair<size_t, size_t>{0, 0}));
+  EXPECT_GT(reader.samples, read_before) << "read, and not acted on";
+  EXPECT_TRUE(session.paused);
+  ASSERT_TRUE(device.Release(50));
+
+  // Every control that types to the other devices has nothing to do.
+  SendPauseKeyChoice(DeviceKind::kStream, session, console, 2);
+  SetRotation(DeviceKind::kStream, session, console, 270);
+  SetLockRotation(DeviceKind::kStream, session, console, false);
+  OnModeChange(DeviceKind::kStream, session, console, ModeKind::kLfsMouse);
+  EXPECT_EQ(session.rotation, 270);
+  EXPECT_FALSE(session.lock_rotation);
+
+  TogglePause(DeviceKind::kStream, session, console, tone);
+  EXPECT_FALSE(session.paused);
+  EXPECT_EQ(tone.Take(), (Tones{{1000, 30}}));
+  ASSERT_TRUE(device.Press(50));
+  const auto [samples, keys] = FeedFor(300);
+  EXPECT_GT(samples, 0u);
+  EXPECT_EQ(keys, 1u);
+  EXPECT_EQ(session.acc.x, 5);
+  EXPECT_EQ(session.acc.y, -6);
+  EXPECT_FALSE(session.paused) << "samples keep it running";
+
+  TogglePause(DeviceKind::kStream, session, console, tone);
+  EXPECT_TRUE(session.paused);
+  EXPECT_EQ(tone.Take(), (Tones{{300, 30}}));
+  EXPECT_EQ(FeedFor(200).first, 0u);
+
+  EXPECT_TRUE(ProbeDevice(DeviceKind::kStream, connection, 300)) << "its own bytes, untyped";
+  StopDevice(DeviceKind::kStream, session, console);
+  EXPECT_FALSE(session.started);
+  SleepMs(50);
+  EXPECT_EQ(device.InputLog(), "\r") << "the search's carriage return, and nothing since";
+}
+
+}  // namespace
+
+}  // namespace quorvex

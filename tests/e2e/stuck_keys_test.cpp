@@ -1,7 +1,8 @@
 // The real program under a private X server holds a PC key for a user mode's rule while the
 // phone's key is held, and lets it go whenever the session stops reacting: on SIGTERM and SIGHUP
 // (which also stop the phone's script), on the PC pause key, and when the phone dies. Read back
-// from the X server's keyboard with XQueryKeymap.
+// from the X server's keyboard with XQueryKeymap, and, since the X server lets go of a client's
+// keys when it goes away, from the release that the program itself asks for (RECORD).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,7 @@
 // Xlib's macros must come after every C++ header that uses those words.
 #include <X11/keysym.h>
 
+#include "support/x_fake_input_watch.h"
 #include "support/x_keyboard.h"
 
 namespace quorvex {
@@ -52,6 +55,7 @@ class StuckKeysTest : public ::testing::TestWithParam<StuckKeyCase> {
     if (!xvfb_.ok()) GTEST_SKIP() << "no Xvfb here";
     display_ = XOpenDisplay(xvfb_.display().c_str());
     ASSERT_NE(display_, nullptr);
+    ASSERT_TRUE(watch_.ok()) << "no RECORD extension";
     ASSERT_TRUE(phone_.Start(40)) << "the emulated phone did not start";
 
     // One rule: A is held while the phone's key 6 is.
@@ -75,12 +79,20 @@ class StuckKeysTest : public ::testing::TestWithParam<StuckKeyCase> {
   bool ScreenShows(const std::string& text, int ms) {
     return WaitFor(ms, [&] { return Screen().find(text) != std::string::npos; });
   }
+  // The lines "stop()" that the phone's console received.
+  int StopCommands() {
+    std::istringstream log(phone_.InputLog());
+    int count = 0;
+    for (std::string line; std::getline(log, line);) count += line.rfind("stop()", 0) == 0;
+    return count;
+  }
   void PhoneKey(const char* verb) {
     phone_.Control(std::string(verb) + " " + std::to_string(ActionCode(ActionIndex("Key6"))));
   }
 
   Xvfb xvfb_{1280, 1024};
   Display* display_ = nullptr;
+  XFakeInputWatch watch_{xvfb_.display()};
   TempDir dir_;
   EmulatedPhone phone_;
   RunningProgram program_;
@@ -97,7 +109,12 @@ TEST_P(StuckKeysTest, HeldKeyIsLetGo) {
 
   PhoneKey("press");
   ASSERT_TRUE(WaitFor(5000, [&] { return KeyDown(display_, XK_a); })) << "the rule did not hold A";
+  const int a = XKeysymToKeycode(display_, XK_a);
+  ASSERT_TRUE(WaitFor(5000, [&] { return watch_.Count(KeyPress, a) > 0; }))
+      << "the program's press of A was not seen";
+  ASSERT_EQ(watch_.Count(KeyRelease, a), 0);
 
+  const int stops_before = StopCommands();
   int status = 0;
   switch (GetParam().interruption) {
     case Interruption::kSigterm:
@@ -106,7 +123,9 @@ TEST_P(StuckKeysTest, HeldKeyIsLetGo) {
       ASSERT_TRUE(program_.Ended(10000, &status)) << "the program did not end";
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
       EXPECT_FALSE(KeyDown(display_, XK_a)) << "A stayed down after the program ended";
-      EXPECT_NE(phone_.InputLog().find("stop()"), std::string::npos) << phone_.InputLog();
+      // The connect sent one "stop()" already, before the script was there.
+      EXPECT_GT(StopCommands(), stops_before) << phone_.InputLog();
+      EXPECT_TRUE(ScreenShows("STOP", 5000)) << Screen();
       break;
     case Interruption::kPauseKey:
       HitKey(display_, XK_p);
@@ -121,6 +140,8 @@ TEST_P(StuckKeysTest, HeldKeyIsLetGo) {
           << "A stayed down after the link was lost";
       break;
   }
+  EXPECT_TRUE(WaitFor(5000, [&] { return watch_.Count(KeyRelease, a) > 0; }))
+      << "the program did not let go of A itself";
 }
 
 INSTANTIATE_TEST_SUITE_P(Interruptions, StuckKeysTest,

@@ -2,7 +2,8 @@
 
 // The emulated phone for tests: starts phone/run_phone.py (its path comes from the environment
 // variable QUORVEX_PHONE_LAUNCHER, which the test's CMake entry sets) in a fresh temporary
-// folder, talks to its control channel, reads its console logs, and stops it by its process id.
+// folder or at a link of the test's choosing, talks to its control channel, reads its console
+// logs, and stops it by its process id.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,14 +35,19 @@ class EmulatedPhone {
   EmulatedPhone& operator=(const EmulatedPhone&) = delete;
   ~EmulatedPhone() { Stop(); }
 
-  // Starts the phone with `rate` samples per second; false when it did not come up.
-  bool Start(double rate = 40) {
+  // Starts the phone with `rate` samples per second; false when it did not come up. The port is
+  // published at `link` when one is given (its folder is the caller's: a phone that comes back
+  // on the link of one that died), else in a fresh folder of its own.
+  bool Start(double rate = 40, const std::string& link_path = {}) {
     const char* launcher = getenv("QUORVEX_PHONE_LAUNCHER");
     if (launcher == nullptr) return false;
-    char folder[] = "/tmp/quorvex-phone-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return false;
-    dir_ = folder;
-    const std::string link = dir_ + "/phone";
+    std::string link = link_path;
+    if (link.empty()) {
+      char folder[] = "/tmp/quorvex-phone-XXXXXX";
+      if (mkdtemp(folder) == nullptr) return false;
+      dir_ = folder;
+      link = dir_ + "/phone";
+    }
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -67,6 +73,17 @@ class EmulatedPhone {
     link_ = link;
     return true;
   }
+
+  // Ends the phone at once, as a phone whose battery dies: its console goes with the pty it
+  // loses, and its link is left behind, dangling, for a phone started again at the same path.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  pid_t pid() const { return pid_; }
 
   void Stop() {
     if (pid_ > 0) {

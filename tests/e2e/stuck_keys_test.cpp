@@ -1,0 +1,156 @@
+// The real program under a private X server holds a PC key for a user mode's rule while the
+// phone's key is held, and lets it go whenever the session stops reacting: on SIGTERM and SIGHUP
+// (which also stop the phone's script), on the PC pause key, and when the phone dies. Read back
+// from the X server's keyboard with XQueryKeymap, and, since the X server lets go of a client's
+// keys when it goes away, from the release that the program itself asks for (RECORD).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "core/akcja.h"
+#include "core/vocabularies.h"
+#include "modes/mode_file.h"
+#include "support/emulated_phone.h"
+#include "support/running_program.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+#include "support/xvfb.h"
+
+// Xlib's macros must come after every C++ header that uses those words.
+#include <X11/keysym.h>
+
+#include "support/x_fake_input_watch.h"
+#include "support/x_keyboard.h"
+
+namespace quorvex {
+
+namespace {
+
+int ActionIndex(std::string_view name) {
+  return int(std::find(action_names.begin(), action_names.end(), name) - action_names.begin());
+}
+int ReactionIndex(std::string_view name) {
+  return int(std::find(reaction_names.begin(), reaction_names.end(), name) -
+             reaction_names.begin());
+}
+
+enum class Interruption { kSigterm, kSighup, kPauseKey, kPhoneDies };
+
+struct StuckKeyCase {
+  const char* name;
+  Interruption interruption;
+};
+
+class StuckKeysTest : public ::testing::TestWithParam<StuckKeyCase> {
+ protected:
+  void SetUp() override {
+    if (!xvfb_.ok()) GTEST_SKIP() << "no Xvfb here";
+    display_ = XOpenDisplay(xvfb_.display().c_str());
+    ASSERT_NE(display_, nullptr);
+    ASSERT_TRUE(watch_.ok()) << "no RECORD extension";
+    ASSERT_TRUE(phone_.Start(40)) << "the emulated phone did not start";
+
+    // One rule: A is held while the phone's key 6 is.
+    Akcja hold;
+    hold.action = int8_t(ActionIndex("Key6"));
+    hold.action_key = ActionCode(hold.action);
+    hold.reaction = int8_t(ReactionIndex("Key"));
+    hold.reaction_key = 'A';
+    std::filesystem::create_directory(dir_.File("modes"));
+    ASSERT_TRUE(SaveModeFile(dir_.File("modes/Hold.ini"), {&hold}));
+    // Item 2, the first user mode, is shown after start-up.
+    std::ofstream(dir_.File("conf.ini"))
+        << "[Main]\r\nports=" << phone_.Link() << "\r\nmode=2\r\nsound=0\r\n";
+  }
+
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+  }
+
+  std::string Screen() { return phone_.Control("screen"); }
+  bool ScreenShows(const std::string& text, int ms) {
+    return WaitFor(ms, [&] { return Screen().find(text) != std::string::npos; });
+  }
+  // The lines "stop()" that the phone's console received.
+  int StopCommands() {
+    std::istringstream log(phone_.InputLog());
+    int count = 0;
+    for (std::string line; std::getline(log, line);) count += line.rfind("stop()", 0) == 0;
+    return count;
+  }
+  void PhoneKey(const char* verb) {
+    phone_.Control(std::string(verb) + " " + std::to_string(ActionCode(ActionIndex("Key6"))));
+  }
+
+  Xvfb xvfb_{1280, 1024};
+  Display* display_ = nullptr;
+  XFakeInputWatch watch_{xvfb_.display()};
+  TempDir dir_;
+  EmulatedPhone phone_;
+  RunningProgram program_;
+};
+
+TEST_P(StuckKeysTest, HeldKeyIsLetGo) {
+  ASSERT_TRUE(program_.Start(
+      QUORVEX_EXE, {"--verbose", "--config", dir_.File("conf.ini"), "--modes", dir_.File("modes")},
+      xvfb_.display(), dir_.path.string()));
+  ASSERT_TRUE(ScreenShows("PAUSE", 30000)) << Screen() << program_.Stderr();
+  HitKey(display_, XK_p);
+  ASSERT_TRUE(WaitFor(5000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
+      << Screen();
+
+  PhoneKey("press");
+  ASSERT_TRUE(WaitFor(5000, [&] { return KeyDown(display_, XK_a); })) << "the rule did not hold A";
+  const int a = XKeysymToKeycode(display_, XK_a);
+  ASSERT_TRUE(WaitFor(5000, [&] { return watch_.Count(KeyPress, a) > 0; }))
+      << "the program's press of A was not seen";
+  ASSERT_EQ(watch_.Count(KeyRelease, a), 0);
+
+  const int stops_before = StopCommands();
+  int status = 0;
+  switch (GetParam().interruption) {
+    case Interruption::kSigterm:
+    case Interruption::kSighup:
+      program_.Signal(GetParam().interruption == Interruption::kSigterm ? SIGTERM : SIGHUP);
+      ASSERT_TRUE(program_.Ended(10000, &status)) << "the program did not end";
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_FALSE(KeyDown(display_, XK_a)) << "A stayed down after the program ended";
+      // The connect sent one "stop()" already, before the script was there.
+      EXPECT_GT(StopCommands(), stops_before) << phone_.InputLog();
+      EXPECT_TRUE(ScreenShows("STOP", 5000)) << Screen();
+      break;
+    case Interruption::kPauseKey:
+      HitKey(display_, XK_p);
+      EXPECT_TRUE(ScreenShows("PAUSE", 5000)) << Screen();
+      EXPECT_TRUE(WaitFor(5000, [&] { return !KeyDown(display_, XK_a); }))
+          << "A stayed down while paused";
+      PhoneKey("release");
+      break;
+    case Interruption::kPhoneDies:
+      phone_.Kill();
+      EXPECT_TRUE(WaitFor(5000, [&] { return !KeyDown(display_, XK_a); }))
+          << "A stayed down after the link was lost";
+      break;
+  }
+  EXPECT_TRUE(WaitFor(5000, [&] { return watch_.Count(KeyRelease, a) > 0; }))
+      << "the program did not let go of A itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, StuckKeysTest,
+                         ::testing::Values(StuckKeyCase{"Sigterm", Interruption::kSigterm},
+                                           StuckKeyCase{"Sighup", Interruption::kSighup},
+                                           StuckKeyCase{"PauseKey", Interruption::kPauseKey},
+                                           StuckKeyCase{"PhoneDies", Interruption::kPhoneDies}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+}  // namespace quorvex

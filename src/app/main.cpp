@@ -33,6 +33,7 @@
 #include "serial/list_ports.h"
 #include "session/evdev_key_source.h"
 #include "session/key_state.h"
+#include "session/profile_chooser.h"
 #include "session/tone_player_alsa.h"
 
 using namespace quorvex;
@@ -132,7 +133,9 @@ bool IsWaylandSession() {
 // Why another process holds the port, looked at right before it is probed (a scan of every
 // process's descriptors, too dear for each listing).
 std::string HolderOf(const std::string& path) {
-  std::vector<PortInfo> port{PortInfo{path}};
+  PortInfo info;
+  info.path = path;
+  std::vector<PortInfo> port{info};
   MarkHeldPorts(port);
   return port[0].status == PortStatus::kHeld ? port[0].reason : std::string();
 }
@@ -261,6 +264,11 @@ int main(int argc, char** argv) {
   controller_env.pause_keys = pause_keys;
   controller_env.holder_of = HolderOf;
   controller_env.last_port = ReadLastPort(paths.conf_ini);
+  std::vector<std::string> rule_errors;
+  controller_env.device_rules =
+      ParseDeviceRules(options.device.empty() ? ReadDeviceSetting(paths.conf_ini) : options.device,
+                       ReadDevicePortsSetting(paths.conf_ini), &rule_errors);
+  for (const std::string& error : rule_errors) diag.Report(DiagLevel::kWarning, error);
   controller_env.remember_port = [&diag, conf = paths.conf_ini](const std::string& path) {
     if (const SaveResult saved = WriteLastPort(conf, path); !saved) {
       diag.Report(DiagLevel::kError, saved.error->Text());

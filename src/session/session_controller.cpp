@@ -54,7 +54,7 @@ SessionController::SessionController(Session& session, ControllerEnv env)
   reader_.hooks.mode_processor[0] = [this] { MouseMode(this->session, env_.input, mouse_state_); };
   reader_.hooks.mode_processor[1] = [this] { LfsMouseMode(this->session, env_.input, lfs_state_); };
   reader_.hooks.stop_script = [this] {
-    console.StopScript();
+    StopDevice(kind_, this->session, console);
     script_unreadable_ = true;
   };
   reader_.hooks.set_sample_label = [this](const std::string& text) {
@@ -116,6 +116,7 @@ void SessionController::Post(std::function<void()> command) {
 void SessionController::ConnectClick(const std::string& selected_port) {
   Post([this, selected_port] {
     if (session.connected.load()) {
+      if (session.started.load()) StopDevice(kind_, session, console);
       connection.Disconnect();
       serial.Close();
       ReleaseHeld();
@@ -126,7 +127,7 @@ void SessionController::ConnectClick(const std::string& selected_port) {
       return;
     }
     status_.manual_connect_failed = false;
-    if (!TryPort(selected_port, ConnectionManager::kManualProbeTimeout)) {
+    if (!TryPort(selected_port, ConnectionManager::kManualProbeTimeout, true)) {
       // A failed manual attempt is always announced, whatever "Sound" says.
       env_.tone.Beep(1000, 150);
       env_.tone.Beep(700, 150);
@@ -145,7 +146,7 @@ void SessionController::SetAutoConnect(bool ticked) {
 
 void SessionController::TogglePauseClick() {
   Post([this] {
-    TogglePause(session, console, env_.tone);
+    TogglePause(kind_, session, console, env_.tone);
     if (session.paused.load()) ReleaseHeld();
     // The pause's own silence is no stall.
     last_byte_ = last_valid_ = last_probe_ = TickCount();
@@ -155,7 +156,7 @@ void SessionController::TogglePauseClick() {
 void SessionController::SetPauseKeyChoice(int item) {
   Post([this, item] {
     pause_key_item_ = item;
-    SendPauseKeyChoice(session, console, item);
+    SendPauseKeyChoice(kind_, session, console, item);
     last_byte_ = last_valid_ = TickCount();
   });
 }
@@ -169,11 +170,19 @@ void SessionController::SetPauseKey(uint32_t vk) {
 }
 
 void SessionController::SetRotation(int32_t degrees) {
-  Post([this, degrees] { quorvex::SetRotation(session, console, degrees); });
+  Post([this, degrees] { quorvex::SetRotation(kind_, session, console, degrees); });
 }
 
 void SessionController::SetLockRotation(bool lock) {
-  Post([this, lock] { quorvex::SetLockRotation(session, console, lock); });
+  Post([this, lock] { quorvex::SetLockRotation(kind_, session, console, lock); });
+}
+
+void SessionController::SetDevice(const std::string& choice) {
+  Post([this, choice] {
+    if (!ParseDeviceChoice(choice, &env_.device_rules.device)) {
+      env_.diag.Report(DiagLevel::kWarning, "no device profile named " + choice);
+    }
+  });
 }
 
 void SessionController::DeveloperStart(std::function<void(char)> memo) {
@@ -201,7 +210,10 @@ void SessionController::Run() {
   }
   // Shut-down: the script is stopped and the link closed before the thread ends.
   RunCommands();
-  if (session.connected.load()) connection.Disconnect();
+  if (session.connected.load()) {
+    if (session.started.load()) StopDevice(kind_, session, console);
+    connection.Disconnect();
+  }
   serial.Close();
   ReleaseHeld();
   status_.state = LinkState::kDisconnected;
@@ -254,6 +266,7 @@ void SessionController::Step() {
   if (session.mode.load() != shown_mode_) {
     if (shown_mode_ >= 0) ReleaseHeld();
     shown_mode_ = session.mode.load();
+    if (session.started.load()) OnModeChange(kind_, session, console, KindOfMode(shown_mode_));
   }
   if (session.connected.load() && !serial.IsOpen()) session.connected = 0;
   if (session.connected.load()) {
@@ -283,8 +296,12 @@ void SessionController::Step() {
 
 void SessionController::SearchRound(uint32_t now) {
   std::vector<std::string> found = env_.list_ports(ConnectionManager::kPortLimit);
-  // A port that left the list and came back is a new device: it starts with no waiting.
+  // A port that left the list and came back is a new device: it starts with no waiting, and
+  // one that was left alone is looked at again.
   retries_.Keep(found);
+  std::erase_if(left_alone_, [&](const std::string& path) {
+    return std::find(found.begin(), found.end(), path) == found.end();
+  });
   if (found != listed_) {
     listed_ = found;
     status_.ports = found;
@@ -300,24 +317,37 @@ void SessionController::SearchRound(uint32_t now) {
         continue;
       }
     }
-    if (TryPort(path, ConnectionManager::kSearchProbeTimeout)) return;
+    if (left_alone_.count(path)) continue;
+    if (TryPort(path, ConnectionManager::kSearchProbeTimeout, false)) return;
   }
 }
 
-bool SessionController::TryPort(const std::string& path, int probe_timeout_ms) {
+bool SessionController::TryPort(const std::string& path, int probe_timeout_ms, bool by_hand) {
   status_.port = path;
-  std::string failure;
-  if (connection.ConnectPort(path, probe_timeout_ms, &failure)) {
+  choice_ = ChoiceForPort(env_.device_rules, path);
+  const DeviceConnect connect =
+      by_hand ? ConnectDeviceByHand(connection, path, choice_, env_.sysfs_root)
+              : ConnectDevice(connection, path, probe_timeout_ms, choice_, env_.sysfs_root);
+  if (connect.connected) {
+    kind_ = connect.kind;
     retries_.Connected(path);
     status_.reason = LinkReason::kNone;
-    env_.diag.Report(DiagLevel::kInfo, "connected to " + path);
+    status_.device = std::string(DeviceKindName(kind_));
+    env_.diag.Report(DiagLevel::kInfo,
+                     "connected to " + path + " as " + std::string(DeviceKindName(kind_)));
     return true;
   }
   retries_.Failed(path, TickCount());
-  if (!failure.empty()) {
+  if (!connect.failure.empty()) {
     status_.reason = LinkReason::kCannotOpen;
-    status_.reason_detail = failure;
-    env_.diag.Report(DiagLevel::kInfo, "cannot open " + path + ": " + failure);
+    status_.reason_detail = connect.failure;
+    env_.diag.Report(DiagLevel::kInfo, "cannot open " + path + ": " + connect.failure);
+  } else if (!connect.status.empty()) {
+    // Something answered that is not a device of ours: it is not typed to again while listed.
+    left_alone_.insert(path);
+    status_.reason = LinkReason::kLeftAlone;
+    status_.reason_detail = connect.status;
+    env_.diag.Report(DiagLevel::kInfo, path + " left alone: " + connect.status);
   } else {
     status_.reason = LinkReason::kNoAnswer;
     status_.reason_detail.clear();
@@ -330,12 +360,24 @@ bool SessionController::TryPort(const std::string& path, int probe_timeout_ms) {
 void SessionController::StartScript(uint32_t now) {
   env_.diag.Report(DiagLevel::kInfo, "uploading the script to " + status_.port);
   reader_.Reset();
-  const ScriptStart start = console.StartPhoneScript();
-  if (!start.started) {
-    EndConnection(LinkReason::kScriptFailed, start.answer);
-    return;
+  ScriptStart start = StartDevice(kind_, session, console);
+  while (!start.started) {
+    // A console that is not the phone's may be a board that another profile speaks to.
+    const DeviceDecision next = ChooseAfterFailure(kind_, start.answer, choice_, status_.port);
+    if (!next.kind) {
+      // No profile speaks to it: typing the scripts again at every search would only repeat this.
+      if (!next.status.empty()) left_alone_.insert(status_.port);
+      EndConnection(LinkReason::kScriptFailed, next.status.empty() ? start.answer : next.status);
+      return;
+    }
+    kind_ = *next.kind;
+    status_.device = std::string(DeviceKindName(kind_));
+    env_.diag.Report(DiagLevel::kInfo,
+                     "trying the " + status_.device + " profile on " + status_.port);
+    start = StartDevice(kind_, session, console);
   }
-  SendPauseKeyChoice(session, console, pause_key_item_);
+  SendPauseKeyChoice(kind_, session, console, pause_key_item_);
+  OnModeChange(kind_, session, console, KindOfMode(session.mode.load()));
   last_byte_ = last_valid_ = last_probe_ = TickCount();
   messages_seen_ = reader_.messages;
   valid_since_start_ = false;
@@ -383,7 +425,7 @@ void SessionController::WatchSilence(uint32_t now) {
   if (Reached(std::max(last_byte_, last_probe_) + kProbeIntervalMs, now)) {
     last_probe_ = now;
     env_.diag.Report(DiagLevel::kInfo, "probing the silent console on " + status_.port);
-    if (!connection.ProbeConsole(ConnectionManager::kManualProbeTimeout)) {
+    if (!ProbeDevice(kind_, connection, ConnectionManager::kManualProbeTimeout)) {
       EndConnection(LinkReason::kProbeSilent, "");
       return;
     }
@@ -421,7 +463,7 @@ void SessionController::TakePauseKeyEvents() {
 }
 
 void SessionController::PauseKeyPressed() {
-  TogglePause(session, console, env_.tone);
+  TogglePause(kind_, session, console, env_.tone);
   if (session.paused.load()) ReleaseHeld();
   last_byte_ = last_valid_ = last_probe_ = TickCount();
 }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +43,9 @@
 #include "serial/retry_backoff.h"
 #include "session/connection_manager.h"
 #include "session/console.h"
+#include "session/device_profile.h"
 #include "session/key_state.h"
+#include "session/profile_chooser.h"
 #include "session/stream_reader.h"
 
 namespace quorvex {
@@ -59,12 +62,14 @@ enum class LinkReason {
   kProbeSilent,   // the console stopped answering the probe
   kNotTheDevice,  // bytes for 5 s without one valid message
   kScriptFailed,  // detail: what the console answered instead of the barrier's reply
+  kLeftAlone,     // detail: what answered there, and which setting would choose a profile
 };
 
 struct ControllerStatus {
   LinkState state = LinkState::kDisconnected;
   bool auto_connect = true;
   std::string port;                // the port connected, or the one last tried
+  std::string device;              // the profile of the device connected: phone, microbit, stream
   std::vector<std::string> ports;  // the ports found by the last search round
   LinkReason reason = LinkReason::kNone;
   std::string reason_port;
@@ -94,6 +99,9 @@ struct ControllerEnv {
   // The port where the device ran last, tried first; told of each port where the script starts.
   std::string last_port = {};
   std::function<void(const std::string& path)> remember_port = {};
+  // Which profile each port gets (conf.ini's device and device_ports, or --device).
+  DeviceRules device_rules = {};
+  std::string sysfs_root = "/sys";  // where USB ids are read
 };
 
 class SessionController {
@@ -123,6 +131,8 @@ class SessionController {
   void SetPauseKey(uint32_t vk);
   void SetRotation(int32_t degrees);
   void SetLockRotation(bool lock);
+  // "auto", "phone", "microbit" or "stream": the profile for the ports no device_ports rule names.
+  void SetDevice(const std::string& choice);
   // The hidden developer controls.
   void DeveloperStart(std::function<void(char)> memo);
   void DeveloperTest();
@@ -146,7 +156,7 @@ class SessionController {
   void RunCommands();
   void Step();
   void SearchRound(uint32_t now);
-  bool TryPort(const std::string& path, int probe_timeout_ms);
+  bool TryPort(const std::string& path, int probe_timeout_ms, bool by_hand);
   void StartScript(uint32_t now);
   void PumpStream(uint32_t now);
   void WatchSilence(uint32_t now);
@@ -178,9 +188,12 @@ class SessionController {
   ControllerStatus published_;
   std::vector<std::string> listed_;
   uint32_t next_search_ = 0;
-  RetryBackoff retries_;     // ports that failed wait a growing interval, then come last
-  uint32_t last_byte_ = 0;   // tick of the last byte while started
-  uint32_t last_valid_ = 0;  // tick of the last valid message while started
+  RetryBackoff retries_;              // ports that failed wait a growing interval, then come last
+  std::set<std::string> left_alone_;  // answered as no device of ours; skipped while listed
+  DeviceKind kind_ = DeviceKind::kPhone;  // the profile of the device connected
+  DeviceChoice choice_;                   // the setting's choice for that port
+  uint32_t last_byte_ = 0;                // tick of the last byte while started
+  uint32_t last_valid_ = 0;               // tick of the last valid message while started
   uint32_t last_probe_ = 0;
   uint64_t messages_seen_ = 0;
   bool valid_since_start_ = false;

@@ -203,9 +203,15 @@ TEST_F(SessionControllerTest, AConsoleThatAnswersTheBarrierWithAnErrorIsNeverSta
   });
   SetPorts({board.Path()});
   Start();
-  ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kScriptFailed; }));
-  EXPECT_EQ(Status().reason_detail, "SyntaxError: invalid syntax");
+  // The phone's script met a Python 3 console: the micro:bit's profile is tried on it too.
+  ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kScriptFailed; }, 30000));
+  EXPECT_NE(Status().reason_detail.find("no micro:bit"), std::string::npos)
+      << Status().reason_detail;
   EXPECT_FALSE(session.started.load());
+  // Left alone while it is listed: the scripts are not typed into it again and again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::string typed = board.Typed();
+  EXPECT_EQ(typed.find("import appuifw"), typed.rfind("import appuifw"));
   EXPECT_NE(Status().state, LinkState::kPaused);
 }
 

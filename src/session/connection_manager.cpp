@@ -24,7 +24,9 @@ bool ConnectionManager::ConnectPort(const std::string& path, int probe_timeout_m
 
 bool ConnectionManager::OpenPort(const std::string& path, std::string* failure) {
   if (failure) failure->clear();
-  if (serial.OpenLink(path, 115200, Parity::None, 8, StopBits::One, FlowControl::None)) return true;
+  if (serial.OpenLink(path, 115200, Parity::None, 8, StopBits::One, FlowControl::None, open_wait)) {
+    return true;
+  }
   if (failure) *failure = std::strerror(serial.open_error != 0 ? int(serial.open_error) : EIO);
   return false;
 }

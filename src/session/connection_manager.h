@@ -9,6 +9,7 @@
 
 #include "core/session.h"
 #include "core/tone_player.h"
+#include "serial/serial_port.h"
 #include "session/console.h"
 
 namespace quorvex {
@@ -27,6 +28,9 @@ struct ConnectionManager {
   MySerial& serial;
   Console& console;
   TonePlayer& tone;
+  // How long an open may wait for the port: a Bluetooth link comes up for seconds first. The
+  // cancel descriptor (the controller's commands) ends the wait at once.
+  OpenWait open_wait;
 
   // Opens the port and probes it: true when the session is now connected. On false, `failure`
   // says why: the system's text for a port that would not open, else empty (no answer).

@@ -325,6 +325,12 @@ void SessionController::SearchRound(uint32_t now) {
 bool SessionController::TryPort(const std::string& path, int probe_timeout_ms, bool by_hand) {
   status_.port = path;
   choice_ = ChoiceForPort(env_.device_rules, path);
+  // A Bluetooth link comes up while it is opened and answers late; a queued command cuts the
+  // wait short.
+  const bool bluetooth = DescribePort(path, env_.sysfs_root).kind == PortKind::kBluetooth;
+  connection.open_wait = bluetooth ? OpenWait{kBluetoothOpenMs, command_fd_} : OpenWait{};
+  if (bluetooth)
+    probe_timeout_ms = std::max(probe_timeout_ms, ConnectionManager::kManualProbeTimeout);
   const DeviceConnect connect =
       by_hand ? ConnectDeviceByHand(connection, path, choice_, env_.sysfs_root)
               : ConnectDevice(connection, path, probe_timeout_ms, choice_, env_.sysfs_root);

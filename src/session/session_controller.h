@@ -40,6 +40,7 @@
 #include "input/mouse_mode.h"
 #include "input/reaction_engine.h"
 #include "serial/my_serial.h"
+#include "serial/port_kind.h"
 #include "serial/retry_backoff.h"
 #include "session/connection_manager.h"
 #include "session/console.h"
@@ -111,6 +112,7 @@ class SessionController {
   static constexpr uint32_t kProbeIntervalMs = 5000;
   static constexpr uint32_t kGarbageLimitMs = 5000;
   static constexpr uint32_t kPauseKeyPollMs = 50;
+  static constexpr int kBluetoothOpenMs = 5000;
 
   SessionController(Session& session, ControllerEnv env);
   ~SessionController();

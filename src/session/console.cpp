@@ -23,21 +23,27 @@ bool EndsWith(const std::string& window, std::string_view marker) {
 
 }  // namespace
 
-void Console::SendChar(uint8_t byte) {
+void Console::Write(std::string_view bytes) {
   try {
-    serial.WriteBytes(&byte, 1);
-  } catch (const SerialException&) {
+    serial.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
+  } catch (const SerialException& e) {
+    // The link may have gone while the device was spoken to: the bytes are lost, and the
+    // controller learns of the end from the link itself.
+    if (diag) {
+      char text[256];
+      e.FormatErrorText(text, sizeof text);
+      diag->Report(DiagLevel::kWarning, std::string("cannot write to the port: ") + text);
+    }
   }
+}
+
+void Console::SendChar(uint8_t byte) {
+  Write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
 }
 
 int Console::SendCommand(std::string_view text) {
   if (!session.connected.load()) return -1;
-  if (!text.empty()) {
-    try {
-      serial.WriteBytes(text.data(), static_cast<int>(text.size()));
-    } catch (const SerialException&) {
-    }
-  }
+  if (!text.empty()) Write(text);
   SendChar('\r');
   return 0;
 }
@@ -78,10 +84,7 @@ std::string LastErrorLine(std::string_view transcript) {
 ScriptStart Console::StartPhoneScript() {
   session.paused = true;
   const std::string_view script = PhoneScript();
-  try {
-    serial.WriteBytes(script.data(), static_cast<int>(script.size()));
-  } catch (const SerialException&) {
-  }
+  Write(script);
   SendCommand("start()");
   SendCommand("rot=" + std::to_string(session.rotation));
   SendCommand(session.lock_rotation ? "lock_rot=1" : "lock_rot=0");

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/diagnostics.h"
 #include "core/session.h"
 
 namespace quorvex {
@@ -36,10 +37,14 @@ struct Console {
 
   Session& session;
   MySerial& serial;
+  Diagnostics* diag = nullptr;  // where a failed write is reported; null: nowhere
   // Longest wait for one reply, so that a phone that keeps sending without ever forming the
   // marker cannot hold the window.
   uint32_t reply_limit_ms = 10000;
 
+  // Writes the bytes, whatever the session state; a write to a closed link is lost (and
+  // reported).
+  void Write(std::string_view bytes);
   // Writes one byte, whatever the session state; a write to a closed link is lost.
   void SendChar(uint8_t byte);
   // Types `text` and a carriage return: 0, or -1 with nothing sent when not connected.

@@ -17,13 +17,6 @@ namespace {
 // The interrupt's answer (prompts, perhaps a traceback) has ended by then.
 constexpr int kInterruptQuietMs = 200;
 
-void SendBytes(Console& console, std::string_view bytes) {
-  try {
-    console.serial.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
-  } catch (const SerialException&) {
-  }
-}
-
 void Drain(Console& console, int quiet_ms) {
   while (console.serial.rx.ReadChar(quiet_ms) >= 0) {
   }
@@ -74,7 +67,7 @@ ScriptStart Failed(Session& session, std::string answer) {
 
 ScriptStart StartMicrobitScript(Session& session, Console& console) {
   session.paused = true;
-  SendBytes(console, kMicrobitInterrupt);
+  console.Write(kMicrobitInterrupt);
   Drain(console, kInterruptQuietMs);
 
   std::string transcript;
@@ -85,17 +78,17 @@ ScriptStart StartMicrobitScript(Session& session, Console& console) {
     return Failed(session, PlatformAnswer(transcript));
   }
 
-  SendBytes(console, kMicrobitEnterRawRepl);
+  console.Write(kMicrobitEnterRawRepl);
   if (!console.WaitForReply(kMicrobitRawReplReady)) return Failed(session, "no raw REPL");
   const std::string_view script = MicrobitScript();
   for (size_t at = 0; at < script.size(); at += kMicrobitUploadPiece) {
-    SendBytes(console, script.substr(at, kMicrobitUploadPiece));
+    console.Write(script.substr(at, kMicrobitUploadPiece));
     SleepMs(kMicrobitUploadPauseMs);
   }
-  SendBytes(console, kMicrobitRawExecute);
+  console.Write(kMicrobitRawExecute);
   transcript.clear();
   const bool defined = console.WaitForReply(kMicrobitRawDone, &transcript);
-  SendBytes(console, kMicrobitLeaveRawRepl);
+  console.Write(kMicrobitLeaveRawRepl);
   console.WaitForReply(kMicrobitPrompt);
   if (!defined) {
     const std::string error = LastErrorLine(transcript);
@@ -114,7 +107,7 @@ ScriptStart StartMicrobitScript(Session& session, Console& console) {
 }
 
 void StopMicrobitScript(Session& session, Console& console) {
-  SendBytes(console, kMicrobitStop);
+  console.Write(kMicrobitStop);
   console.WaitForReply(kMicrobitStopReply);
   session.paused = true;
   session.started = false;

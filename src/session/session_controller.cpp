@@ -51,6 +51,7 @@ SessionController::SessionController(Session& session, ControllerEnv env)
   command_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   rx_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   serial.rx.SetNotifyFd(rx_fd_);
+  console.diag = &env_.diag;
   reader_.hooks.mode_processor[0] = [this] { MouseMode(this->session, env_.input, mouse_state_); };
   reader_.hooks.mode_processor[1] = [this] { LfsMouseMode(this->session, env_.input, lfs_state_); };
   reader_.hooks.stop_script = [this] {

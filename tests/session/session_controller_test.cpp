@@ -190,7 +190,9 @@ TEST_F(SessionControllerTest, AFloodKeepsTheQueueBoundedAndTheNewestSampleLast) 
   ASSERT_TRUE(Eventually([&] { return Latest().x == 777; }));
   EXPECT_LE(QueuedSamples(), 2u);
   Held lock(session.acc_queue);
-  if (!session.acc_queue.value.empty()) EXPECT_EQ(session.acc_queue.value.back().x, 777);
+  if (!session.acc_queue.value.empty()) {
+    EXPECT_EQ(session.acc_queue.value.back().x, 777);
+  }
 }
 
 TEST_F(SessionControllerTest, AConsoleThatAnswersTheBarrierWithAnErrorIsNeverStarted) {

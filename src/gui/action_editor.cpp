@@ -93,7 +93,7 @@ ControlPair* ModeEditor::AddRowWidgets() {
   row.action_box->setCurrentIndex(-1);
   row.reaction_box->setCurrentIndex(-1);
 
-  const int top = rows_.size() == 1 ? action_heading_->y() + 15
+  const int top = rows_.size() == 1 ? cbUserAction_->y()
                                     : Bottom(std::prev(rows_.end(), 2)->action_box) + 2;
   row.action_box->setGeometry(Right(cbSelectAction_) + 2, top, cbUserAction_->width(),
                               cbUserAction_->height());
@@ -321,14 +321,14 @@ void ModeEditor::RemovePendingRow() {
 }
 
 void ModeEditor::TrackPointTo() {
-  if (bRMouseMouseShow_->text() == QStringLiteral("Point to")) return;
+  if (bRMouseMouseShow_->text() == tr("Point to")) return;
   int x = 0, y = 0;
   if (env_.pointer_pos && env_.pointer_pos(&x, &y)) {
     rbRMouseMoveX_->setValue(x);
     rbRMouseMoveY_->setValue(y);
   }
   if (env_.right_button_down && env_.right_button_down()) {
-    bRMouseMouseShow_->setText(QStringLiteral("Point to"));
+    bRMouseMouseShow_->setText(tr("Point to"));
   }
 }
 

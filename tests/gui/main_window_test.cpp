@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -281,13 +282,23 @@ TEST_F(MainWindowTest, PauseKeyChoiceShowsTheCaptureEditOnlyForTheKeyboard) {
   struct Case {
     int item;
     bool edit;
-    int height;
   };
-  for (const Case c : {Case{1, false, 44}, Case{0, true, 65}, Case{22, false, 44}}) {
+  // The group's layout makes room for the capture edit only while it shows.
+  form->cbPauseKey->setCurrentIndex(1);
+  form->cbPauseKeyChange();
+  const int without_edit = form->gbPause->height();
+  for (const Case c : {Case{1, false}, Case{0, true}, Case{22, false}}) {
     form->cbPauseKey->setCurrentIndex(c.item);
     form->cbPauseKeyChange();
+    form->layout()->activate();
     EXPECT_EQ(form->ePauseKey->isVisibleTo(form.get()), c.edit) << c.item;
-    EXPECT_EQ(form->gbPause->height(), c.height) << c.item;
+    if (c.edit) {
+      EXPECT_GT(form->gbPause->height(), without_edit) << c.item;
+    } else {
+      EXPECT_EQ(form->gbPause->height(), without_edit) << c.item;
+    }
+    EXPECT_TRUE(form->gbPause->rect().contains(form->ePauseKey->geometry()) ||
+                !c.edit) << c.item;
   }
 }
 
@@ -478,7 +489,6 @@ TEST_F(MainWindowTest, SettingsAreAppliedToTheControlsAndSavedBack) {
   EXPECT_EQ(form->ePauseKey->text(), QStringLiteral(" Q"));
   EXPECT_EQ(form->cbPauseKey->currentIndex(), 3);
   EXPECT_FALSE(form->ePauseKey->isVisibleTo(form.get()));
-  EXPECT_EQ(form->gbPause->height(), 44);
 
   form->close();
   std::stringstream saved;

@@ -85,6 +85,7 @@ void MainWindow::BuildControls() {
 
   gbPause = Named(new QGroupBox(tr("Pause key"), this), "gbPause");
   gbPause->setToolTip(tr("Set start/pause key"));
+  gbPause->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   cbPauseKey = Named(new QComboBox(gbPause), "cbPauseKey");
   cbPauseKey->setToolTip(tr("Set start/pause key"));
   ePauseKey = Named(new QLineEdit(tr("Press here"), gbPause), "ePauseKey");

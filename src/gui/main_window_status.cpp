@@ -155,6 +155,9 @@ void MainWindow::cbPauseKeyChange() {
   const bool keyboard = cbPauseKey->currentIndex() == 0;
   ePauseKey->setVisible(keyboard);
   controller.SetPauseKeyChoice(cbPauseKey->currentIndex());
+  // The group takes the edit's room back at once, also in a window not yet shown.
+  gbPause->layout()->invalidate();
+  layout()->invalidate();
   layout()->activate();
 }
 

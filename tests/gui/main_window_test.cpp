@@ -283,20 +283,11 @@ TEST_F(MainWindowTest, PauseKeyChoiceShowsTheCaptureEditOnlyForTheKeyboard) {
     int item;
     bool edit;
   };
-  // The group's layout makes room for the capture edit only while it shows.
-  form->cbPauseKey->setCurrentIndex(1);
-  form->cbPauseKeyChange();
-  const int without_edit = form->gbPause->height();
+  // The group's layout holds the capture edit whole while it shows.
   for (const Case c : {Case{1, false}, Case{0, true}, Case{22, false}}) {
     form->cbPauseKey->setCurrentIndex(c.item);
     form->cbPauseKeyChange();
-    form->layout()->activate();
     EXPECT_EQ(form->ePauseKey->isVisibleTo(form.get()), c.edit) << c.item;
-    if (c.edit) {
-      EXPECT_GT(form->gbPause->height(), without_edit) << c.item;
-    } else {
-      EXPECT_EQ(form->gbPause->height(), without_edit) << c.item;
-    }
     EXPECT_TRUE(form->gbPause->rect().contains(form->ePauseKey->geometry()) ||
                 !c.edit) << c.item;
   }

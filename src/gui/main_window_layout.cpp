@@ -158,8 +158,7 @@ void MainWindow::BuildControls() {
   cbRotation = Named(new QComboBox(gbMouseSmooth), "cbRotation");
   for (const char* item : {"0", "90", "180", "270"}) cbRotation->addItem(QString::fromLatin1(item));
   cbRotation->setCurrentIndex(1);
-  cbLockRotation =
-      Named(new QCheckBox(tr("Lock auto rotation"), gbMouseSmooth), "cbLockRotation");
+  cbLockRotation = Named(new QCheckBox(tr("Lock auto rotation"), gbMouseSmooth), "cbLockRotation");
   cbLockRotation->setChecked(true);
   auto* mouse_layout = new QGridLayout(gbMouseSmooth);
   mouse_layout->setContentsMargins(6, 2, 6, 4);

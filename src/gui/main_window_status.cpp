@@ -1,10 +1,9 @@
 // The status shown by the main window, its status tick and the handlers of its fixed controls.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QSystemTrayIcon>
-#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -13,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -43,17 +43,17 @@ int NegatedForBar(int32_t v) {
 QString StatusText(LinkState state) {
   switch (state) {
     case LinkState::kRunning:
-      return QCoreApplication::translate("MainWindow", "Running...");
+      return QCoreApplication::translate("quorvex::MainWindow", "Running...");
     case LinkState::kPaused:
-      return QCoreApplication::translate("MainWindow", "Paused!");
+      return QCoreApplication::translate("quorvex::MainWindow", "Paused!");
     case LinkState::kConnected:
-      return QCoreApplication::translate("MainWindow", "Connected");
+      return QCoreApplication::translate("quorvex::MainWindow", "Connected");
     case LinkState::kSearching:
-      return QCoreApplication::translate("MainWindow", "Searching device...");
+      return QCoreApplication::translate("quorvex::MainWindow", "Searching device...");
     case LinkState::kDisconnected:
       break;
   }
-  return QCoreApplication::translate("MainWindow", "Disconnected");
+  return QCoreApplication::translate("quorvex::MainWindow", "Disconnected");
 }
 
 QString ReasonText(const ControllerStatus& status) {
@@ -63,20 +63,33 @@ QString ReasonText(const ControllerStatus& status) {
     case LinkReason::kNone:
       return {};
     case LinkReason::kCannotOpen:
-      return QCoreApplication::translate("MainWindow", "Cannot open %1: %2").arg(port, detail.toLower());
+      return QCoreApplication::translate("quorvex::MainWindow", "Cannot open %1: %2")
+          .arg(port, detail.toLower());
     case LinkReason::kNoAnswer:
-      return QCoreApplication::translate("MainWindow", "No console answered on %1").arg(port);
+      return QCoreApplication::translate("quorvex::MainWindow", "No console answered on %1")
+          .arg(port);
     case LinkReason::kLinkLost:
-      return detail.isEmpty() ? QCoreApplication::translate("MainWindow", "The link to %1 was lost").arg(port)
-                              : QCoreApplication::translate("MainWindow", "The link to %1 was lost: %2").arg(port, detail);
+      return detail.isEmpty()
+                 ? QCoreApplication::translate("quorvex::MainWindow", "The link to %1 was lost")
+                       .arg(port)
+                 : QCoreApplication::translate("quorvex::MainWindow", "The link to %1 was lost: %2")
+                       .arg(port, detail);
     case LinkReason::kProbeSilent:
-      return QCoreApplication::translate("MainWindow", "The console on %1 stopped answering").arg(port);
+      return QCoreApplication::translate("quorvex::MainWindow",
+                                         "The console on %1 stopped answering")
+          .arg(port);
     case LinkReason::kNotTheDevice:
-      return QCoreApplication::translate("MainWindow", "%1 sends nothing the program can read").arg(port);
+      return QCoreApplication::translate("quorvex::MainWindow",
+                                         "%1 sends nothing the program can read")
+          .arg(port);
     case LinkReason::kScriptFailed:
       return detail.isEmpty()
-                 ? QCoreApplication::translate("MainWindow", "The console on %1 did not run the script").arg(port)
-                 : QCoreApplication::translate("MainWindow", "The console on %1 did not run the script: %2").arg(port, detail);
+                 ? QCoreApplication::translate("quorvex::MainWindow",
+                                               "The console on %1 did not run the script")
+                       .arg(port)
+                 : QCoreApplication::translate("quorvex::MainWindow",
+                                               "The console on %1 did not run the script: %2")
+                       .arg(port, detail);
   }
   return {};
 }
@@ -111,9 +124,8 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
   trayPause->setText(session.paused.load() ? tr("Resume") : tr("Pause"));
   if (tray) tray->setToolTip(windowTitle() + QLatin1Char('\n') + lConnected->text());
   lReadout->setVisible(next.state == LinkState::kRunning || next.sample_rate > 0);
-  lReadout->setText(tr("%1 samples/s, %2 ms")
-                        .arg(next.sample_rate, 0, 'f', 0)
-                        .arg(next.latency_ms, 0, 'f', 2));
+  lReadout->setText(
+      tr("%1 samples/s, %2 ms").arg(next.sample_rate, 0, 'f', 0).arg(next.latency_ms, 0, 'f', 2));
   SizeWindow();
 }
 

@@ -3,13 +3,13 @@
 
 #include "gui/mode_editor.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -95,7 +95,7 @@ ModeEditor::ModeEditor(ModeEditorEnv env)
   for (QWidget* panel : std::initializer_list<QWidget*>{
            gbActionAcc_, gbActionKey_, gbReactionKey_, rgReactionMouse_, gbReactionMouseMove_,
            rgRMouseWheel_, gbRCommandLine_, gbRRepeat_, gbRAccPress_}) {
-    panel->adjustSize();
+    FitPanel(panel);
   }
   ConnectPanels();
 }
@@ -113,6 +113,12 @@ ModeEditor::~ModeEditor() {
   }
 }
 
+// A panel as large as its layout and its caption need.
+void FitPanel(QWidget* panel) {
+  panel->adjustSize();
+  panel->resize(panel->size().expandedTo(panel->minimumSizeHint()));
+}
+
 QGroupBox* ModeEditor::Panel(const char* name, const QString& caption) {
   auto* panel = Named(new QGroupBox(caption, env_.form), name);
   panel->hide();
@@ -128,9 +134,9 @@ void ModeEditor::BuildModeList() {
   bAddMode_->setToolTip(tr("A new user mode, starting with the rules in the editor"));
   bAddMode_->adjustSize();
   QObject::connect(bAddMode_, &QPushButton::clicked, bAddMode_, [this] { bAddModeClick(); });
-  for (const char* name : {QT_TRANSLATE_NOOP("ModeEditor", "Mouse"),
-                           QT_TRANSLATE_NOOP("ModeEditor", "LFS mouse"),
-                           QT_TRANSLATE_NOOP("ModeEditor", "User")}) {
+  for (const char* name :
+       {QT_TRANSLATE_NOOP("ModeEditor", "Mouse"), QT_TRANSLATE_NOOP("ModeEditor", "LFS mouse"),
+        QT_TRANSLATE_NOOP("ModeEditor", "User")}) {
     mode_items_.push_back({NewModeButton(tr(name).toStdString()), nullptr, name});
   }
   {
@@ -146,7 +152,8 @@ void ModeEditor::BuildModeList() {
   lHelp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lHelp_->show();
   eModeName_ = Named(new QLineEdit(env_.form), "eModeName");
-  eModeName_->resize(std::max(120, eModeName_->sizeHint().width()), eModeName_->sizeHint().height());
+  eModeName_->resize(std::max(120, eModeName_->sizeHint().width()),
+                     eModeName_->sizeHint().height());
   eModeName_->hide();
   QObject::connect(eModeName_, &QLineEdit::textEdited, eModeName_, [this] { eModeNameChange(); });
 }
@@ -231,8 +238,8 @@ void ModeEditor::BuildActionPanels() {
 
 void ModeEditor::BuildReactionPanels() {
   gbReactionKey_ = Panel("gbReactionKey", tr("Reaction keyboard"));
-  eReactionKey_ = Named(new QLineEdit(tr("Press here key combination..."), gbReactionKey_),
-                        "eReactionKey");
+  eReactionKey_ =
+      Named(new QLineEdit(tr("Press here key combination..."), gbReactionKey_), "eReactionKey");
   eReactionKey_->setReadOnly(true);
   eReactionKey_->setMinimumWidth(
       eReactionKey_->fontMetrics().horizontalAdvance(eReactionKey_->text()) + 12);
@@ -254,11 +261,11 @@ void ModeEditor::BuildReactionPanels() {
   Grid(rgReactionMouse_)->addWidget(rgReactionMouseKey_, 0, 0);
 
   gbReactionMouseMove_ = Panel("gbReactionMouseMove", tr("Reaction mouse move"));
-  lRMouseMoveX_ = Value(gbReactionMouseMove_, "lRMouseMoveX", QStringLiteral("0"),
-                        QStringLiteral("-10000"));
+  lRMouseMoveX_ =
+      Value(gbReactionMouseMove_, "lRMouseMoveX", QStringLiteral("0"), QStringLiteral("-10000"));
   rbRMouseMoveX_ = Bar(gbReactionMouseMove_, "rbRMouseMoveX", -1000, 1000, 0);
-  lRMouseMoveY_ = Value(gbReactionMouseMove_, "lRMouseMoveY", QStringLiteral("0"),
-                        QStringLiteral("-10000"));
+  lRMouseMoveY_ =
+      Value(gbReactionMouseMove_, "lRMouseMoveY", QStringLiteral("0"), QStringLiteral("-10000"));
   rbRMouseMoveY_ = Bar(gbReactionMouseMove_, "rbRMouseMoveY", -1000, 1000, 0);
   bRMouseMouseShow_ =
       Named(new QPushButton(tr("Point to"), gbReactionMouseMove_), "bRMouseMouseShow");
@@ -278,8 +285,7 @@ void ModeEditor::BuildReactionPanels() {
   move->setColumnStretch(2, 1);
 
   rgRMouseWheel_ = Panel("rgRMouseWheel", tr("Reaction mouse wheel"));
-  lRMouseWheel_ =
-      Value(rgRMouseWheel_, "lRMouseWheel", QStringLiteral("0"), QStringLiteral("-10"));
+  lRMouseWheel_ = Value(rgRMouseWheel_, "lRMouseWheel", QStringLiteral("0"), QStringLiteral("-10"));
   tbRMouseWheel_ = Bar(rgRMouseWheel_, "tbRMouseWheel", -10, 10, 0);
   QGridLayout* wheel = Grid(rgRMouseWheel_);
   wheel->addWidget(new QLabel(tr("Amount:"), rgRMouseWheel_), 0, 0);
@@ -305,8 +311,8 @@ void ModeEditor::BuildReactionPanels() {
   QGridLayout* command = Grid(gbRCommandLine_);
   command->addWidget(mCommandLine_, 0, 0, 1, 2);
   command->addWidget(bCmdTest_, 1, 0);
-  command->addWidget(new QLabel(tr("Others usefull rundll32 commands:"), gbRCommandLine_), 2, 0,
-                     1, 2);
+  command->addWidget(new QLabel(tr("Others usefull rundll32 commands:"), gbRCommandLine_), 2, 0, 1,
+                     2);
   command->addWidget(reference, 3, 0, 1, 2);
   command->setColumnStretch(1, 1);
 }
@@ -317,8 +323,8 @@ void ModeEditor::BuildRepeatPanels() {
       Named(new QCheckBox(tr("Repeat if key down:"), gbRRepeat_), "cbReacionKeyRepeat");
   tbReactionTempo_ = Bar(gbRRepeat_, "tbReactionTempo", 1, 50, 3);
   tbReactionTempo_->setEnabled(false);
-  lRepeatTemp_ = Value(gbRRepeat_, "lRepeatTemp", tr("%1 hit/second").arg(3),
-                       tr("%1 hit/second").arg(50));
+  lRepeatTemp_ =
+      Value(gbRRepeat_, "lRepeatTemp", tr("%1 hit/second").arg(3), tr("%1 hit/second").arg(50));
   QGridLayout* repeat = Grid(gbRRepeat_);
   repeat->addWidget(cbReacionKeyRepeat_, 0, 0, 1, 2);
   repeat->addWidget(tbReactionTempo_, 1, 0);

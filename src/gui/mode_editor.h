@@ -10,8 +10,9 @@
 // it did not read in full (mode_file_kind.h); a save that fails is shown to the user.
 //
 // The mode list, the rule group and the floating panels are placed on `form` beside each other,
-// each sized by its own layout and font, so that the panels can line up with the selected row. A widget is never destroyed inside its own signal:
-// a row's "-" only marks the row (`row_to_remove`) and a mode's "-" hands its button over
+// each sized by its own layout and font, so that the panels can line up with the selected row. A
+// widget is never destroyed inside its own signal: a row's "-" only marks the row (`row_to_remove`)
+// and a mode's "-" hands its button over
 // (`button_to_free`); the window's status tick finishes both, running only while such work
 // waits (`wake_status_tick` starts it).
 
@@ -43,6 +44,8 @@ class QWidget;
 
 namespace quorvex {
 class AxisValueBar;
+// Sizes a floating panel to its layout and its caption, in the font it has now.
+void FitPanel(QWidget* panel);
 struct Akcja;
 struct Session;
 

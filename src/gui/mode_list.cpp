@@ -29,13 +29,13 @@ constexpr int kItemPitch = 24;  // the least distance of two items
 constexpr int kModeListWidth = 110;
 
 // The modes' hints, word for word as they have always read; the micro:bit's buttons follow.
-const char kMouseHelp[] =
-    QT_TRANSLATE_NOOP("ModeEditor",
+const char kMouseHelp[] = QT_TRANSLATE_NOOP(
+    "ModeEditor",
     "Mouse mode.\nKeys: 'SELECT' Left click\n              'LEFT'      Back\n              "
     "'RIGHT'   Forward\n              'UP'              Wheel up\n              'DOWN'     Wheel "
     "down\n              '1'            Middle click\n              '3'            Right click");
-const char kLfsHelp[] =
-    QT_TRANSLATE_NOOP("ModeEditor",
+const char kLfsHelp[] = QT_TRANSLATE_NOOP(
+    "ModeEditor",
     "Live For Speed    mouse mode.\nSet 'W' accelerattion\n       'S' breaks\nTurn on mouse "
     "steering");
 
@@ -65,9 +65,10 @@ constexpr HelpRow kLfsRows[] = {
 // The help as a table whose columns line up in any font.
 template <size_t N>
 QString HelpTable(const QString& title, const HelpRow (&rows)[N], const QString& note) {
-  QString html = QStringLiteral("<b>%1</b><table cellspacing=\"0\" cellpadding=\"1\">"
-                                "<tr><th align=\"left\">%2</th><th align=\"left\">%3</th>"
-                                "<th align=\"left\">%4</th></tr>")
+  QString html = QStringLiteral(
+                     "<b>%1</b><table cellspacing=\"0\" cellpadding=\"1\">"
+                     "<tr><th align=\"left\">%2</th><th align=\"left\">%3</th>"
+                     "<th align=\"left\">%4</th></tr>")
                      .arg(title.toHtmlEscaped(), ModeEditor::tr("Keys"), ModeEditor::tr("Phone"),
                           QStringLiteral("micro:bit"));
   for (const HelpRow& row : rows) {
@@ -89,8 +90,8 @@ QString LfsHint() {
          ModeEditor::tr("micro:bit: A accelerates (W), B brakes (S), logo pause");
 }
 
-const char kNewUserModeHelp[] =
-    QT_TRANSLATE_NOOP("ModeEditor",
+const char kNewUserModeHelp[] = QT_TRANSLATE_NOOP(
+    "ModeEditor",
     "A new user mode: each row joins an action on the phone\nto a reaction on the PC. Pick "
     "the action in the left list\n(a key, or a tilt of an axis) and the reaction in the "
     "right\none; its settings then show beside the rules.\nA tilt acts between \"Work from\" "
@@ -249,8 +250,8 @@ void ModeEditor::rgModeClick() {
   } else if (mode == 1) {
     ShowModePanel(nullptr);
     rgMode_->setToolTip(LfsHint());
-    lHelp_->setText(HelpTable(tr("Live For Speed    mouse mode."), kLfsRows,
-                              tr("Turn on mouse steering")));
+    lHelp_->setText(
+        HelpTable(tr("Live For Speed    mouse mode."), kLfsRows, tr("Turn on mouse steering")));
     lHelp_->move(list.x() + list.width() + 5, list.y() + 2);
   } else {
     ShowModePanel(gbUser_);
@@ -258,6 +259,7 @@ void ModeEditor::rgModeClick() {
     ShowUserHelp();
   }
   lHelp_->adjustSize();
+  lHelp_->setVisible(!lHelp_->text().isEmpty());
 
   eModeName_->setText(Text(name));
   MarkModeName({});
@@ -281,10 +283,12 @@ void ModeEditor::ShowUserHelp() {
   for (size_t i = 0; i < user_mode_.size(); ++i) any_rule |= user_mode_.rule(i).action >= 0;
   if (any_rule || !user_mode_.writable()) {
     lHelp_->clear();
+    lHelp_->hide();
     return;
   }
   lHelp_->setText(tr(kNewUserModeHelp));
   lHelp_->adjustSize();
+  lHelp_->show();
   lHelp_->move(gbUser_->x(), gbUser_->y() + gbUser_->height() + 4);
 }
 
@@ -295,7 +299,7 @@ void ModeEditor::ShowModePanel(QWidget* panel) {
     // The action panels stand in the room between the list and the rule group.
     const int room = std::max(gbActionAcc_->width(), gbActionKey_->width()) + 3 + 5;
     const int gap = panel == env_.gbMouseSmooth ? 5 : std::max(230, room);
-    panel->adjustSize();
+    if (panel == env_.gbMouseSmooth) FitPanel(panel);
     panel->move(list.x() + list.width() + gap, env_.session.mode >= 2 ? 30 : list.y());
     panel->show();
   }

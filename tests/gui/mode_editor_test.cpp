@@ -229,8 +229,8 @@ TEST_F(ModeEditorTest, BuiltInModesShowTheirPanelAndHelp) {
   EXPECT_EQ(mouse_panel->pos(), QPoint(list->x() + list->width() + 5, list->y()));
   // The hint keeps the words of old, the micro:bit's buttons after them; the label shows the
   // same as a table whose columns line up in any font.
-  EXPECT_TRUE(list->toolTip().startsWith(QStringLiteral(
-      "Mouse mode.\nKeys: 'SELECT' Left click\n              'LEFT'      Back\n")));
+  EXPECT_TRUE(list->toolTip().startsWith(
+      QStringLiteral("Mouse mode.\nKeys: 'SELECT' Left click\n              'LEFT'      Back\n")));
   EXPECT_TRUE(list->toolTip().endsWith(
       QStringLiteral("micro:bit: A left click, B right click, A+B middle click, logo pause")));
   EXPECT_TRUE(help->text().contains(QStringLiteral(
@@ -440,8 +440,8 @@ TEST_F(ModeEditorTest, DeletingTheSelectedMode) {
   EXPECT_EQ(rows[0]->action_box->currentIndex(), 4);
   EXPECT_EQ(rows[1]->reaction_box->currentIndex(), 8);
   EXPECT_EQ(ReadMode("B").size(), 2u);
-  EXPECT_EQ(Find<QPushButton>("bAddMode")->y(), Find<QGroupBox>("rgMode")->y() +
-                                                   Find<QGroupBox>("rgMode")->height());
+  EXPECT_EQ(Find<QPushButton>("bAddMode")->y(),
+            Find<QGroupBox>("rgMode")->y() + Find<QGroupBox>("rgMode")->height());
 }
 
 TEST_F(ModeEditorTest, DeletingARenamedShownModeLeavesNoFileBehind) {

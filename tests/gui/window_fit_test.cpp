@@ -1,6 +1,6 @@
 // Every shown text of the main window fits its widget by its font's metrics, and no two shown
 // sibling widgets overlap, in each mode and with every panel of the rule editor shown. CTest runs
-// it at 100 %, at a scale of 200 %, with the fonts doubled and in German (see CMakeLists.txt).
+// it at 100 %, at a scale of 200 % and in German (see CMakeLists.txt).
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-qpa-plugins libx11-dev libxtst-dev libxi-dev libxrandr-dev libxkbcommon-dev libasound2-dev
+  qt6-base-dev qt6-qpa-plugins qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools libx11-dev libxtst-dev libxi-dev libxrandr-dev libxkbcommon-dev libasound2-dev
   librsvg2-bin
   xvfb x11-utils xauth imagemagick jython socat python3
   "$@"

@@ -93,8 +93,8 @@ ControlPair* ModeEditor::AddRowWidgets() {
   row.action_box->setCurrentIndex(-1);
   row.reaction_box->setCurrentIndex(-1);
 
-  const int top = rows_.size() == 1 ? action_heading_->y() + 15
-                                    : Bottom(std::prev(rows_.end(), 2)->action_box) + 2;
+  const int top =
+      rows_.size() == 1 ? cbUserAction_->y() : Bottom(std::prev(rows_.end(), 2)->action_box) + 2;
   row.action_box->setGeometry(Right(cbSelectAction_) + 2, top, cbUserAction_->width(),
                               cbUserAction_->height());
   row.reaction_box->setGeometry(cbUserReaction_->x(), top, cbUserReaction_->width(),
@@ -113,11 +113,10 @@ ControlPair* ModeEditor::AddRowWidgets() {
                    [this, self] { cbUserActionChange(self); });
   QObject::connect(row.select_button, &QRadioButton::clicked, row.select_button,
                    [this, self] { cbUserActionChange(self); });
-  QObject::connect(row.delete_button, &QPushButton::clicked, row.delete_button,
-                   [this, self] {
-                     row_to_remove_ = self;
-                     if (env_.wake_status_tick) env_.wake_status_tick();
-                   });
+  QObject::connect(row.delete_button, &QPushButton::clicked, row.delete_button, [this, self] {
+    row_to_remove_ = self;
+    if (env_.wake_status_tick) env_.wake_status_tick();
+  });
 
   for (QWidget* w : std::initializer_list<QWidget*>{row.action_box, row.reaction_box,
                                                     row.delete_button, row.select_button}) {
@@ -276,6 +275,7 @@ void ModeEditor::ShowRule(const Akcja& rule, int r) {
 void ModeEditor::ShowActionPanel(QWidget* panel) {
   if (action_panel_ != nullptr) action_panel_->hide();
   if (panel != nullptr) {
+    FitPanel(panel);  // its texts in the font it has now
     panel->move(gbUser_->x() - panel->width() - 3,
                 RowTopOnForm(RowOf(current_action_box_)) - panel->height() / 4);
     panel->show();
@@ -287,6 +287,7 @@ void ModeEditor::ShowActionPanel(QWidget* panel) {
 
 void ModeEditor::ShowReactionPanel(QWidget* panel) {
   const int left = mode_panel_ != nullptr ? Right(mode_panel_) + 3 : gbUser_->x();
+  if (panel != nullptr) FitPanel(panel);  // its texts in the font it has now
   if (panel == gbRRepeat_ || panel == gbRAccPress_) {
     const int top = reaction_panel_ != nullptr ? Bottom(reaction_panel_) + 5
                     : mode_panel_ != nullptr   ? mode_panel_->y()
@@ -321,14 +322,14 @@ void ModeEditor::RemovePendingRow() {
 }
 
 void ModeEditor::TrackPointTo() {
-  if (bRMouseMouseShow_->text() == QStringLiteral("Point to")) return;
+  if (bRMouseMouseShow_->text() == tr("Point to")) return;
   int x = 0, y = 0;
   if (env_.pointer_pos && env_.pointer_pos(&x, &y)) {
     rbRMouseMoveX_->setValue(x);
     rbRMouseMoveY_->setValue(y);
   }
   if (env_.right_button_down && env_.right_button_down()) {
-    bRMouseMouseShow_->setText(QStringLiteral("Point to"));
+    bRMouseMouseShow_->setText(tr("Point to"));
   }
 }
 

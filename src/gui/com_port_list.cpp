@@ -2,38 +2,38 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QLayout>
 #include <QRadioButton>
+
+#include "serial/port_kind.h"
 
 namespace quorvex {
 
-namespace {
-constexpr int kItemHeight = 14;
-constexpr int kFirstItemTop = 15;
-}  // namespace
-
-int PortListHeight(int count) {
-  return 14 * count + 18;
+ComPortList::ComPortList(QGroupBox& group, QButtonGroup& buttons,
+                         std::function<std::string(const std::string& path)> describe)
+    : group_(group), buttons_(buttons), describe_(std::move(describe)) {
+  if (!describe_) describe_ = [](const std::string& path) { return DescribePort(path).name; };
 }
 
 void ComPortList::Rebuild(const std::vector<std::string>& ports) {
   const std::string selected = SelectedPath();
   for (QRadioButton* item : items_) {
     buttons_.removeButton(item);
+    group_.layout()->removeWidget(item);
     item->hide();
     item->deleteLater();  // the sweep may be running inside one of its signals
   }
   items_.clear();
+  paths_ = ports;
   for (const std::string& port : ports) {
-    auto* item = new QRadioButton(QString::fromStdString(port), &group_);
+    const std::string name = describe_(port);
+    auto* item = new QRadioButton(QString::fromStdString(name.empty() ? port : name), &group_);
     item->setObjectName(QStringLiteral("rgCOMItem%1").arg(items_.size()));
-    item->setToolTip(item->text());  // a long path does not fit the list
-    item->setGeometry(8, kFirstItemTop + kItemHeight * int(items_.size()), group_.width() - 12,
-                      kItemHeight);
+    item->setToolTip(QString::fromStdString(port));
     buttons_.addButton(item, int(items_.size()));
-    item->show();
+    group_.layout()->addWidget(item);
     items_.push_back(item);
   }
-  group_.resize(group_.width(), PortListHeight(int(ports.size())));
   if (!selected.empty()) SelectPath(selected);
 }
 
@@ -51,7 +51,12 @@ int ComPortList::Count() const {
 
 std::string ComPortList::Item(int index) const {
   if (index < 0 || index >= Count()) return "";
-  return items_[size_t(index)]->text().toStdString();
+  return paths_[size_t(index)];
+}
+
+QRadioButton* ComPortList::Button(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return items_[size_t(index)];
 }
 
 int ComPortList::Selected() const {

@@ -1,11 +1,12 @@
 #pragma once
 
-// The port list "COMs": one radio button per port path, in a group 14 pixels per item plus 18
-// high. The selection belongs to the path: a rebuilt list keeps it on the same port.
+// The port list "COMs": one radio button per port, showing its kind and name ("Bluetooth
+// (rfcomm0)", "emulated phone") with the full path as its hint, in the group's layout. The
+// selection belongs to the path: a rebuilt list keeps it on the same port.
 
+#include <functional>
 #include <string>
 #include <vector>
-
 
 class QButtonGroup;
 class QGroupBox;
@@ -13,26 +14,28 @@ class QRadioButton;
 
 namespace quorvex {
 
-// Height in pixels of the port list holding `count` items.
-int PortListHeight(int count);
-
 class ComPortList {
  public:
-  ComPortList(QGroupBox& group, QButtonGroup& buttons) : group_(group), buttons_(buttons) {}
+  // `describe` names a port for the list; empty: DescribePort of the system's view of it.
+  ComPortList(QGroupBox& group, QButtonGroup& buttons,
+              std::function<std::string(const std::string& path)> describe = {});
 
   void Rebuild(const std::vector<std::string>& ports);
   int Count() const;
-  std::string Item(int index) const;
-  int Selected() const;  // -1 when none is selected
+  std::string Item(int index) const;  // the path of an item
+  int Selected() const;               // -1 when none is selected
   // Selects an item (-1: none) and repaints the list at once.
   void Select(int index);
   std::string SelectedPath() const { return Item(Selected()); }
   void SelectPath(const std::string& path);
+  QRadioButton* Button(int index) const;
 
  private:
   QGroupBox& group_;
   QButtonGroup& buttons_;
+  std::function<std::string(const std::string&)> describe_;
   std::vector<QRadioButton*> items_;
+  std::vector<std::string> paths_;
 };
 
 }  // namespace quorvex

@@ -50,6 +50,7 @@ void ModeEditor::eReactionKeyKeyDown(uint16_t code, uint8_t modifiers) {
     rule.reaction_shift = modifiers;
   });
   Label5_->setNum(int(code));
+  Label5_->show();
 }
 
 }  // namespace quorvex

@@ -31,12 +31,6 @@
 
 namespace quorvex {
 
-namespace {
-
-constexpr char kNoPortSelected[] = "Select a port first";
-
-}  // namespace
-
 MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
     : QWidget(parent),
       env(std::move(environment)),
@@ -64,7 +58,9 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
         this, [this, label, sample] { ShowSample(label, sample); }, Qt::QueuedConnection);
   };
 
-  ModeEditorEnv editor_env{this, session, gbMouseSmooth};
+  ModeEditorEnv editor_env{modeArea, session, gbMouseSmooth};
+  editor_env.mode_list_left = 0;
+  editor_env.mode_list_top = 0;
   // "Point to" stores the place that a move replays: the pointer in the modes' screen.
   editor_env.pointer_pos = [this](int* x, int* y) {
     if (!env.key_state.PointerPos(x, y)) return false;
@@ -78,12 +74,13 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
   editor = std::make_unique<ModeEditor>(std::move(editor_env));
 
   // 5. The pause-key choice: the PC keyboard, then the phone keys in vocabulary order.
-  cbPauseKey->addItem(QStringLiteral("Keyboard"));
+  cbPauseKey->addItem(tr("Keyboard"));
   for (int i = kFirstKeyAction; i < kActionCount; ++i) {
     cbPauseKey->addItem(QString::fromLatin1(action_names[i].data(), int(action_names[i].size())));
   }
   // 6. `mode_panel` starts empty in the editor.
 
+  BuildTray();
   ConnectHandlers();
 
   // 7, 8.
@@ -92,23 +89,20 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
   // 9.
   editor->tbMinAcc()->setRange(-1000, 1000);
   editor->tbMaxAcc()->setRange(-1000, 1000);
-  // 11.
-  const QRect command_line = editor->gbRCommandLine()->geometry();
-  resize(command_line.x() + command_line.width() + 5, 400);
+  // 11. The layouts size the window to its controls; a size the user gave it is kept.
   // 12. How soon hints show and how long they stay is set for the whole program at its entry.
 
   // What input cannot be made, and what cannot pause, in plain words.
   QStringList warnings;
   if (env.input_name == "none") {
     warnings << (env.no_input_text.empty()
-                     ? QStringLiteral("No input: no X display and no writable /dev/uinput")
+                     ? tr("No input: no X display and no writable /dev/uinput")
                      : QString::fromStdString(env.no_input_text));
   }
   if (!env.pause_key_text.empty()) warnings << QString::fromStdString(env.pause_key_text);
   if (!warnings.isEmpty()) {
     lNoInput->setText(warnings.join(QLatin1Char('\n')));
     lNoInput->setToolTip(QString::fromStdString(env.uinput_help));
-    lNoInput->adjustSize();
     lNoInput->show();
   }
 
@@ -122,6 +116,7 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
   // 10. The settings are in place: the controller and the reaction engine may start.
   controller.Start();
   SizeWindow();
+  if (saved_size_.isValid()) resize(saved_size_.expandedTo(minimumSizeHint()));
 }
 
 MainWindow::~MainWindow() {
@@ -139,6 +134,7 @@ void MainWindow::ConnectHandlers() {
   connect(cbPauseKey, &QComboBox::activated, this, &MainWindow::cbPauseKeyChange);
   connect(bPause, &QPushButton::clicked, this, &MainWindow::bPauseClick);
   connect(cbSound, &QCheckBox::toggled, this, &MainWindow::cbSoundClick);
+  connect(cbDevice, &QComboBox::activated, this, &MainWindow::cbDeviceChange);
   connect(cbRotateX, &QCheckBox::toggled, this, &MainWindow::cbRotateXClick);
   connect(cbRotateY, &QCheckBox::toggled, this, &MainWindow::cbRotateYClick);
   connect(cbRotateKeys, &QCheckBox::toggled, this, &MainWindow::cbRotateKeysClick);
@@ -191,7 +187,7 @@ void MainWindow::bConnectClick() {
   }
   const std::string path = port_list->SelectedPath();
   if (path.empty()) {
-    Message("Connect", kNoPortSelected);
+    Message(tr("Connect").toStdString(), tr("Select a port first").toStdString());
     return;
   }
   controller.ConnectClick(path);
@@ -223,11 +219,6 @@ void MainWindow::FormClose() {
   SaveSettings();
   editor->rgModeClick();
   editor->DeleteAllRows();
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-  FormClose();
-  event->accept();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 // Everything the window needs of the platform comes in through MainWindowEnv, so that tests can
 // give it a controller on a pty and a fake key state.
 
+#include <QSize>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -24,12 +25,17 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QAction;
+class QActionGroup;
+class QSystemTrayIcon;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QSlider;
 class QTimer;
+class QApplication;
 
 namespace quorvex {
 
@@ -51,7 +57,16 @@ struct MainWindowEnv {
   Diagnostics* diag = nullptr;      // where reports of the mode folder go; null: nowhere
   InputBackend* input = nullptr;    // the screen the modes place the pointer on; null: Qt's
   std::string start_mode = {};      // --mode NAME: the mode shown at start; empty: the saved one
+  // The device choice of the window ("auto", "phone", "microbit" or "stream"), for the
+  // controller's profile chooser; empty: the choice is only saved.
+  std::function<void(const std::string& choice)> set_device = {};
+  // Whether a tray can show the icon; empty: QSystemTrayIcon::isSystemTrayAvailable().
+  std::function<bool()> tray_available = {};
 };
+
+// The program's translation for the locale, and Qt's own, when they are found; the English texts
+// need none. Call once, before the window is made.
+void InstallTranslations(QApplication& app);
 
 // The status line's text for a state: "Paused!", "Searching device..." and the others.
 QString StatusText(LinkState state);
@@ -83,6 +98,8 @@ class MainWindow : public QWidget {
   QButtonGroup* rgCOMButtons;
   QPushButton* bConnect;
   QCheckBox* cbAuto_connect;
+  QLabel* lDevice;
+  QComboBox* cbDevice;  // items carry the setting's value: auto, phone, microbit, stream
   // The "Mouse" panel.
   QGroupBox* gbMouseSmooth;
   QScrollBar* sbSmooth;
@@ -105,6 +122,17 @@ class MainWindow : public QWidget {
   QLineEdit* ePauseKey;
   QPushButton* bPause;
   QCheckBox* cbSound;
+  QCheckBox* cbCloseToTray;
+  // The mode list and the shown mode's panels, placed by the editor.
+  QWidget* modeArea;
+  // The tray: its menu and actions exist even where no tray can show the icon.
+  QSystemTrayIcon* tray = nullptr;
+  QMenu* trayMenu;
+  QAction* trayPause;
+  QMenu* trayModes;
+  QActionGroup* trayModeGroup;
+  QAction* trayShow;
+  QAction* trayQuit;
   // The hidden orientation view, and the hidden developer controls.
   QWidget* img;
   QPushButton* bStart;
@@ -124,6 +152,11 @@ class MainWindow : public QWidget {
   void ePauseKeyKeyDown(uint32_t vk);
   void bPauseClick();
   void cbSoundClick();
+  void cbDeviceChange();
+  // The tray's mode menu, one checkable item per mode of the list, the selected one checked.
+  void RebuildTrayModes();
+  // Quit from the tray: the whole shut-down that closing the window does, then the program ends.
+  void TrayQuit();
   void cbRotateXClick();
   void cbRotateYClick();
   void cbRotateKeysClick();
@@ -143,6 +176,8 @@ class MainWindow : public QWidget {
 
  private:
   void BuildControls();
+  void BuildTray();
+  bool TrayAvailable() const;
   void ConnectHandlers();
   void WakeStatusTick();
   void TakeScreenSize();
@@ -150,6 +185,7 @@ class MainWindow : public QWidget {
   void Message(const std::string& title, const std::string& text);
 
   bool closed_ = false;  // FormClose ran; the controller is shut down
+  QSize saved_size_;     // the window's size in conf.ini; invalid when none was saved
 };
 
 }  // namespace quorvex

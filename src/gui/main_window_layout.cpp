@@ -1,10 +1,13 @@
-// The window's design: every fixed control with its name, caption, hint, range and place. The
-// controls of the mode list and the rule editor are the mode editor's.
+// The window's design: every fixed control with its name, caption, hint and range, in layouts
+// that give each text the room its font needs. The controls of the mode list and the rule editor
+// are the mode editor's, placed on `modeArea`.
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,24 +26,18 @@ namespace quorvex {
 namespace {
 
 template <typename W>
-W* Named(W* widget, const char* name, QRect geometry) {
+W* Named(W* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(geometry);
   return widget;
 }
 
-QSlider* AccBar(QWidget* parent, const char* name, Qt::Orientation orientation, QRect geometry) {
-  auto* bar = Named(new QSlider(orientation, parent), name, geometry);
+QSlider* AccBar(QWidget* parent, const char* name, Qt::Orientation orientation) {
+  auto* bar = Named(new QSlider(orientation, parent), name);
   bar->setRange(-600, 600);
   bar->setValue(0);
   bar->setEnabled(false);  // shows the sample; not an input
+  if (orientation == Qt::Vertical) bar->setMinimumHeight(110);
   return bar;
-}
-
-QLabel* Caption(QWidget* parent, const char* text, QRect geometry) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
-  label->setGeometry(geometry);
-  return label;
 }
 
 QTimer* Timer(QObject* parent, const char* name, int interval_ms) {
@@ -54,109 +51,179 @@ QTimer* Timer(QObject* parent, const char* name, int interval_ms) {
 
 void MainWindow::BuildControls() {
   setWindowTitle(QStringLiteral("Quorvex  ") + QLatin1String(kVersion));
+  // 8 points: the desktop's scale and font resolution reach every text.
   QFont form_font(QStringLiteral("MS Sans Serif"));
-  form_font.setPixelSize(11);
+  form_font.setPointSize(8);
   setFont(form_font);
 
-  lConnected =
-      Named(new QLabel(QStringLiteral("Disconnected"), this), "lConnected", QRect(8, 4, 270, 20));
+  lConnected = Named(new QLabel(tr("Disconnected"), this), "lConnected");
   QFont status_font = form_font;
   status_font.setBold(true);
-  status_font.setPixelSize(16);
+  status_font.setPointSize(12);
   lConnected->setFont(status_font);
-  lSearchHint = Named(new QLabel(this), "lSearchHint", QRect(8, 24, 270, 14));
+  lSearchHint = Named(new QLabel(this), "lSearchHint");
   lSearchHint->hide();
 
-  rgCOM = Named(new QGroupBox(QStringLiteral("COMs"), this), "rgCOM", QRect(8, 42, 150, 18));
+  rgCOM = Named(new QGroupBox(tr("COMs"), this), "rgCOM");
+  auto* port_items = new QVBoxLayout(rgCOM);
+  port_items->setSpacing(0);
+  port_items->setContentsMargins(6, 2, 6, 4);
   rgCOMButtons = new QButtonGroup(rgCOM);
-  bConnect =
-      Named(new QPushButton(QStringLiteral("Connect"), this), "bConnect", QRect(166, 42, 100, 25));
-  cbAuto_connect = Named(new QCheckBox(QStringLiteral("Auto connect"), this), "cbAuto_connect",
-                         QRect(166, 71, 110, 19));
+  bConnect = Named(new QPushButton(tr("Connect"), this), "bConnect");
+  cbAuto_connect = Named(new QCheckBox(tr("Auto connect"), this), "cbAuto_connect");
   // The design matches the session's start: searching, so "Connect" is off until unticked.
   cbAuto_connect->setChecked(true);
   bConnect->setEnabled(false);
+  lDevice = Named(new QLabel(tr("Device"), this), "lDevice");
+  cbDevice = Named(new QComboBox(this), "cbDevice");
+  cbDevice->addItem(tr("Automatic"), QStringLiteral("auto"));
+  cbDevice->addItem(tr("Phone"), QStringLiteral("phone"));
+  cbDevice->addItem(tr("micro:bit"), QStringLiteral("microbit"));
+  cbDevice->addItem(tr("Plain stream"), QStringLiteral("stream"));
+  cbDevice->setToolTip(tr("Which device the automatic search looks for"));
+  lDevice->setBuddy(cbDevice);
 
-  gbPause =
-      Named(new QGroupBox(QStringLiteral("Pause key"), this), "gbPause", QRect(166, 94, 112, 44));
-  gbPause->setToolTip(QStringLiteral("Set start/pause key"));
-  cbPauseKey = Named(new QComboBox(gbPause), "cbPauseKey", QRect(8, 17, 96, 21));
-  cbPauseKey->setToolTip(QStringLiteral("Set start/pause key"));
-  ePauseKey = Named(new QLineEdit(QStringLiteral("Press here"), gbPause), "ePauseKey",
-                    QRect(8, 40, 96, 20));
+  gbPause = Named(new QGroupBox(tr("Pause key"), this), "gbPause");
+  gbPause->setToolTip(tr("Set start/pause key"));
+  gbPause->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  cbPauseKey = Named(new QComboBox(gbPause), "cbPauseKey");
+  cbPauseKey->setToolTip(tr("Set start/pause key"));
+  ePauseKey = Named(new QLineEdit(tr("Press here"), gbPause), "ePauseKey");
   ePauseKey->setReadOnly(true);
   ePauseKey->hide();
-  bPause =
-      Named(new QPushButton(QStringLiteral("Start"), this), "bPause", QRect(166, 164, 100, 25));
-  bPause->setToolTip(QStringLiteral("Set start/pause to work"));
+  auto* pause_layout = new QVBoxLayout(gbPause);
+  pause_layout->setContentsMargins(6, 2, 6, 4);
+  pause_layout->addWidget(cbPauseKey);
+  pause_layout->addWidget(ePauseKey);
+  bPause = Named(new QPushButton(tr("Start"), this), "bPause");
+  bPause->setToolTip(tr("Set start/pause to work"));
   bPause->setEnabled(false);
-  cbSound =
-      Named(new QCheckBox(QStringLiteral("Sound"), this), "cbSound", QRect(166, 194, 100, 19));
-  cbSound->setToolTip(QStringLiteral("Enable/disable beeps"));
+  cbSound = Named(new QCheckBox(tr("Sound"), this), "cbSound");
+  cbSound->setToolTip(tr("Enable/disable beeps"));
   cbSound->setChecked(true);
+  cbCloseToTray = Named(new QCheckBox(tr("Close to tray"), this), "cbCloseToTray");
+  cbCloseToTray->setToolTip(tr("Closing the window keeps the program running in the tray"));
 
-  pAcc = Named(new QFrame(this), "pAcc", QRect(286, 42, 150, 172));
+  pAcc = Named(new QFrame(this), "pAcc");
   pAcc->setFrameShape(QFrame::StyledPanel);
-  Caption(pAcc, "X", QRect(6, 6, 10, 14));
-  tbX = AccBar(pAcc, "tbX", Qt::Horizontal, QRect(18, 4, 126, 20));
-  Caption(pAcc, "Y", QRect(10, 28, 10, 14));
-  tbY = AccBar(pAcc, "tbY", Qt::Vertical, QRect(6, 42, 20, 124));
-  Caption(pAcc, "Z", QRect(38, 28, 10, 14));
-  tbZ = AccBar(pAcc, "tbZ", Qt::Vertical, QRect(34, 42, 20, 124));
-  lAcc = Named(new QLabel(QStringLiteral("Acc:"), pAcc), "lAcc", QRect(62, 42, 84, 60));
+  tbX = AccBar(pAcc, "tbX", Qt::Horizontal);
+  tbY = AccBar(pAcc, "tbY", Qt::Vertical);
+  tbZ = AccBar(pAcc, "tbZ", Qt::Vertical);
+  lAcc = Named(new QLabel(tr("Acc:"), pAcc), "lAcc");
   lAcc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-  lReason = Named(new QLabel(this), "lReason", QRect(8, 222, 428, 16));
-  lReason->hide();
-  lReadout = Named(new QLabel(pAcc), "lReadout", QRect(62, 104, 84, 30));
-  lReadout->setWordWrap(true);
+  lReadout = Named(new QLabel(pAcc), "lReadout");
   lReadout->hide();
+  auto* acc_layout = new QGridLayout(pAcc);
+  acc_layout->setContentsMargins(6, 4, 6, 6);
+  acc_layout->addWidget(new QLabel(QStringLiteral("X"), pAcc), 0, 0);
+  acc_layout->addWidget(tbX, 0, 1, 1, 3);
+  acc_layout->addWidget(new QLabel(QStringLiteral("Y"), pAcc), 1, 0, Qt::AlignHCenter);
+  acc_layout->addWidget(new QLabel(QStringLiteral("Z"), pAcc), 1, 1, Qt::AlignHCenter);
+  acc_layout->addWidget(tbY, 2, 0, Qt::AlignHCenter);
+  acc_layout->addWidget(tbZ, 2, 1, Qt::AlignHCenter);
+  auto* readings = new QVBoxLayout;
+  readings->addWidget(lAcc);
+  readings->addWidget(lReadout);
+  readings->addStretch();
+  acc_layout->addLayout(readings, 1, 2, 2, 2);
+  acc_layout->setColumnStretch(3, 1);
 
-  lNoInput = Named(new QLabel(this), "lNoInput", QRect(8, 240, 428, 16));
+  lReason = Named(new QLabel(this), "lReason");
+  lReason->setWordWrap(true);
+  lReason->hide();
+  lNoInput = Named(new QLabel(this), "lNoInput");
   lNoInput->setStyleSheet(QStringLiteral("color: #b00000"));
+  lNoInput->setWordWrap(true);
   lNoInput->hide();
 
+  // The mode list and the panel of the mode shown; the editor places them on this area.
+  modeArea = Named(new QWidget(this), "modeArea");
+
   // The "Mouse" panel; the mode list places and shows it while the Mouse mode is selected.
-  gbMouseSmooth =
-      Named(new QGroupBox(QStringLiteral("Mouse"), this), "gbMouseSmooth", QRect(0, 0, 196, 158));
+  gbMouseSmooth = Named(new QGroupBox(tr("Mouse"), modeArea), "gbMouseSmooth");
   gbMouseSmooth->hide();
-  sbSmooth =
-      Named(new QScrollBar(Qt::Horizontal, gbMouseSmooth), "sbSmooth", QRect(8, 20, 150, 17));
+  sbSmooth = Named(new QScrollBar(Qt::Horizontal, gbMouseSmooth), "sbSmooth");
   sbSmooth->setRange(1, 5);
   sbSmooth->setPageStep(1);
   sbSmooth->setValue(4);
-  lSmooth =
-      Named(new QLabel(QStringLiteral("4"), gbMouseSmooth), "lSmooth", QRect(166, 20, 24, 17));
-  cbRotateX = Named(new QCheckBox(QStringLiteral("Rotate X"), gbMouseSmooth), "cbRotateX",
-                    QRect(8, 44, 180, 19));
-  cbRotateX->setToolTip(QStringLiteral("Rotates phone orientation up side down"));
-  cbRotateY = Named(new QCheckBox(QStringLiteral("Rotate Y"), gbMouseSmooth), "cbRotateY",
-                    QRect(8, 64, 180, 19));
-  cbRotateY->setToolTip(QStringLiteral("Rotates phone orientation left to right"));
-  cbRotateKeys = Named(new QCheckBox(QStringLiteral("Rotate X Keys"), gbMouseSmooth),
-                       "cbRotateKeys", QRect(8, 84, 180, 19));
-  cbRotateKeys->setToolTip(QStringLiteral("When you want to hold the phone up side down"));
-  lRotate =
-      Named(new QLabel(QStringLiteral("Rotate:"), gbMouseSmooth), "lRotate", QRect(8, 110, 44, 17));
-  cbRotation = Named(new QComboBox(gbMouseSmooth), "cbRotation", QRect(56, 108, 64, 21));
+  sbSmooth->setMinimumWidth(120);
+  lSmooth = Named(new QLabel(QStringLiteral("4"), gbMouseSmooth), "lSmooth");
+  cbRotateX = Named(new QCheckBox(tr("Rotate X"), gbMouseSmooth), "cbRotateX");
+  cbRotateX->setToolTip(tr("Rotates phone orientation up side down"));
+  cbRotateY = Named(new QCheckBox(tr("Rotate Y"), gbMouseSmooth), "cbRotateY");
+  cbRotateY->setToolTip(tr("Rotates phone orientation left to right"));
+  cbRotateKeys = Named(new QCheckBox(tr("Rotate X Keys"), gbMouseSmooth), "cbRotateKeys");
+  cbRotateKeys->setToolTip(tr("When you want to hold the phone up side down"));
+  lRotate = Named(new QLabel(tr("Rotate:"), gbMouseSmooth), "lRotate");
+  cbRotation = Named(new QComboBox(gbMouseSmooth), "cbRotation");
   for (const char* item : {"0", "90", "180", "270"}) cbRotation->addItem(QString::fromLatin1(item));
   cbRotation->setCurrentIndex(1);
-  cbLockRotation = Named(new QCheckBox(QStringLiteral("Lock auto rotation"), gbMouseSmooth),
-                         "cbLockRotation", QRect(8, 134, 180, 19));
+  cbLockRotation = Named(new QCheckBox(tr("Lock auto rotation"), gbMouseSmooth), "cbLockRotation");
   cbLockRotation->setChecked(true);
+  auto* mouse_layout = new QGridLayout(gbMouseSmooth);
+  mouse_layout->setContentsMargins(6, 2, 6, 4);
+  mouse_layout->setVerticalSpacing(2);
+  mouse_layout->addWidget(sbSmooth, 0, 0, 1, 2);
+  mouse_layout->addWidget(lSmooth, 0, 2);
+  mouse_layout->addWidget(cbRotateX, 1, 0, 1, 3);
+  mouse_layout->addWidget(cbRotateY, 2, 0, 1, 3);
+  mouse_layout->addWidget(cbRotateKeys, 3, 0, 1, 3);
+  mouse_layout->addWidget(lRotate, 4, 0);
+  mouse_layout->addWidget(cbRotation, 4, 1, Qt::AlignLeft);
+  mouse_layout->addWidget(cbLockRotation, 5, 0, 1, 3);
+  mouse_layout->setColumnStretch(1, 1);
+  gbMouseSmooth->adjustSize();
 
-  img = Named(new QWidget(this), "img", QRect(8, 250, 177, 129));
+  img = Named(new QWidget(this), "img");
+  img->setGeometry(8, 250, 177, 129);
   img->hide();
   img->setMouseTracking(true);
 
-  // Developer diagnostics, never shown.
-  bStart = Named(new QPushButton(QStringLiteral("Start"), this), "bStart", QRect(8, 250, 75, 25));
-  bTest = Named(new QPushButton(QStringLiteral("Test"), this), "bTest", QRect(88, 250, 75, 25));
-  mConsole = Named(new QPlainTextEdit(this), "mConsole", QRect(8, 280, 270, 100));
+  // Developer diagnostics, never shown, and so outside the layouts.
+  bStart = Named(new QPushButton(QStringLiteral("Start"), this), "bStart");
+  bTest = Named(new QPushButton(QStringLiteral("Test"), this), "bTest");
+  mConsole = Named(new QPlainTextEdit(this), "mConsole");
   for (QWidget* hidden : {static_cast<QWidget*>(bStart), static_cast<QWidget*>(bTest),
                           static_cast<QWidget*>(mConsole)}) {
     hidden->hide();
   }
+
+  // Status, then the ports beside the connection's controls and the sample; the modes right.
+  auto* controls = new QVBoxLayout;
+  controls->setSpacing(4);
+  controls->addWidget(bConnect);
+  controls->addWidget(cbAuto_connect);
+  auto* device_row = new QHBoxLayout;
+  device_row->addWidget(lDevice);
+  device_row->addWidget(cbDevice, 1);
+  controls->addLayout(device_row);
+  controls->addWidget(gbPause);
+  controls->addWidget(bPause);
+  controls->addWidget(cbSound);
+  controls->addWidget(cbCloseToTray);
+  controls->addStretch();
+
+  auto* middle = new QHBoxLayout;
+  middle->addWidget(rgCOM, 0, Qt::AlignTop);
+  middle->addLayout(controls);
+  middle->addWidget(pAcc, 0, Qt::AlignTop);
+
+  auto* left = new QVBoxLayout;
+  left->setSpacing(2);
+  left->addWidget(lConnected);
+  left->addWidget(lSearchHint);
+  left->addSpacing(4);
+  left->addLayout(middle);
+  left->addWidget(lReason);
+  left->addWidget(lNoInput);
+  left->addStretch();
+
+  auto* window_layout = new QHBoxLayout(this);
+  window_layout->setContentsMargins(8, 4, 8, 8);
+  window_layout->setSpacing(8);
+  window_layout->setSizeConstraint(QLayout::SetMinimumSize);
+  window_layout->addLayout(left);
+  window_layout->addWidget(modeArea, 1, Qt::AlignTop | Qt::AlignLeft);
 
   status_timer = Timer(this, "status_timer", 50);
 }

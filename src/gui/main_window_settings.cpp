@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -46,6 +47,10 @@ void MainWindow::LoadSettings() {
   cbRotateY->setChecked(s.rotate_phoneY);
   sbSmooth->setValue(s.mouse_smooth);
   cbSound->setChecked(s.sound);
+  const WindowSettings w = LoadWindowSettings(env.conf_ini_path);
+  if (w.width > 0 && w.height > 0) saved_size_ = QSize(w.width, w.height);
+  cbCloseToTray->setChecked(w.close_to_tray);
+  cbDevice->setCurrentIndex(std::max(0, cbDevice->findData(QString::fromStdString(w.device))));
   // 3, 4, 5.
   editor->RemovePlaceholder();
   const auto report = [this](std::string_view why) {
@@ -98,6 +103,14 @@ void MainWindow::SaveSettings() {
   s.mode_name = editor->ModeName(s.mode);
   // The window is closing: a message box here could hold up a shut-down by signal.
   if (const SaveResult saved = SaveSettingsFile(env.conf_ini_path, s); !saved && env.diag) {
+    env.diag->Report(DiagLevel::kError, saved.error->Text());
+  }
+  WindowSettings w;
+  w.width = width();
+  w.height = height();
+  w.close_to_tray = cbCloseToTray->isChecked();
+  w.device = cbDevice->currentData().toString().toStdString();
+  if (const SaveResult saved = SaveWindowSettings(env.conf_ini_path, w); !saved && env.diag) {
     env.diag->Report(DiagLevel::kError, saved.error->Text());
   }
 }

@@ -1,14 +1,18 @@
 // The status shown by the main window, its status tick and the handlers of its fixed controls.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -39,17 +43,17 @@ int NegatedForBar(int32_t v) {
 QString StatusText(LinkState state) {
   switch (state) {
     case LinkState::kRunning:
-      return QStringLiteral("Running...");
+      return QCoreApplication::translate("quorvex::MainWindow", "Running...");
     case LinkState::kPaused:
-      return QStringLiteral("Paused!");
+      return QCoreApplication::translate("quorvex::MainWindow", "Paused!");
     case LinkState::kConnected:
-      return QStringLiteral("Connected");
+      return QCoreApplication::translate("quorvex::MainWindow", "Connected");
     case LinkState::kSearching:
-      return QStringLiteral("Searching device...");
+      return QCoreApplication::translate("quorvex::MainWindow", "Searching device...");
     case LinkState::kDisconnected:
       break;
   }
-  return QStringLiteral("Disconnected");
+  return QCoreApplication::translate("quorvex::MainWindow", "Disconnected");
 }
 
 QString ReasonText(const ControllerStatus& status) {
@@ -59,20 +63,33 @@ QString ReasonText(const ControllerStatus& status) {
     case LinkReason::kNone:
       return {};
     case LinkReason::kCannotOpen:
-      return QStringLiteral("Cannot open %1: %2").arg(port, detail.toLower());
+      return QCoreApplication::translate("quorvex::MainWindow", "Cannot open %1: %2")
+          .arg(port, detail.toLower());
     case LinkReason::kNoAnswer:
-      return QStringLiteral("No console answered on %1").arg(port);
+      return QCoreApplication::translate("quorvex::MainWindow", "No console answered on %1")
+          .arg(port);
     case LinkReason::kLinkLost:
-      return detail.isEmpty() ? QStringLiteral("The link to %1 was lost").arg(port)
-                              : QStringLiteral("The link to %1 was lost: %2").arg(port, detail);
+      return detail.isEmpty()
+                 ? QCoreApplication::translate("quorvex::MainWindow", "The link to %1 was lost")
+                       .arg(port)
+                 : QCoreApplication::translate("quorvex::MainWindow", "The link to %1 was lost: %2")
+                       .arg(port, detail);
     case LinkReason::kProbeSilent:
-      return QStringLiteral("The console on %1 stopped answering").arg(port);
+      return QCoreApplication::translate("quorvex::MainWindow",
+                                         "The console on %1 stopped answering")
+          .arg(port);
     case LinkReason::kNotTheDevice:
-      return QStringLiteral("%1 sends nothing the program can read").arg(port);
+      return QCoreApplication::translate("quorvex::MainWindow",
+                                         "%1 sends nothing the program can read")
+          .arg(port);
     case LinkReason::kScriptFailed:
       return detail.isEmpty()
-                 ? QStringLiteral("The console on %1 did not run the script").arg(port)
-                 : QStringLiteral("The console on %1 did not run the script: %2").arg(port, detail);
+                 ? QCoreApplication::translate("quorvex::MainWindow",
+                                               "The console on %1 did not run the script")
+                       .arg(port)
+                 : QCoreApplication::translate("quorvex::MainWindow",
+                                               "The console on %1 did not run the script: %2")
+                       .arg(port, detail);
   }
   return {};
 }
@@ -89,12 +106,12 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
   lConnected->setText(StatusText(next.state));
   lSearchHint->setVisible(next.state == LinkState::kSearching);
   if (next.state == LinkState::kSearching) {
-    lSearchHint->setText(QStringLiteral("Run python bluetooth console in phone!"));
+    lSearchHint->setText(tr("Run python bluetooth console in phone!"));
   }
   const QString reason = connected ? QString() : ReasonText(next);
   lReason->setText(reason);
   lReason->setVisible(!reason.isEmpty());
-  bConnect->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
+  bConnect->setText(connected ? tr("Disconnect") : tr("Connect"));
   // "Disconnect" is always there while connected; "Connect" is the user's while not searching.
   bConnect->setEnabled(connected || !next.auto_connect);
   if (cbAuto_connect->isChecked() != next.auto_connect) {
@@ -102,11 +119,13 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
     cbAuto_connect->setChecked(next.auto_connect);
   }
   bPause->setEnabled(connected);
-  bPause->setText(session.paused.load() ? QStringLiteral("Start") : QStringLiteral("Pause"));
+  bPause->setText(session.paused.load() ? tr("Start") : tr("Pause"));
+  trayPause->setEnabled(connected);
+  trayPause->setText(session.paused.load() ? tr("Resume") : tr("Pause"));
+  if (tray) tray->setToolTip(windowTitle() + QLatin1Char('\n') + lConnected->text());
   lReadout->setVisible(next.state == LinkState::kRunning || next.sample_rate > 0);
-  lReadout->setText(QStringLiteral("%1 samples/s, %2 ms")
-                        .arg(next.sample_rate, 0, 'f', 0)
-                        .arg(next.latency_ms, 0, 'f', 2));
+  lReadout->setText(
+      tr("%1 samples/s, %2 ms").arg(next.sample_rate, 0, 'f', 0).arg(next.latency_ms, 0, 'f', 2));
   SizeWindow();
 }
 
@@ -126,35 +145,17 @@ void MainWindow::StatusTick() {
   if (!editor->NeedsStatusTick()) status_timer->stop();
 }
 
+// The mode area holds what the mode shows, placed by the editor: it is as large as its shown
+// controls, and the window's layout grows the window to hold it.
 void MainWindow::SizeWindow() {
-  const QWidget* panels[] = {editor->mode_panel(), editor->action_panel(),
-                             editor->reaction_panel()};
-  const QWidget* repeat = editor->gbRRepeat();
-  const bool repeat_shown = repeat && repeat->isVisibleTo(this);
-
-  int width = RightEdge(pAcc);
-  int height = std::max(0, BottomEdge(editor->bAddMode()));
-  for (const QWidget* panel : panels) {
-    if (!panel) continue;
-    width = std::max(width, RightEdge(panel));
-    height = std::max(height, BottomEdge(panel));
+  QSize extent(0, 0);
+  for (QWidget* child : modeArea->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!child->isVisibleTo(modeArea)) continue;
+    extent = extent.expandedTo(QSize(RightEdge(child), BottomEdge(child)));
   }
-  if (repeat_shown) {
-    width = std::max(width, RightEdge(repeat));
-    height = std::max(height, BottomEdge(repeat));
-  }
-  // Our layout keeps the connection, pause and sample controls in a block of their own, and the
-  // mode list beside it: a short mode panel must not cut them off.
-  height = std::max({height, BottomEdge(rgCOM), BottomEdge(cbSound),
-                     lNoInput->isVisibleTo(this) ? BottomEdge(lNoInput) : 0,
-                     lReason->isVisibleTo(this) ? BottomEdge(lReason) : 0});
-  width = std::max(width, RightEdge(editor->bAddMode()));
-  // The help text hangs below the Mouse panel or beside the list; it is part of the mode's view.
-  if (const QWidget* help = editor->lHelp(); help->isVisibleTo(this)) {
-    width = std::max(width, RightEdge(help));
-    height = std::max(height, BottomEdge(help));
-  }
-  resize(width + 15, height + 30);
+  if (modeArea->minimumSize() != extent) modeArea->setMinimumSize(extent);
+  // At once, shown or not: the window grows to hold what the mode shows.
+  layout()->activate();
 }
 
 void MainWindow::cbAuto_connectClick() {
@@ -165,8 +166,11 @@ void MainWindow::cbAuto_connectClick() {
 void MainWindow::cbPauseKeyChange() {
   const bool keyboard = cbPauseKey->currentIndex() == 0;
   ePauseKey->setVisible(keyboard);
-  gbPause->resize(gbPause->width(), keyboard ? 65 : 44);
   controller.SetPauseKeyChoice(cbPauseKey->currentIndex());
+  // The group takes the edit's room back at once, also in a window not yet shown.
+  gbPause->layout()->invalidate();
+  layout()->invalidate();
+  layout()->activate();
 }
 
 void MainWindow::ePauseKeyKeyDown(uint32_t vk) {
@@ -182,6 +186,10 @@ void MainWindow::bPauseClick() {
 void MainWindow::cbSoundClick() {
   session.sound = cbSound->isChecked();
 }
+void MainWindow::cbDeviceChange() {
+  if (env.set_device) env.set_device(cbDevice->currentData().toString().toStdString());
+}
+
 void MainWindow::cbRotateXClick() {
   session.rotate_phoneX = cbRotateX->isChecked();
 }

@@ -3,10 +3,12 @@
 
 #include "gui/mode_editor.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -27,38 +30,53 @@ namespace quorvex {
 
 namespace {
 
-constexpr int kModeListWidth = 110;
-
 template <typename W>
-W* Named(W* widget, const char* name, QRect geometry) {
+W* Named(W* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(geometry);
   return widget;
 }
 
-QLabel* Caption(QWidget* parent, const char* text, QRect geometry) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
-  label->setGeometry(geometry);
+QSlider* Bar(QWidget* parent, const char* name, int min, int max, int position) {
+  auto* bar = Named(new QSlider(Qt::Horizontal, parent), name);
+  bar->setRange(min, max);
+  bar->setValue(position);
+  bar->setMinimumWidth(120);
+  return bar;
+}
+
+// A value label keeps the room of its widest text, so that the panel around it need not grow.
+QLabel* Value(QWidget* parent, const char* name, const QString& text, const QString& widest) {
+  auto* label = Named(new QLabel(text, parent), name);
+  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 2);
   return label;
 }
 
-QSlider* Bar(QWidget* parent, const char* name, QRect geometry, int min, int max, int position) {
-  auto* bar = Named(new QSlider(Qt::Horizontal, parent), name, geometry);
-  bar->setRange(min, max);
-  bar->setValue(position);
-  return bar;
+QGridLayout* Grid(QWidget* panel) {
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(6, 2, 6, 6);
+  grid->setVerticalSpacing(2);
+  return grid;
 }
+
+// The captions of the radio groups' items, as the vocabularies name them.
+[[maybe_unused]] constexpr const char* kItemCaptions[] = {
+    QT_TRANSLATE_NOOP("ModeEditor", "Press"), QT_TRANSLATE_NOOP("ModeEditor", "Up"),
+    QT_TRANSLATE_NOOP("ModeEditor", "Down"),  QT_TRANSLATE_NOOP("ModeEditor", "Left"),
+    QT_TRANSLATE_NOOP("ModeEditor", "Right"), QT_TRANSLATE_NOOP("ModeEditor", "Middle")};
 
 // A radio group: a group box of radio buttons, one per item, in an exclusive button group whose
 // ids are the item indexes.
 template <size_t N>
 QButtonGroup* RadioItems(QGroupBox* box, const std::array<std::string_view, N>& items) {
   auto* group = new QButtonGroup(box);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(6, 2, 6, 4);
+  column->setSpacing(0);
   for (size_t i = 0; i < N; ++i) {
-    auto* button =
-        new QRadioButton(QString::fromUtf8(items[i].data(), qsizetype(items[i].size())), box);
+    const std::string item(items[i]);
+    auto* button = new QRadioButton(ModeEditor::tr(item.c_str()), box);
     button->setObjectName(box->objectName() + QString::number(i));
-    button->setGeometry(8, 16 + int(i) * 16, box->width() - 16, 16);
+    column->addWidget(button);
     group->addButton(button, int(i));
   }
   return group;
@@ -74,6 +92,11 @@ ModeEditor::ModeEditor(ModeEditorEnv env)
   BuildActionPanels();
   BuildReactionPanels();
   BuildRepeatPanels();
+  for (QWidget* panel : std::initializer_list<QWidget*>{
+           gbActionAcc_, gbActionKey_, gbReactionKey_, rgReactionMouse_, gbReactionMouseMove_,
+           rgRMouseWheel_, gbRCommandLine_, gbRRepeat_, gbRAccPress_}) {
+    FitPanel(panel);
+  }
   ConnectPanels();
 }
 
@@ -83,31 +106,38 @@ ModeEditor::~ModeEditor() {
   for (const ModeItem& item : mode_items_) delete item.delete_button;
   delete button_to_free_;
   for (QWidget* w : std::initializer_list<QWidget*>{
-           rgMode_, bAddMode_, Label5_, lHelp_, eModeName_, gbUser_, gbActionAcc_, gbActionKey_,
+           rgMode_, bAddMode_, lHelp_, eModeName_, gbUser_, gbActionAcc_, gbActionKey_,
            gbReactionKey_, rgReactionMouse_, gbReactionMouseMove_, rgRMouseWheel_, gbRCommandLine_,
            gbRRepeat_, gbRAccPress_}) {
     delete w;
   }
 }
 
-QGroupBox* ModeEditor::Panel(const char* name, const char* caption, int width, int height) {
-  auto* panel = Named(new QGroupBox(QString::fromLatin1(caption), env_.form), name,
-                      QRect(0, 0, width, height));
+// A panel as large as its layout and its caption need.
+void FitPanel(QWidget* panel) {
+  panel->adjustSize();
+  panel->resize(panel->size().expandedTo(panel->minimumSizeHint()));
+}
+
+QGroupBox* ModeEditor::Panel(const char* name, const QString& caption) {
+  auto* panel = Named(new QGroupBox(caption, env_.form), name);
   panel->hide();
   return panel;
 }
 
 void ModeEditor::BuildModeList() {
   const int left = env_.mode_list_left, top = env_.mode_list_top;
-  rgMode_ = Named(new QGroupBox(QStringLiteral("Mode"), env_.form), "rgMode",
-                  QRect(left, top, kModeListWidth, 24));
+  rgMode_ = Named(new QGroupBox(tr("Mode"), env_.form), "rgMode");
+  rgMode_->move(left, top);
   rgModeButtons_ = new QButtonGroup(rgMode_);
-  bAddMode_ = Named(new QPushButton(QStringLiteral("Add"), env_.form), "bAddMode",
-                    QRect(left, top, 60, 22));
+  bAddMode_ = Named(new QPushButton(tr("Add"), env_.form), "bAddMode");
+  bAddMode_->setToolTip(tr("A new user mode, starting with the rules in the editor"));
+  bAddMode_->adjustSize();
   QObject::connect(bAddMode_, &QPushButton::clicked, bAddMode_, [this] { bAddModeClick(); });
-  Label5_ = Named(new QLabel(QStringLiteral("Label5"), env_.form), "Label5", QRect(0, 0, 44, 14));
-  for (const char* name : {"Mouse", "LFS mouse", "User"}) {
-    mode_items_.push_back({NewModeButton(name), nullptr, name});
+  for (const char* name :
+       {QT_TRANSLATE_NOOP("ModeEditor", "Mouse"), QT_TRANSLATE_NOOP("ModeEditor", "LFS mouse"),
+        QT_TRANSLATE_NOOP("ModeEditor", "User")}) {
+    mode_items_.push_back({NewModeButton(tr(name).toStdString()), nullptr, name});
   }
   {
     // The design's selection, not a change of it.
@@ -117,31 +147,58 @@ void ModeEditor::BuildModeList() {
   PlaceModeItems();
   rgMode_->show();
   bAddMode_->show();
-  Label5_->show();
 
-  lHelp_ = Named(new QLabel(env_.form), "lHelp", QRect(0, 0, 200, 14));
+  lHelp_ = Named(new QLabel(env_.form), "lHelp");
   lHelp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lHelp_->show();
-  eModeName_ = Named(new QLineEdit(env_.form), "eModeName", QRect(0, 0, 120, 20));
+  eModeName_ = Named(new QLineEdit(env_.form), "eModeName");
+  eModeName_->resize(std::max(120, eModeName_->sizeHint().width()),
+                     eModeName_->sizeHint().height());
   eModeName_->hide();
   QObject::connect(eModeName_, &QLineEdit::textEdited, eModeName_, [this] { eModeNameChange(); });
 }
 
 void ModeEditor::BuildUserGroup() {
-  gbUser_ = Named(new QGroupBox(env_.form), "gbUser", QRect(0, 30, 240, 60));
+  gbUser_ = Named(new QGroupBox(env_.form), "gbUser");
   gbUser_->hide();
   QFont bold = gbUser_->font();
   bold.setBold(true);
-  action_heading_ = Caption(gbUser_, "Action", QRect(25, 14, 60, 14));
-  action_heading_->setFont(bold);
-  Caption(gbUser_, "Reaction", QRect(112, 14, 60, 14))->setFont(bold);
 
-  // The hidden templates that every row copies its sizes and places from.
-  cbUserAction_ = Named(new QComboBox(gbUser_), "cbUserAction", QRect(25, 29, 81, 21));
-  cbUserReaction_ = Named(new QComboBox(gbUser_), "cbUserReaction", QRect(112, 29, 97, 21));
-  bDeleteUser_ =
-      Named(new QPushButton(QStringLiteral("-"), gbUser_), "bDeleteUser", QRect(213, 32, 17, 17));
-  cbSelectAction_ = Named(new QRadioButton(gbUser_), "cbSelectAction", QRect(6, 32, 17, 17));
+  // The hidden templates that every row copies its sizes and places from, as wide as the longest
+  // name of their lists.
+  cbUserAction_ = Named(new QComboBox(gbUser_), "cbUserAction");
+  cbUserReaction_ = Named(new QComboBox(gbUser_), "cbUserReaction");
+  for (std::string_view name : action_names) {
+    cbUserAction_->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
+  }
+  for (std::string_view name : reaction_names) {
+    cbUserReaction_->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
+  }
+  bDeleteUser_ = Named(new QPushButton(QStringLiteral("-"), gbUser_), "bDeleteUser");
+  cbSelectAction_ = Named(new QRadioButton(gbUser_), "cbSelectAction");
+  const QSize action = cbUserAction_->sizeHint(), reaction = cbUserReaction_->sizeHint();
+  const int mark = std::max(17, cbSelectAction_->sizeHint().width());
+  const int button = std::max(17, bDeleteUser_->fontMetrics().height() + 4);
+  const int heading_top = gbUser_->fontMetrics().height() + 2;
+  cbSelectAction_->setGeometry(6, heading_top + 18, mark, mark);
+  const int action_left = cbSelectAction_->x() + mark + 2;
+  action_heading_ = Named(new QLabel(tr("Action"), gbUser_), "lActionHeading");
+  action_heading_->setFont(bold);
+  action_heading_->adjustSize();
+  action_heading_->move(action_left, heading_top);
+  const int heading_height = std::max(15, action_heading_->height() + 1);
+  cbUserAction_->setGeometry(action_left, heading_top + heading_height,
+                             std::max(81, action.width()), action.height());
+  const int reaction_left = cbUserAction_->x() + cbUserAction_->width() + 6;
+  cbUserReaction_->setGeometry(reaction_left, cbUserAction_->y(), std::max(97, reaction.width()),
+                               action.height());
+  auto* reaction_heading = Named(new QLabel(tr("Reaction"), gbUser_), "lReactionHeading");
+  reaction_heading->setFont(bold);
+  reaction_heading->adjustSize();
+  reaction_heading->move(reaction_left, heading_top);
+  bDeleteUser_->setGeometry(reaction_left + cbUserReaction_->width() + 4, cbUserAction_->y() + 3,
+                            button, button);
+  gbUser_->resize(bDeleteUser_->x() + button + 10, 60);
   for (QWidget* t : std::initializer_list<QWidget*>{cbUserAction_, cbUserReaction_, bDeleteUser_,
                                                     cbSelectAction_}) {
     t->hide();
@@ -150,91 +207,136 @@ void ModeEditor::BuildUserGroup() {
 }
 
 void ModeEditor::BuildActionPanels() {
-  gbActionAcc_ = Panel("gbActionAcc", "Action acceleration", 190, 118);
-  Caption(gbActionAcc_, "Work from: ", QRect(8, 18, 66, 14));
-  lBeginAcc_ =
-      Named(new QLabel(QStringLiteral("-1000"), gbActionAcc_), "lBeginAcc", QRect(76, 18, 50, 14));
-  tbMinAcc_ = Bar(gbActionAcc_, "tbMinAcc", QRect(8, 34, 174, 20), -1000, 1000, -1000);
-  Caption(gbActionAcc_, "Work to:", QRect(8, 58, 66, 14));
-  lEndAcc_ =
-      Named(new QLabel(QStringLiteral("1000"), gbActionAcc_), "lEndAcc", QRect(76, 58, 50, 14));
-  tbMaxAcc_ = Bar(gbActionAcc_, "tbMaxAcc", QRect(8, 74, 174, 20), -1000, 1000, 1000);
+  gbActionAcc_ = Panel("gbActionAcc", tr("Action acceleration"));
+  lBeginAcc_ = Value(gbActionAcc_, "lBeginAcc", QStringLiteral("-1000"), QStringLiteral("-1000"));
+  tbMinAcc_ = Bar(gbActionAcc_, "tbMinAcc", -1000, 1000, -1000);
+  lEndAcc_ = Value(gbActionAcc_, "lEndAcc", QStringLiteral("1000"), QStringLiteral("-1000"));
+  tbMaxAcc_ = Bar(gbActionAcc_, "tbMaxAcc", -1000, 1000, 1000);
   // Under the bars, on their scale: where the phone stands now.
-  live_value_ = Named(new AxisValueBar(gbActionAcc_), "liveValue", QRect(12, 98, 166, 12));
-  live_value_->setToolTip(QStringLiteral("The phone's tilt now, against the range"));
+  live_value_ = Named(new AxisValueBar(gbActionAcc_), "liveValue");
+  live_value_->setMinimumHeight(12);
+  live_value_->setToolTip(tr("The phone's tilt now, against the range"));
   live_value_->hide();
+  QGridLayout* acc = Grid(gbActionAcc_);
+  acc->addWidget(new QLabel(tr("Work from: "), gbActionAcc_), 0, 0);
+  acc->addWidget(lBeginAcc_, 0, 1);
+  acc->addWidget(tbMinAcc_, 1, 0, 1, 3);
+  acc->addWidget(new QLabel(tr("Work to:"), gbActionAcc_), 2, 0);
+  acc->addWidget(lEndAcc_, 2, 1);
+  acc->addWidget(tbMaxAcc_, 3, 0, 1, 3);
+  acc->addWidget(live_value_, 4, 0, 1, 3);
+  acc->setColumnStretch(2, 1);
+  // The live bar shows and hides without moving the panel's other controls.
+  acc->setRowMinimumHeight(4, 12);
 
-  gbActionKey_ = Panel("gbActionKey", "Action key", 124, 94);
-  rgActionKeyMode_ = Named(new QGroupBox(QStringLiteral("Work on key:"), gbActionKey_),
-                           "rgActionKeyMode", QRect(8, 16, 108, 70));
+  gbActionKey_ = Panel("gbActionKey", tr("Action key"));
+  rgActionKeyMode_ = Named(new QGroupBox(tr("Work on key:"), gbActionKey_), "rgActionKeyMode");
   rgActionKeyModeButtons_ = RadioItems(rgActionKeyMode_, key_mode_names);
   rgActionKeyModeButtons_->button(0)->setChecked(true);
+  Grid(gbActionKey_)->addWidget(rgActionKeyMode_, 0, 0);
 }
 
 void ModeEditor::BuildReactionPanels() {
-  gbReactionKey_ = Panel("gbReactionKey", "Reaction keyboard", 200, 48);
-  Caption(gbReactionKey_, "Key:", QRect(8, 20, 24, 14));
+  gbReactionKey_ = Panel("gbReactionKey", tr("Reaction keyboard"));
   eReactionKey_ =
-      Named(new QLineEdit(QStringLiteral("Press here key combination..."), gbReactionKey_),
-            "eReactionKey", QRect(36, 18, 156, 20));
+      Named(new QLineEdit(tr("Press here key combination..."), gbReactionKey_), "eReactionKey");
   eReactionKey_->setReadOnly(true);
+  eReactionKey_->setMinimumWidth(
+      eReactionKey_->fontMetrics().horizontalAdvance(eReactionKey_->text()) + 12);
+  // The code of the key last pressed in the box, shown once there is one.
+  Label5_ = Value(gbReactionKey_, "Label5", QString(), QStringLiteral("000"));
+  Label5_->setToolTip(tr("The key's code"));
+  Label5_->hide();
   InstallKeyCapture();
+  QGridLayout* key = Grid(gbReactionKey_);
+  key->addWidget(new QLabel(tr("Key:"), gbReactionKey_), 0, 0);
+  key->addWidget(eReactionKey_, 0, 1);
+  key->addWidget(Label5_, 0, 2);
+  key->setColumnStretch(1, 1);
 
-  rgReactionMouse_ = Panel("rgReactionMouse", "Reaction mouse press", 130, 94);
-  rgReactionMouseKey_ = Named(new QGroupBox(QStringLiteral("Key"), rgReactionMouse_),
-                              "rgReactionMouseKey", QRect(8, 16, 114, 70));
+  rgReactionMouse_ = Panel("rgReactionMouse", tr("Reaction mouse press"));
+  rgReactionMouseKey_ = Named(new QGroupBox(tr("Key"), rgReactionMouse_), "rgReactionMouseKey");
   rgReactionMouseKeyButtons_ = RadioItems(rgReactionMouseKey_, mouse_button_names);
   rgReactionMouseKeyButtons_->button(0)->setChecked(true);
+  Grid(rgReactionMouse_)->addWidget(rgReactionMouseKey_, 0, 0);
 
-  gbReactionMouseMove_ = Panel("gbReactionMouseMove", "Reaction mouse move", 220, 100);
-  Caption(gbReactionMouseMove_, "X:", QRect(8, 20, 14, 14));
-  lRMouseMoveX_ = Named(new QLabel(QStringLiteral("0"), gbReactionMouseMove_), "lRMouseMoveX",
-                        QRect(24, 20, 60, 14));
-  rbRMouseMoveX_ =
-      Bar(gbReactionMouseMove_, "rbRMouseMoveX", QRect(8, 36, 204, 20), -1000, 1000, 0);
-  Caption(gbReactionMouseMove_, "Y:", QRect(8, 58, 14, 14));
-  lRMouseMoveY_ = Named(new QLabel(QStringLiteral("0"), gbReactionMouseMove_), "lRMouseMoveY",
-                        QRect(24, 58, 60, 14));
-  rbRMouseMoveY_ =
-      Bar(gbReactionMouseMove_, "rbRMouseMoveY", QRect(8, 74, 204, 20), -1000, 1000, 0);
-  bRMouseMouseShow_ = Named(new QPushButton(QStringLiteral("Point to"), gbReactionMouseMove_),
-                            "bRMouseMouseShow", QRect(136, 14, 76, 20));
+  gbReactionMouseMove_ = Panel("gbReactionMouseMove", tr("Reaction mouse move"));
+  lRMouseMoveX_ =
+      Value(gbReactionMouseMove_, "lRMouseMoveX", QStringLiteral("0"), QStringLiteral("-10000"));
+  rbRMouseMoveX_ = Bar(gbReactionMouseMove_, "rbRMouseMoveX", -1000, 1000, 0);
+  lRMouseMoveY_ =
+      Value(gbReactionMouseMove_, "lRMouseMoveY", QStringLiteral("0"), QStringLiteral("-10000"));
+  rbRMouseMoveY_ = Bar(gbReactionMouseMove_, "rbRMouseMoveY", -1000, 1000, 0);
+  bRMouseMouseShow_ =
+      Named(new QPushButton(tr("Point to"), gbReactionMouseMove_), "bRMouseMouseShow");
+  // The button holds either caption without growing.
+  bRMouseMouseShow_->setMinimumWidth(
+      std::max(bRMouseMouseShow_->fontMetrics().horizontalAdvance(tr("Press right")),
+               bRMouseMouseShow_->fontMetrics().horizontalAdvance(tr("Point to"))) +
+      16);
+  QGridLayout* move = Grid(gbReactionMouseMove_);
+  move->addWidget(new QLabel(QStringLiteral("X:"), gbReactionMouseMove_), 0, 0);
+  move->addWidget(lRMouseMoveX_, 0, 1);
+  move->addWidget(bRMouseMouseShow_, 0, 3);
+  move->addWidget(rbRMouseMoveX_, 1, 0, 1, 4);
+  move->addWidget(new QLabel(QStringLiteral("Y:"), gbReactionMouseMove_), 2, 0);
+  move->addWidget(lRMouseMoveY_, 2, 1);
+  move->addWidget(rbRMouseMoveY_, 3, 0, 1, 4);
+  move->setColumnStretch(2, 1);
 
-  rgRMouseWheel_ = Panel("rgRMouseWheel", "Reaction mouse wheel", 200, 60);
-  Caption(rgRMouseWheel_, "Amount:", QRect(8, 20, 52, 14));
-  lRMouseWheel_ =
-      Named(new QLabel(QStringLiteral("0"), rgRMouseWheel_), "lRMouseWheel", QRect(62, 20, 40, 14));
-  tbRMouseWheel_ = Bar(rgRMouseWheel_, "tbRMouseWheel", QRect(8, 36, 184, 20), -10, 10, 0);
+  rgRMouseWheel_ = Panel("rgRMouseWheel", tr("Reaction mouse wheel"));
+  lRMouseWheel_ = Value(rgRMouseWheel_, "lRMouseWheel", QStringLiteral("0"), QStringLiteral("-10"));
+  tbRMouseWheel_ = Bar(rgRMouseWheel_, "tbRMouseWheel", -10, 10, 0);
+  QGridLayout* wheel = Grid(rgRMouseWheel_);
+  wheel->addWidget(new QLabel(tr("Amount:"), rgRMouseWheel_), 0, 0);
+  wheel->addWidget(lRMouseWheel_, 0, 1);
+  wheel->addWidget(tbRMouseWheel_, 1, 0, 1, 3);
+  wheel->setColumnStretch(2, 1);
 
-  gbRCommandLine_ = Panel("gbRCommandLine", "Command line", 260, 150);
-  mCommandLine_ = Named(new QPlainTextEdit(gbRCommandLine_), "mCommandLine", QRect(8, 16, 244, 60));
+  gbRCommandLine_ = Panel("gbRCommandLine", tr("Command line"));
+  mCommandLine_ = Named(new QPlainTextEdit(gbRCommandLine_), "mCommandLine");
   mCommandLine_->setToolTip(
-      QStringLiteral("Runs this command line. While the command started last is still running, "
-                     "the rule does not start it again."));
-  bCmdTest_ = Named(new QPushButton(QStringLiteral("Test"), gbRCommandLine_), "bCmdTest",
-                    QRect(8, 80, 60, 22));
-  Caption(gbRCommandLine_, "Others usefull rundll32 commands:", QRect(8, 106, 244, 14));
+      tr("Runs this command line. While the command started last is still running, "
+         "the rule does not start it again."));
+  mCommandLine_->setFixedHeight(mCommandLine_->fontMetrics().lineSpacing() * 3 + 14);
+  mCommandLine_->setMinimumWidth(240);
+  bCmdTest_ = Named(new QPushButton(tr("Test"), gbRCommandLine_), "bCmdTest");
   auto* reference = new QLineEdit(
       QStringLiteral("https://learn.microsoft.com/windows-server/administration/windows-commands/"
                      "rundll32"),
       gbRCommandLine_);
-  reference->setGeometry(8, 122, 244, 20);
+  reference->setObjectName(QStringLiteral("eCommandReference"));
   reference->setReadOnly(true);
+  reference->setToolTip(reference->text());
+  QGridLayout* command = Grid(gbRCommandLine_);
+  command->addWidget(mCommandLine_, 0, 0, 1, 2);
+  command->addWidget(bCmdTest_, 1, 0);
+  command->addWidget(new QLabel(tr("Others usefull rundll32 commands:"), gbRCommandLine_), 2, 0, 1,
+                     2);
+  command->addWidget(reference, 3, 0, 1, 2);
+  command->setColumnStretch(1, 1);
 }
 
 void ModeEditor::BuildRepeatPanels() {
-  gbRRepeat_ = Panel("gbRRepeat", "Reaction repeat:", 220, 64);
-  cbReacionKeyRepeat_ = Named(new QCheckBox(QStringLiteral("Repeat if key down:"), gbRRepeat_),
-                              "cbReacionKeyRepeat", QRect(8, 16, 184, 19));
-  tbReactionTempo_ = Bar(gbRRepeat_, "tbReactionTempo", QRect(8, 38, 120, 20), 1, 50, 3);
+  gbRRepeat_ = Panel("gbRRepeat", tr("Reaction repeat:"));
+  cbReacionKeyRepeat_ =
+      Named(new QCheckBox(tr("Repeat if key down:"), gbRRepeat_), "cbReacionKeyRepeat");
+  tbReactionTempo_ = Bar(gbRRepeat_, "tbReactionTempo", 1, 50, 3);
   tbReactionTempo_->setEnabled(false);
-  lRepeatTemp_ = Named(new QLabel(QStringLiteral("3 hit/second"), gbRRepeat_), "lRepeatTemp",
-                       QRect(132, 40, 84, 14));
+  lRepeatTemp_ =
+      Value(gbRRepeat_, "lRepeatTemp", tr("%1 hit/second").arg(3), tr("%1 hit/second").arg(50));
+  QGridLayout* repeat = Grid(gbRRepeat_);
+  repeat->addWidget(cbReacionKeyRepeat_, 0, 0, 1, 2);
+  repeat->addWidget(tbReactionTempo_, 1, 0);
+  repeat->addWidget(lRepeatTemp_, 1, 1);
 
-  gbRAccPress_ = Panel("gbRAccPress", "Reaction acc repeat", 200, 56);
-  lRAccRepeat_ = Named(new QLabel(QStringLiteral("Repeat = 23 * acc"), gbRAccPress_), "lRAccRepeat",
-                       QRect(8, 16, 184, 14));
-  tbRAccRepeat_ = Bar(gbRAccPress_, "tbRAccRepeat", QRect(8, 32, 184, 20), 1, 10, 5);
+  gbRAccPress_ = Panel("gbRAccPress", tr("Reaction acc repeat"));
+  lRAccRepeat_ = Value(gbRAccPress_, "lRAccRepeat", tr("Repeat = 23 * acc"),
+                       tr("Repeat tempo= %1 * acc").arg(10));
+  tbRAccRepeat_ = Bar(gbRAccPress_, "tbRAccRepeat", 1, 10, 5);
+  QGridLayout* acc_repeat = Grid(gbRAccPress_);
+  acc_repeat->addWidget(lRAccRepeat_, 0, 0);
+  acc_repeat->addWidget(tbRAccRepeat_, 1, 0);
 }
 
 void ModeEditor::ConnectPanels() {

@@ -9,11 +9,14 @@
 // file is written when the user changed the mode and it is left, never otherwise, and never when
 // it did not read in full (mode_file_kind.h); a save that fails is shown to the user.
 //
-// Controls are placed absolutely on `form`. A widget is never destroyed inside its own signal:
-// a row's "-" only marks the row (`row_to_remove`) and a mode's "-" hands its button over
+// The mode list, the rule group and the floating panels are placed on `form` beside each other,
+// each sized by its own layout and font, so that the panels can line up with the selected row. A
+// widget is never destroyed inside its own signal: a row's "-" only marks the row (`row_to_remove`)
+// and a mode's "-" hands its button over
 // (`button_to_free`); the window's status tick finishes both, running only while such work
 // waits (`wake_status_tick` starts it).
 
+#include <QCoreApplication>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -41,6 +44,8 @@ class QWidget;
 
 namespace quorvex {
 class AxisValueBar;
+// Sizes a floating panel to its layout and its caption, in the font it has now.
+void FitPanel(QWidget* panel);
 struct Akcja;
 struct Session;
 
@@ -63,6 +68,8 @@ struct ModeEditorEnv {
 };
 
 class ModeEditor {
+  Q_DECLARE_TR_FUNCTIONS(ModeEditor)
+
  public:
   // Builds the mode list with "Mouse", "LFS mouse" and the placeholder "User" ("Mouse"
   // selected), "Add", the help label, the name box, the code label, the user-mode group with its
@@ -148,7 +155,7 @@ class ModeEditor {
   void BuildReactionPanels();
   void BuildRepeatPanels();
   void ConnectPanels();
-  QGroupBox* Panel(const char* name, const char* caption, int width, int height);
+  QGroupBox* Panel(const char* name, const QString& caption);
 
   QRadioButton* NewModeButton(const std::string& text);
   void PlaceModeItems();

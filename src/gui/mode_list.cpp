@@ -3,6 +3,7 @@
 // not be written shows the mark of its kind after its name.
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,21 +25,77 @@ namespace quorvex {
 
 namespace {
 
-constexpr int kItemPitch = 24;
+constexpr int kItemPitch = 24;  // the least distance of two items
+constexpr int kModeListWidth = 110;
 
-const char kMouseHelp[] =
+// The modes' hints, word for word as they have always read; the micro:bit's buttons follow.
+const char kMouseHelp[] = QT_TRANSLATE_NOOP(
+    "ModeEditor",
     "Mouse mode.\nKeys: 'SELECT' Left click\n              'LEFT'      Back\n              "
     "'RIGHT'   Forward\n              'UP'              Wheel up\n              'DOWN'     Wheel "
-    "down\n              '1'            Middle click\n              '3'            Right click";
-const char kLfsHelp[] =
+    "down\n              '1'            Middle click\n              '3'            Right click");
+const char kLfsHelp[] = QT_TRANSLATE_NOOP(
+    "ModeEditor",
     "Live For Speed    mouse mode.\nSet 'W' accelerattion\n       'S' breaks\nTurn on mouse "
-    "steering";
+    "steering");
 
-const char kNewUserModeHelp[] =
+// One line of a help table: what it does, the phone's key, the micro:bit's button.
+struct HelpRow {
+  const char* what;
+  const char* phone;
+  const char* microbit;
+};
+
+constexpr HelpRow kMouseRows[] = {
+    {QT_TRANSLATE_NOOP("ModeEditor", "Left click"), "'SELECT'", "A"},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Back"), "'LEFT'", ""},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Forward"), "'RIGHT'", ""},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Wheel up"), "'UP'", ""},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Wheel down"), "'DOWN'", ""},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Middle click"), "'1'", "A+B"},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Right click"), "'3'", "B"},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Pause"), "", QT_TRANSLATE_NOOP("ModeEditor", "logo")},
+};
+constexpr HelpRow kLfsRows[] = {
+    {QT_TRANSLATE_NOOP("ModeEditor", "Acceleration (W)"), "'1'", "A"},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Brakes (S)"), "'4'", "B"},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Pause"), "", QT_TRANSLATE_NOOP("ModeEditor", "logo")},
+};
+
+// The help as a table whose columns line up in any font.
+template <size_t N>
+QString HelpTable(const QString& title, const HelpRow (&rows)[N], const QString& note) {
+  QString html = QStringLiteral(
+                     "<b>%1</b><table cellspacing=\"0\" cellpadding=\"1\">"
+                     "<tr><th align=\"left\">%2</th><th align=\"left\">%3</th>"
+                     "<th align=\"left\">%4</th></tr>")
+                     .arg(title.toHtmlEscaped(), ModeEditor::tr("Keys"), ModeEditor::tr("Phone"),
+                          QStringLiteral("micro:bit"));
+  for (const HelpRow& row : rows) {
+    html += QStringLiteral("<tr><td>%1&nbsp;&nbsp;</td><td>%2&nbsp;&nbsp;</td><td>%3</td></tr>")
+                .arg(ModeEditor::tr(row.what).toHtmlEscaped(), QString::fromLatin1(row.phone),
+                     ModeEditor::tr(row.microbit).toHtmlEscaped());
+  }
+  html += QStringLiteral("</table>");
+  if (!note.isEmpty()) html += note.toHtmlEscaped();
+  return html;
+}
+
+QString MouseHint() {
+  return ModeEditor::tr(kMouseHelp) + QLatin1Char('\n') +
+         ModeEditor::tr("micro:bit: A left click, B right click, A+B middle click, logo pause");
+}
+QString LfsHint() {
+  return ModeEditor::tr(kLfsHelp) + QLatin1Char('\n') +
+         ModeEditor::tr("micro:bit: A accelerates (W), B brakes (S), logo pause");
+}
+
+const char kNewUserModeHelp[] = QT_TRANSLATE_NOOP(
+    "ModeEditor",
     "A new user mode: each row joins an action on the phone\nto a reaction on the PC. Pick "
     "the action in the left list\n(a key, or a tilt of an axis) and the reaction in the "
     "right\none; its settings then show beside the rules.\nA tilt acts between \"Work from\" "
-    "and \"Work to\";\nthe bar below them shows the phone's tilt now.";
+    "and \"Work to\";\nthe bar below them shows the phone's tilt now.");
 
 QString Text(const std::string& s) {
   return QString::fromStdString(s);
@@ -73,16 +130,30 @@ QRadioButton* ModeEditor::NewModeButton(const std::string& text) {
   return button;
 }
 
-// Items 24 pixels apart, the list 24 × count + 24 high, "Add" and the code label below it.
+// Items at least 24 pixels apart, the list one pitch higher than its items, "Add" below it, each
+// user mode's "-" beside its item.
 void ModeEditor::PlaceModeItems() {
   const int n = int(mode_items_.size());
-  for (int i = 0; i < n; ++i) {
-    mode_items_[i].button->setGeometry(8, kItemPitch * i + 20, rgMode_->width() - 30, 17);
+  int pitch = kItemPitch, width = std::max(kModeListWidth, rgMode_->sizeHint().width());
+  for (const ModeItem& item : mode_items_) {
+    pitch = std::max(pitch, item.button->sizeHint().height() + 4);
+    width = std::max(width, item.button->sizeHint().width() + 8 + 14 + 10);
   }
-  rgMode_->resize(rgMode_->width(), kItemPitch * n + kItemPitch);
+  const int title = rgMode_->fontMetrics().height();
+  for (int i = 0; i < n; ++i) {
+    const int height = mode_items_[i].button->sizeHint().height();
+    mode_items_[i].button->setGeometry(8, pitch * i + std::max(20, title + 6), width - 30, height);
+  }
+  rgMode_->resize(width, pitch * n + pitch + std::max(0, title + 6 - 20));
   const QRect list = rgMode_->geometry();
+  for (int i = 0; i < n; ++i) {
+    QPushButton* del = mode_items_[i].delete_button;
+    if (del == nullptr) continue;
+    const QRect item = mode_items_[i].button->geometry().translated(list.topLeft());
+    const int side = std::max(14, del->fontMetrics().height());
+    del->setGeometry(list.x() + list.width() - 8 - 10, item.center().y() - side / 2, side, side);
+  }
   bAddMode_->move(list.x(), list.y() + list.height());
-  Label5_->move(list.x() + bAddMode_->width() + 6, list.y() + list.height() + 4);
 }
 
 void ModeEditor::RemovePlaceholder() {
@@ -96,11 +167,9 @@ void ModeEditor::AddModeToList(const std::string& name) {
   const ModeFileKind kind = ReadModeFile(ModeFilePath(env_.modes_dir, name)).kind;
   QRadioButton* button = NewModeButton(ItemText(name, kind).toStdString());
   const int n = int(mode_items_.size()) + 1;
-  const QRect list = rgMode_->geometry();
   auto* del = new QPushButton(QStringLiteral("-"), env_.form);
   del->setObjectName(QStringLiteral("bDeleteMode") + QString::number(n - 1));
-  // 8: half of the rule editor's "-" button (17 pixels), rounded down.
-  del->setGeometry(list.x() + list.width() - 8 - 10, list.y() + kItemPitch * n - 8 + 6, 14, 14);
+  del->setToolTip(tr("Delete this mode"));
   // The button finds its item, and so its index, at the moment it is clicked.
   QObject::connect(del, &QPushButton::clicked, del, [this, del] {
     for (size_t i = 2; i < mode_items_.size(); ++i) {
@@ -174,14 +243,15 @@ void ModeEditor::rgModeClick() {
   const QRect list = rgMode_->geometry();
   if (mode == 0) {
     ShowModePanel(env_.gbMouseSmooth);
-    rgMode_->setToolTip(QString::fromLatin1(kMouseHelp));
-    lHelp_->setText(QString::fromLatin1(kMouseHelp));
+    rgMode_->setToolTip(MouseHint());
+    lHelp_->setText(HelpTable(tr("Mouse mode."), kMouseRows, {}));
     const QRect mouse = env_.gbMouseSmooth->geometry();
     lHelp_->move(mouse.x(), mouse.y() + mouse.height() + 4);
   } else if (mode == 1) {
     ShowModePanel(nullptr);
-    rgMode_->setToolTip(QString::fromLatin1(kLfsHelp));
-    lHelp_->setText(QString::fromLatin1(kLfsHelp));
+    rgMode_->setToolTip(LfsHint());
+    lHelp_->setText(
+        HelpTable(tr("Live For Speed    mouse mode."), kLfsRows, tr("Turn on mouse steering")));
     lHelp_->move(list.x() + list.width() + 5, list.y() + 2);
   } else {
     ShowModePanel(gbUser_);
@@ -189,6 +259,7 @@ void ModeEditor::rgModeClick() {
     ShowUserHelp();
   }
   lHelp_->adjustSize();
+  lHelp_->setVisible(!lHelp_->text().isEmpty());
 
   eModeName_->setText(Text(name));
   MarkModeName({});
@@ -212,10 +283,12 @@ void ModeEditor::ShowUserHelp() {
   for (size_t i = 0; i < user_mode_.size(); ++i) any_rule |= user_mode_.rule(i).action >= 0;
   if (any_rule || !user_mode_.writable()) {
     lHelp_->clear();
+    lHelp_->hide();
     return;
   }
-  lHelp_->setText(QString::fromLatin1(kNewUserModeHelp));
+  lHelp_->setText(tr(kNewUserModeHelp));
   lHelp_->adjustSize();
+  lHelp_->show();
   lHelp_->move(gbUser_->x(), gbUser_->y() + gbUser_->height() + 4);
 }
 
@@ -224,7 +297,9 @@ void ModeEditor::ShowModePanel(QWidget* panel) {
   if (panel != nullptr) {
     const QRect list = rgMode_->geometry();
     // The action panels stand in the room between the list and the rule group.
-    const int gap = panel == env_.gbMouseSmooth ? 5 : 230;
+    const int room = std::max(gbActionAcc_->width(), gbActionKey_->width()) + 3 + 5;
+    const int gap = panel == env_.gbMouseSmooth ? 5 : std::max(230, room);
+    if (panel == env_.gbMouseSmooth) FitPanel(panel);
     panel->move(list.x() + list.width() + gap, env_.session.mode >= 2 ? 30 : list.y());
     panel->show();
   }
@@ -251,9 +326,9 @@ void ModeEditor::eModeNameChange() {
   const std::string name = eModeName_->text().toStdString();
   // A refused name stays in the box only; the item, and so the file, keep the last good name.
   if (!IsStorableModeName(name)) {
-    return MarkModeName(QStringLiteral("This name cannot be a file name of a mode."));
+    return MarkModeName(tr("This name cannot be a file name of a mode."));
   }
-  if (ModeNameTaken(name)) return MarkModeName(QStringLiteral("Another mode has this name."));
+  if (ModeNameTaken(name)) return MarkModeName(tr("Another mode has this name."));
   MarkModeName({});
   mode_items_[mode].name = name;
   mode_items_[mode].button->setText(ItemText(name, mode_items_[mode].kind));
@@ -287,7 +362,8 @@ void ModeEditor::bAddModeClick() {
 void ModeEditor::bDeleteModeClick(int i) {
   if (i < 2 || i >= ModeCount()) return;
   const QPushButton* button = mode_items_[i].delete_button;
-  const std::string question = "Delete the mode \"" + ModeName(i) + "\" and its file?";
+  const std::string question =
+      tr("Delete the mode \"%1\" and its file?").arg(Text(ModeName(i))).toStdString();
   // The answer may come after other changes of the list: it finds its item by its button.
   std::function<void()> yes = [this, button] { DeleteMode(button); };
   if (env_.confirm) return env_.confirm(question, std::move(yes));
@@ -313,10 +389,6 @@ void ModeEditor::DeleteMode(const QPushButton* delete_button) {
   QPushButton* button = mode_items_[i].delete_button;
   delete mode_items_[i].button;
   mode_items_.erase(mode_items_.begin() + i);
-  for (size_t k = i; k < mode_items_.size(); ++k) {
-    QPushButton* del = mode_items_[k].delete_button;
-    del->move(del->x(), del->y() - kItemPitch);
-  }
   PlaceModeItems();
   if (displayed_mode_ >= i) displayed_mode_ = shown ? -1 : displayed_mode_ - 1;
   s.prev_mode = std::max(0, displayed_mode_);

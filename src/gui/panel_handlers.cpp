@@ -14,12 +14,6 @@
 
 namespace quorvex {
 
-namespace {
-
-const QString kPointTo = QStringLiteral("Point to");
-
-}  // namespace
-
 void ModeEditor::tbMinAccChange(int position, bool store) {
   lBeginAcc_->setNum(position);
   if (store) Store([position](Akcja& rule) { rule.acc_min = position; });
@@ -44,7 +38,7 @@ void ModeEditor::cbReacionKeyRepeatClick(bool checked, bool store) {
 }
 
 void ModeEditor::tbReactionTempoChange(int position, bool store) {
-  lRepeatTemp_->setText(QString::number(position) + QStringLiteral(" hit/second"));
+  lRepeatTemp_->setText(tr("%1 hit/second").arg(position));
   if (store) Store([position](Akcja& rule) { rule.reaction_tempo = uint8_t(position); });
 }
 
@@ -63,14 +57,14 @@ void ModeEditor::rbRMouseMoveYChange(int position, bool store) {
 }
 
 void ModeEditor::bRMouseMouseShowClick() {
-  bRMouseMouseShow_->setText(bRMouseMouseShow_->text() == kPointTo ? QStringLiteral("Press right")
-                                                                   : kPointTo);
+  const QString point_to = tr("Point to");
+  bRMouseMouseShow_->setText(bRMouseMouseShow_->text() == point_to ? tr("Press right") : point_to);
   if (env_.wake_status_tick) env_.wake_status_tick();
 }
 
 bool ModeEditor::NeedsStatusTick() const {
   return row_to_remove_ != nullptr || button_to_free_ != nullptr ||
-         bRMouseMouseShow_->text() != kPointTo;
+         bRMouseMouseShow_->text() != tr("Point to");
 }
 
 void ModeEditor::tbRMouseWheelChange(int position, bool store) {
@@ -79,8 +73,7 @@ void ModeEditor::tbRMouseWheelChange(int position, bool store) {
 }
 
 void ModeEditor::tbRAccRepeatChange(int position, bool store) {
-  lRAccRepeat_->setText(QStringLiteral("Repeat tempo= ") + QString::number(position) +
-                        QStringLiteral(" * acc"));
+  lRAccRepeat_->setText(tr("Repeat tempo= %1 * acc").arg(position));
   if (store) {
     Store([position](Akcja& rule) {
       rule.acc_speed = position;

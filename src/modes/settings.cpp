@@ -83,6 +83,45 @@ SaveResult SaveSettingsFile(const std::string& path, const Settings& s, const Fi
   return SaveIniFile(path, *ini, writer);
 }
 
+WindowSettings LoadWindowSettings(const std::string& path) {
+  const IniFile ini = LoadIniFile(path).value_or(IniFile{});
+  WindowSettings w;
+  const std::string size = IniGet(ini, kSettingsSection, "window_size").value_or("");
+  if (const size_t x = size.find('x'); x != std::string::npos) {
+    int32_t width = 0, height = 0;
+    const char* end = size.data() + size.size();
+    const auto [w_end, w_ec] = std::from_chars(size.data(), size.data() + x, width);
+    const auto [h_end, h_ec] = std::from_chars(size.data() + x + 1, end, height);
+    if (w_ec == std::errc() && h_ec == std::errc() && w_end == size.data() + x && h_end == end &&
+        width > 0 && height > 0) {
+      w.width = width;
+      w.height = height;
+    }
+  }
+  w.close_to_tray = ReadBool(ini, "close_to_tray", w.close_to_tray);
+  const std::string device = IniGet(ini, kSettingsSection, "device").value_or("");
+  if (device == "auto" || device == "phone" || device == "microbit" || device == "stream") {
+    w.device = device;
+  }
+  return w;
+}
+
+SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& w,
+                              const FileWriter& writer) {
+  auto ini = LoadIniFile(path);
+  if (!ini) return {SaveError{path, "it exists but cannot be read"}};
+  if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty()) {
+    if (SaveResult made = MakeFolder(parent.string()); !made) return made;
+  }
+  if (w.width > 0 && w.height > 0) {
+    IniSet(*ini, kSettingsSection, "window_size",
+           std::to_string(w.width) + "x" + std::to_string(w.height));
+  }
+  IniSet(*ini, kSettingsSection, "close_to_tray", w.close_to_tray ? "1" : "0");
+  IniSet(*ini, kSettingsSection, "device", w.device);
+  return SaveIniFile(path, *ini, writer);
+}
+
 std::string ConfIniPath() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -44,6 +44,24 @@ Settings LoadSettingsFile(const std::string& path);
 SaveResult SaveSettingsFile(const std::string& path, const Settings& settings,
                             const FileWriter& writer = SystemFileWriter());
 
+// The window's own keys of section "Main", kept apart from the thirteen so that their order and
+// format stay as they are: the window's size ("window_size=WxH"), whether closing the window
+// only hides it in the tray ("close_to_tray"), and the device profile ("device": auto, phone,
+// microbit or stream).
+struct WindowSettings {
+  int32_t width = 0;  // 0: no size saved; the window takes its natural size
+  int32_t height = 0;
+  bool close_to_tray = false;
+  std::string device = "auto";
+  bool operator==(const WindowSettings&) const = default;
+};
+
+// The defaults for a missing key; a size that is not "WxH" with positive numbers reads as none.
+WindowSettings LoadWindowSettings(const std::string& path);
+// Sets the window's keys, keeping every other line of the file, atomically.
+SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& settings,
+                              const FileWriter& writer = SystemFileWriter());
+
 // "conf.ini" in the folder of the running program.
 std::string ConfIniPath();
 

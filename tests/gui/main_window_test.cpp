@@ -8,16 +8,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -281,13 +285,13 @@ TEST_F(MainWindowTest, PauseKeyChoiceShowsTheCaptureEditOnlyForTheKeyboard) {
   struct Case {
     int item;
     bool edit;
-    int height;
   };
-  for (const Case c : {Case{1, false, 44}, Case{0, true, 65}, Case{22, false, 44}}) {
+  // The group's layout holds the capture edit whole while it shows.
+  for (const Case c : {Case{1, false}, Case{0, true}, Case{22, false}}) {
     form->cbPauseKey->setCurrentIndex(c.item);
     form->cbPauseKeyChange();
     EXPECT_EQ(form->ePauseKey->isVisibleTo(form.get()), c.edit) << c.item;
-    EXPECT_EQ(form->gbPause->height(), c.height) << c.item;
+    EXPECT_TRUE(form->gbPause->rect().contains(form->ePauseKey->geometry()) || !c.edit) << c.item;
   }
 }
 
@@ -478,7 +482,6 @@ TEST_F(MainWindowTest, SettingsAreAppliedToTheControlsAndSavedBack) {
   EXPECT_EQ(form->ePauseKey->text(), QStringLiteral(" Q"));
   EXPECT_EQ(form->cbPauseKey->currentIndex(), 3);
   EXPECT_FALSE(form->ePauseKey->isVisibleTo(form.get()));
-  EXPECT_EQ(form->gbPause->height(), 44);
 
   form->close();
   std::stringstream saved;
@@ -539,6 +542,59 @@ TEST_F(MainWindowTest, HiddenOrientationViewFollowsADrag) {
   QApplication::sendEvent(form->img, &move);
   EXPECT_DOUBLE_EQ(form->view->view_rotation.a, -5);
   EXPECT_DOUBLE_EQ(form->view->view_direction.z, -0.05);
+}
+
+// The tray's menu exists and works whether or not a tray can show the icon (offscreen: none).
+TEST_F(MainWindowTest, TrayActionsPauseSelectTheModeAndQuit) {
+  Make();
+  ASSERT_NE(form->trayMenu, nullptr);
+  EXPECT_FALSE(form->trayPause->isEnabled()) << "nothing to pause while searching";
+  ControllerStatus paused;
+  paused.state = LinkState::kPaused;
+  session.paused = true;
+  form->ShowStatus(paused);
+  EXPECT_TRUE(form->trayPause->isEnabled());
+  EXPECT_EQ(form->trayPause->text(), QStringLiteral("Resume"));
+
+  // The mode menu lists the modes with the shown one checked; picking one shows it.
+  form->RebuildTrayModes();
+  QList<QAction*> modes = form->trayModes->actions();
+  ASSERT_EQ(modes.size(), form->editor->ModeCount());
+  EXPECT_TRUE(modes[0]->isChecked());
+  modes[1]->trigger();
+  EXPECT_EQ(session.mode.load(), 1);
+  form->RebuildTrayModes();
+  EXPECT_TRUE(form->trayModes->actions()[1]->isChecked());
+
+  // Quit is the whole shut-down: the settings are saved.
+  form->trayQuit->trigger();
+  EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")).mode, 1);
+}
+
+TEST_F(MainWindowTest, CloseGoesToTheTrayOnlyWhenChosenAndATrayShowsTheIcon) {
+  struct Case {
+    bool chosen;
+    bool tray;
+    bool closes;
+  };
+  for (const Case c : {Case{true, true, false}, Case{true, false, true}, Case{false, true, true}}) {
+    controller = std::make_unique<SessionController>(
+        session, ControllerEnv{tone, input, keys, diag, clock,
+                               [](int) { return std::vector<std::string>{}; }});
+    MainWindowEnv env{*controller,       pointer,
+                      "recorder",        dir.File("conf.ini"),
+                      dir.path.string(), [](const std::string&, const std::string&) {}};
+    env.tray_available = [&] { return c.tray; };
+    form = std::make_unique<MainWindow>(std::move(env));
+    form->cbCloseToTray->setChecked(c.chosen);
+    form->show();
+    EXPECT_EQ(form->close(), c.closes) << c.chosen << c.tray;
+    EXPECT_FALSE(form->isVisible());
+    // Hidden in the tray, the program keeps its settings unsaved until it quits.
+    EXPECT_EQ(LoadWindowSettings(dir.File("conf.ini")).close_to_tray, c.chosen && c.closes);
+    form.reset();
+    std::filesystem::remove(dir.File("conf.ini"));
+  }
 }
 
 }  // namespace

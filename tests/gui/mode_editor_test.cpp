@@ -152,13 +152,14 @@ class ModeEditorTest : public ::testing::Test {
   }
   void ClickMode(int index) { ModeButtons().at(index)->click(); }
 
-  // The "-" button beside mode item `index`, found by its place.
+  // The "-" button beside mode item `index`, found by its place: level with the item.
   QPushButton* ModeDeleteButton(int index) {
     const QRect list = Find<QGroupBox>("rgMode")->geometry();
-    const int y = list.y() + 24 * (index + 1) - 8 + 6;
+    const QRect item = ModeButtons().at(index)->geometry().translated(list.topLeft());
     for (QPushButton* b : form.findChildren<QPushButton*>()) {
       if (b->isVisible() && b->text() == QStringLiteral("-") && b->parent() == &form &&
-          b->y() == y) {
+          b->x() >= list.x() && b->geometry().center().y() >= item.top() &&
+          b->geometry().center().y() <= item.bottom()) {
         return b;
       }
     }
@@ -226,10 +227,18 @@ TEST_F(ModeEditorTest, BuiltInModesShowTheirPanelAndHelp) {
   EXPECT_EQ(session.mode, 0);
   EXPECT_TRUE(mouse_panel->isVisible());
   EXPECT_EQ(mouse_panel->pos(), QPoint(list->x() + list->width() + 5, list->y()));
-  EXPECT_TRUE(help->text().startsWith(QStringLiteral("Mouse mode.\nKeys: 'SELECT' Left click\n")));
+  // The hint keeps the words of old, the micro:bit's buttons after them; the label shows the
+  // same as a table whose columns line up in any font.
+  EXPECT_TRUE(list->toolTip().startsWith(
+      QStringLiteral("Mouse mode.\nKeys: 'SELECT' Left click\n              'LEFT'      Back\n")));
+  EXPECT_TRUE(list->toolTip().endsWith(
+      QStringLiteral("micro:bit: A left click, B right click, A+B middle click, logo pause")));
+  EXPECT_TRUE(help->text().contains(QStringLiteral(
+      "<tr><td>Left click&nbsp;&nbsp;</td><td>'SELECT'&nbsp;&nbsp;</td><td>A</td></tr>")));
   EXPECT_EQ(help->pos(), QPoint(mouse_panel->x(), mouse_panel->y() + mouse_panel->height() + 4));
-  EXPECT_EQ(list->toolTip(), help->text());
-  EXPECT_EQ(list->height(), 24 * 2 + 24);
+  // Items 24 apart, one pitch more for the list.
+  EXPECT_EQ(ModeButtons()[1]->y() - ModeButtons()[0]->y(), 24);
+  EXPECT_GE(list->height(), 24 * 2 + 24);
   EXPECT_EQ(Find<QPushButton>("bAddMode")->y(), list->y() + list->height());
   EXPECT_FALSE(Find<QLineEdit>("eModeName")->isVisible());
 
@@ -238,8 +247,10 @@ TEST_F(ModeEditorTest, BuiltInModesShowTheirPanelAndHelp) {
   EXPECT_EQ(editor->mode_panel(), nullptr);
   EXPECT_FALSE(mouse_panel->isVisible());
   EXPECT_FALSE(Find<QLineEdit>("eModeName")->isVisible());
-  EXPECT_EQ(help->text(), QStringLiteral("Live For Speed    mouse mode.\nSet 'W' accelerattion\n"
-                                         "       'S' breaks\nTurn on mouse steering"));
+  EXPECT_TRUE(list->toolTip().startsWith(QStringLiteral(
+      "Live For Speed    mouse mode.\nSet 'W' accelerattion\n       'S' breaks\nTurn on mouse "
+      "steering\n")));
+  EXPECT_TRUE(help->text().contains(QStringLiteral("<td>Brakes (S)&nbsp;&nbsp;</td><td>'4'")));
   EXPECT_EQ(help->pos(), QPoint(list->x() + list->width() + 5, list->y() + 2));
   EXPECT_EQ(session.prev_mode, 1);
   EXPECT_EQ(session.prev_mode_name, "LFS mouse");
@@ -406,12 +417,13 @@ TEST_F(ModeEditorTest, DeletingTheSelectedMode) {
   WriteMode("B", {Rule(4, 5), Rule(0, 8)});
   // The selected mode at index 2: "LFS mouse" is selected after it.
   Start(2);
+  const int four_items_high = Find<QGroupBox>("rgMode")->height();
   ModeDeleteButton(2)->click();
   EXPECT_FALSE(Exists("A"));
   EXPECT_EQ(session.mode, 1);
   EXPECT_EQ(ModeTexts(), (QStringList{QStringLiteral("Mouse"), QStringLiteral("LFS mouse"),
                                       QStringLiteral("B")}));
-  EXPECT_EQ(Find<QGroupBox>("rgMode")->height(), 24 * 3 + 24);
+  EXPECT_EQ(Find<QGroupBox>("rgMode")->height(), four_items_high - 24);
   editor->FreePendingButton();
 
   // The selected mode at index 3: the mode at index 2 is shown with its rules from its file.
@@ -428,7 +440,8 @@ TEST_F(ModeEditorTest, DeletingTheSelectedMode) {
   EXPECT_EQ(rows[0]->action_box->currentIndex(), 4);
   EXPECT_EQ(rows[1]->reaction_box->currentIndex(), 8);
   EXPECT_EQ(ReadMode("B").size(), 2u);
-  EXPECT_EQ(Find<QPushButton>("bAddMode")->y(), Find<QGroupBox>("rgMode")->y() + 24 * 3 + 24);
+  EXPECT_EQ(Find<QPushButton>("bAddMode")->y(),
+            Find<QGroupBox>("rgMode")->y() + Find<QGroupBox>("rgMode")->height());
 }
 
 TEST_F(ModeEditorTest, DeletingARenamedShownModeLeavesNoFileBehind) {

@@ -1,0 +1,196 @@
+// Every shown text of the main window fits its widget by its font's metrics, and no two shown
+// sibling widgets overlap, in each mode and with every panel of the rule editor shown. CTest runs
+// it at 100 %, at a scale of 200 % and in German (see CMakeLists.txt).
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QStyle>
+#include <fstream>
+#include <string>
+
+#include "core/clock.h"
+#include "core/stderr_diagnostics.h"
+#include "core/vocabularies.h"
+#include "gui/main_window.h"
+#include "gui/mode_editor.h"
+#include "support/fake_key_state.h"
+#include "support/recording_backend.h"
+#include "support/recording_tone.h"
+#include "support/temp_dir.h"
+
+using namespace quorvex;
+
+namespace {
+
+std::string Name(const QWidget* w) {
+  return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                    : w->objectName())
+      .toStdString();
+}
+
+QString Plain(QString text) {
+  return text.remove(QLatin1Char('&'));
+}
+
+// What a widget's text needs beyond the text itself is the style's; the text's own width and
+// height come from the widget's font.
+void ExpectTextFits(const QWidget* w, const std::string& where) {
+  const QFontMetrics fm = w->fontMetrics();
+  const QRect room = w->contentsRect();
+  if (const auto* label = qobject_cast<const QLabel*>(w)) {
+    if (label->text().isEmpty()) return;
+    if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()) ||
+        label->wordWrap()) {
+      EXPECT_LE(label->heightForWidth(room.width()) > 0 ? label->heightForWidth(room.width())
+                                                        : label->sizeHint().height(),
+                w->height())
+          << where << Name(w) << " cuts its text";
+      EXPECT_LE(label->minimumSizeHint().width(), w->width()) << where << Name(w);
+      return;
+    }
+    const QSize text = fm.size(0, label->text());
+    EXPECT_LE(text.width(), room.width())
+        << where << Name(w) << " \"" << label->text().toStdString() << "\"";
+    EXPECT_LE(text.height(), room.height()) << where << Name(w);
+  } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+    if (button->text().isEmpty()) return;
+    EXPECT_LE(fm.horizontalAdvance(Plain(button->text())), w->width())
+        << where << Name(w) << " \"" << button->text().toStdString() << "\"";
+    EXPECT_LE(fm.height(), w->height()) << where << Name(w);
+  } else if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+    EXPECT_LE(fm.horizontalAdvance(Plain(group->title())), w->width())
+        << where << Name(w) << " \"" << group->title().toStdString() << "\"";
+    EXPECT_LE(group->minimumSizeHint().width(), w->width()) << where << Name(w);
+  } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+    const int arrow = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+    EXPECT_LE(fm.horizontalAdvance(combo->currentText()) + arrow, w->width())
+        << where << Name(w) << " \"" << combo->currentText().toStdString() << "\"";
+    EXPECT_LE(fm.height(), w->height()) << where << Name(w);
+  } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+    EXPECT_LE(fm.height(), room.height()) << where << Name(w);
+    // A read-only box shows its whole text, unless its hint holds it.
+    if (edit->isReadOnly() && edit->toolTip() != edit->text()) {
+      EXPECT_LE(fm.horizontalAdvance(edit->text()), room.width())
+          << where << Name(w) << " \"" << edit->text().toStdString() << "\"";
+    }
+  }
+}
+
+// A control that stands inside a group drawn beside it (the modes' "-"), and the name box that
+// stands on the rule group's top edge where its caption would be, are placed over a sibling on
+// purpose.
+bool PlacedOver(const QWidget* a, const QWidget* b) {
+  if (qobject_cast<const QGroupBox*>(b) && b->geometry().contains(a->geometry())) return true;
+  if (qobject_cast<const QGroupBox*>(a) && a->geometry().contains(b->geometry())) return true;
+  return (a->objectName() == QLatin1String("eModeName") &&
+          b->objectName() == QLatin1String("gbUser")) ||
+         (b->objectName() == QLatin1String("eModeName") &&
+          a->objectName() == QLatin1String("gbUser"));
+}
+
+void ExpectFits(QWidget* top, const std::string& where) {
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(top) || w->isWindow()) continue;
+    ExpectTextFits(w, where);
+    const QWidget* parent = w->parentWidget();
+    EXPECT_TRUE(parent->rect().contains(w->geometry()))
+        << where << Name(w) << " leaves " << Name(parent);
+    for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (sibling <= w || !sibling->isVisibleTo(top) || sibling->isWindow()) continue;
+      if (PlacedOver(w, sibling)) continue;
+      EXPECT_FALSE(w->geometry().intersects(sibling->geometry()))
+          << where << Name(w) << " overlaps " << Name(sibling);
+    }
+  }
+}
+
+class WindowFitTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  RecordingTone tone;
+  FakeKeyState keys;
+  RecordingBackend input;
+  SteadyClock clock;
+  NullDiagnostics diag;
+  Session session;
+  std::unique_ptr<SessionController> controller;
+  std::unique_ptr<MainWindow> form;
+
+  void SetUp() override {
+    controller = std::make_unique<SessionController>(
+        session, ControllerEnv{tone, input, keys, diag, clock,
+                               [](int) { return std::vector<std::string>{}; }});
+    form = std::make_unique<MainWindow>(MainWindowEnv{
+        *controller, keys, "none", dir.File("conf.ini"), dir.path.string(),
+        [](const std::string&, const std::string&) {}, "", "", "the PC pause key cannot work"});
+    form->show();
+    Settle();
+  }
+
+  void TearDown() override {
+    form.reset();
+    controller.reset();
+  }
+
+  void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+
+  void Check(const std::string& where) {
+    Settle();
+    form->SizeWindow();  // as the status tick that the editor wakes does
+    ExpectFits(form.get(), where + ": ");
+  }
+};
+
+TEST_F(WindowFitTest, EveryModeAndPanelFits) {
+  const bool german = QLocale().language() == QLocale::German;
+  if (german) {
+    EXPECT_EQ(form->bConnect->text(), QStringLiteral("Verbinden")) << "the German translation";
+  }
+  ControllerStatus searching;
+  searching.state = LinkState::kSearching;
+  searching.ports = {"/dev/rfcomm0", "/dev/ttyACM0", "/dev/ttyUSB0"};
+  searching.reason = LinkReason::kScriptFailed;
+  form->ShowStatus(searching);
+  Check("searching");
+  form->editor->SelectMode(1);
+  Check("LFS mouse");
+  form->editor->SelectMode(0);
+  Check("Mouse");
+  form->editor->bAddModeClick();
+  const int user = form->editor->FindMode("User1");
+  ASSERT_GE(user, 2);
+  form->editor->SelectMode(user);
+  Check("user mode");
+  // Every reaction panel, with an axis action and with a key action, and so every action and
+  // repeat panel.
+  for (const int action : {0, kFirstKeyAction}) {
+    for (int reaction = 0; reaction < kReactionCount; ++reaction) {
+      auto* row = const_cast<ControlPair*>(&form->editor->rows().front());
+      row->action_box->setCurrentIndex(action);
+      row->reaction_box->setCurrentIndex(reaction);
+      form->editor->cbUserActionChange(row);
+      form->SizeWindow();
+      Check("action " + std::to_string(action) + ", reaction " + std::to_string(reaction));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  InstallTranslations(app);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,512 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>quorvex::MainWindow</name>
+    <message>
+        <source>Keyboard</source>
+        <translation>Tastatur</translation>
+    </message>
+    <message>
+        <source>No input: no X display and no writable /dev/uinput</source>
+        <translation>Keine Eingabe: kein X-Display und kein beschreibbares /dev/uinput</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message>
+        <source>Select a port first</source>
+        <translation>Bitte zuerst einen Anschluss wählen</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+    <message>
+        <source>COMs</source>
+        <translation>Anschlüsse</translation>
+    </message>
+    <message>
+        <source>Auto connect</source>
+        <translation>Automatisch verbinden</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Telefon</translation>
+    </message>
+    <message>
+        <source>micro:bit</source>
+        <translation>micro:bit</translation>
+    </message>
+    <message>
+        <source>Plain stream</source>
+        <translation>Reiner Datenstrom</translation>
+    </message>
+    <message>
+        <source>Which device the automatic search looks for</source>
+        <translation>Welches Gerät die automatische Suche erwartet</translation>
+    </message>
+    <message>
+        <source>Pause key</source>
+        <translation>Pausetaste</translation>
+    </message>
+    <message>
+        <source>Set start/pause key</source>
+        <translation>Start-/Pausetaste festlegen</translation>
+    </message>
+    <message>
+        <source>Press here</source>
+        <translation>Hier drücken</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Set start/pause to work</source>
+        <translation>Start/Pause umschalten</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <source>Enable/disable beeps</source>
+        <translation>Pieptöne ein/aus</translation>
+    </message>
+    <message>
+        <source>Close to tray</source>
+        <translation>Beim Schließen in den Infobereich</translation>
+    </message>
+    <message>
+        <source>Closing the window keeps the program running in the tray</source>
+        <translation>Das Schließen des Fensters lässt das Programm im Infobereich weiterlaufen</translation>
+    </message>
+    <message>
+        <source>Acc:</source>
+        <translation>Beschl.:</translation>
+    </message>
+    <message>
+        <source>Mouse</source>
+        <translation>Maus</translation>
+    </message>
+    <message>
+        <source>Rotate X</source>
+        <translation>X drehen</translation>
+    </message>
+    <message>
+        <source>Rotates phone orientation up side down</source>
+        <translation>Dreht die Lage des Telefons auf den Kopf</translation>
+    </message>
+    <message>
+        <source>Rotate Y</source>
+        <translation>Y drehen</translation>
+    </message>
+    <message>
+        <source>Rotates phone orientation left to right</source>
+        <translation>Dreht die Lage des Telefons von links nach rechts</translation>
+    </message>
+    <message>
+        <source>Rotate X Keys</source>
+        <translation>X-Tasten drehen</translation>
+    </message>
+    <message>
+        <source>When you want to hold the phone up side down</source>
+        <translation>Wenn das Telefon kopfüber gehalten wird</translation>
+    </message>
+    <message>
+        <source>Rotate:</source>
+        <translation>Drehung:</translation>
+    </message>
+    <message>
+        <source>Lock auto rotation</source>
+        <translation>Automatische Drehung sperren</translation>
+    </message>
+    <message>
+        <source>Running...</source>
+        <translation>Läuft...</translation>
+    </message>
+    <message>
+        <source>Paused!</source>
+        <translation>Pausiert!</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Searching device...</source>
+        <translation>Suche Gerät...</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>%1 lässt sich nicht öffnen: %2</translation>
+    </message>
+    <message>
+        <source>No console answered on %1</source>
+        <translation>Auf %1 hat keine Konsole geantwortet</translation>
+    </message>
+    <message>
+        <source>The link to %1 was lost</source>
+        <translation>Die Verbindung zu %1 ist abgebrochen</translation>
+    </message>
+    <message>
+        <source>The link to %1 was lost: %2</source>
+        <translation>Die Verbindung zu %1 ist abgebrochen: %2</translation>
+    </message>
+    <message>
+        <source>The console on %1 stopped answering</source>
+        <translation>Die Konsole auf %1 antwortet nicht mehr</translation>
+    </message>
+    <message>
+        <source>%1 sends nothing the program can read</source>
+        <translation>%1 sendet nichts, was das Programm lesen kann</translation>
+    </message>
+    <message>
+        <source>The console on %1 did not run the script</source>
+        <translation>Die Konsole auf %1 hat das Skript nicht ausgeführt</translation>
+    </message>
+    <message>
+        <source>The console on %1 did not run the script: %2</source>
+        <translation>Die Konsole auf %1 hat das Skript nicht ausgeführt: %2</translation>
+    </message>
+    <message>
+        <source>Run python bluetooth console in phone!</source>
+        <translation>Python-Bluetooth-Konsole auf dem Telefon starten!</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <source>%1 samples/s, %2 ms</source>
+        <translation>%1 Messwerte/s, %2 ms</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Modus</translation>
+    </message>
+    <message>
+        <source>Show window</source>
+        <translation>Fenster zeigen</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>ModeEditor</name>
+    <message>
+        <source>Point to</source>
+        <translation>Zeigen auf</translation>
+    </message>
+    <message>
+        <source>Press</source>
+        <translation>Drücken</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>Loslassen</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>Niederdrücken</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message>
+        <source>Middle</source>
+        <translation>Mitte</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Modus</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>A new user mode, starting with the rules in the editor</source>
+        <translation>Ein neuer Benutzermodus, mit den Regeln im Editor als Anfang</translation>
+    </message>
+    <message>
+        <source>Mouse</source>
+        <translation>Maus</translation>
+    </message>
+    <message>
+        <source>LFS mouse</source>
+        <translation>LFS-Maus</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Reaction</source>
+        <translation>Reaktion</translation>
+    </message>
+    <message>
+        <source>Action acceleration</source>
+        <translation>Aktion Beschleunigung</translation>
+    </message>
+    <message>
+        <source>The phone&apos;s tilt now, against the range</source>
+        <translation>Die Neigung des Telefons jetzt, gegen den Bereich</translation>
+    </message>
+    <message>
+        <source>Work from: </source>
+        <translation>Wirkt ab: </translation>
+    </message>
+    <message>
+        <source>Work to:</source>
+        <translation>Wirkt bis:</translation>
+    </message>
+    <message>
+        <source>Action key</source>
+        <translation>Aktion Taste</translation>
+    </message>
+    <message>
+        <source>Work on key:</source>
+        <translation>Wirkt bei Taste:</translation>
+    </message>
+    <message>
+        <source>Reaction keyboard</source>
+        <translation>Reaktion Tastatur</translation>
+    </message>
+    <message>
+        <source>Press here key combination...</source>
+        <translation>Hier Tastenkombination drücken...</translation>
+    </message>
+    <message>
+        <source>The key&apos;s code</source>
+        <translation>Der Code der Taste</translation>
+    </message>
+    <message>
+        <source>Key:</source>
+        <translation>Taste:</translation>
+    </message>
+    <message>
+        <source>Reaction mouse press</source>
+        <translation>Reaktion Maustaste</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Taste</translation>
+    </message>
+    <message>
+        <source>Reaction mouse move</source>
+        <translation>Reaktion Mausbewegung</translation>
+    </message>
+    <message>
+        <source>Press right</source>
+        <translation>Rechts klicken</translation>
+    </message>
+    <message>
+        <source>Reaction mouse wheel</source>
+        <translation>Reaktion Mausrad</translation>
+    </message>
+    <message>
+        <source>Amount:</source>
+        <translation>Betrag:</translation>
+    </message>
+    <message>
+        <source>Command line</source>
+        <translation>Befehlszeile</translation>
+    </message>
+    <message>
+        <source>Runs this command line. While the command started last is still running, the rule does not start it again.</source>
+        <translation>Führt diese Befehlszeile aus. Solange der zuletzt gestartete Befehl noch läuft, startet die Regel ihn nicht erneut.</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Testen</translation>
+    </message>
+    <message>
+        <source>Others usefull rundll32 commands:</source>
+        <translation>Weitere nützliche rundll32-Befehle:</translation>
+    </message>
+    <message>
+        <source>Reaction repeat:</source>
+        <translation>Reaktion Wiederholung:</translation>
+    </message>
+    <message>
+        <source>Repeat if key down:</source>
+        <translation>Wiederholen, solange gedrückt:</translation>
+    </message>
+    <message>
+        <source>%1 hit/second</source>
+        <translation>%1 Anschläge/Sekunde</translation>
+    </message>
+    <message>
+        <source>Reaction acc repeat</source>
+        <translation>Reaktion Beschl.-Wiederholung</translation>
+    </message>
+    <message>
+        <source>Repeat = 23 * acc</source>
+        <translation>Wiederholung = 23 * Beschl.</translation>
+    </message>
+    <message>
+        <source>Repeat tempo= %1 * acc</source>
+        <translation>Wiederholtempo= %1 * Beschl.</translation>
+    </message>
+    <message>
+        <source>Mouse mode.
+Keys: &apos;SELECT&apos; Left click
+              &apos;LEFT&apos;      Back
+              &apos;RIGHT&apos;   Forward
+              &apos;UP&apos;              Wheel up
+              &apos;DOWN&apos;     Wheel down
+              &apos;1&apos;            Middle click
+              &apos;3&apos;            Right click</source>
+        <translation>Mausmodus.
+Tasten: &apos;SELECT&apos; Linksklick
+              &apos;LEFT&apos;      Zurück
+              &apos;RIGHT&apos;   Vorwärts
+              &apos;UP&apos;              Rad hoch
+              &apos;DOWN&apos;     Rad runter
+              &apos;1&apos;            Mittelklick
+              &apos;3&apos;            Rechtsklick</translation>
+    </message>
+    <message>
+        <source>Live For Speed    mouse mode.
+Set &apos;W&apos; accelerattion
+       &apos;S&apos; breaks
+Turn on mouse steering</source>
+        <translation>Live For Speed    Mausmodus.
+&apos;W&apos; gibt Gas
+&apos;S&apos; bremst
+Maussteuerung einschalten</translation>
+    </message>
+    <message>
+        <source>Left click</source>
+        <translation>Linksklick</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Vorwärts</translation>
+    </message>
+    <message>
+        <source>Wheel up</source>
+        <translation>Rad hoch</translation>
+    </message>
+    <message>
+        <source>Wheel down</source>
+        <translation>Rad runter</translation>
+    </message>
+    <message>
+        <source>Middle click</source>
+        <translation>Mittelklick</translation>
+    </message>
+    <message>
+        <source>Right click</source>
+        <translation>Rechtsklick</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>logo</source>
+        <translation>Logo</translation>
+    </message>
+    <message>
+        <source>Acceleration (W)</source>
+        <translation>Gas (W)</translation>
+    </message>
+    <message>
+        <source>Brakes (S)</source>
+        <translation>Bremse (S)</translation>
+    </message>
+    <message>
+        <source>Keys</source>
+        <translation>Tasten</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Telefon</translation>
+    </message>
+    <message>
+        <source>micro:bit: A left click, B right click, A+B middle click, logo pause</source>
+        <translation>micro:bit: A Linksklick, B Rechtsklick, A+B Mittelklick, Logo Pause</translation>
+    </message>
+    <message>
+        <source>micro:bit: A accelerates (W), B brakes (S), logo pause</source>
+        <translation>micro:bit: A gibt Gas (W), B bremst (S), Logo Pause</translation>
+    </message>
+    <message>
+        <source>A new user mode: each row joins an action on the phone
+to a reaction on the PC. Pick the action in the left list
+(a key, or a tilt of an axis) and the reaction in the right
+one; its settings then show beside the rules.
+A tilt acts between &quot;Work from&quot; and &quot;Work to&quot;;
+the bar below them shows the phone&apos;s tilt now.</source>
+        <translation>Ein neuer Benutzermodus: Jede Zeile verbindet eine Aktion am Telefon
+mit einer Reaktion am PC. Links die Aktion wählen
+(eine Taste oder die Neigung einer Achse), rechts die Reaktion;
+ihre Einstellungen erscheinen dann neben den Regeln.
+Eine Neigung wirkt zwischen „Wirkt ab“ und „Wirkt bis“;
+der Balken darunter zeigt die Neigung des Telefons jetzt.</translation>
+    </message>
+    <message>
+        <source>Delete this mode</source>
+        <translation>Diesen Modus löschen</translation>
+    </message>
+    <message>
+        <source>Mouse mode.</source>
+        <translation>Mausmodus.</translation>
+    </message>
+    <message>
+        <source>Live For Speed    mouse mode.</source>
+        <translation>Live For Speed    Mausmodus.</translation>
+    </message>
+    <message>
+        <source>Turn on mouse steering</source>
+        <translation>Maussteuerung einschalten</translation>
+    </message>
+    <message>
+        <source>This name cannot be a file name of a mode.</source>
+        <translation>Dieser Name kann kein Dateiname eines Modus sein.</translation>
+    </message>
+    <message>
+        <source>Another mode has this name.</source>
+        <translation>Ein anderer Modus hat diesen Namen.</translation>
+    </message>
+    <message>
+        <source>Delete the mode &quot;%1&quot; and its file?</source>
+        <translation>Den Modus „%1“ und seine Datei löschen?</translation>
+    </message>
+</context>
+</TS>

@@ -49,6 +49,20 @@ Holdings HoldingsOf(pid_t pid) {
   return {ProcEntries(pid, "fd"), ProcEntries(pid, "task")};
 }
 
+// Qt's global thread pool keeps the threads of its start-up work (each with a descriptor of its
+// own) until 30 s after their last task. The counts compare once they have ended, so that what
+// is compared is what the program itself holds.
+bool PoolThreadsEnded(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "Thread (pooled)") return false;
+  }
+  return true;
+}
+
 class ReconnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,6 +122,7 @@ TEST_F(ReconnectTest, PhoneThatDiesAndComesBackOnTheSameLinkIsUploadedAgainAndRe
   ASSERT_TRUE(StartProgram());
   ExpectPausedAfterUpload(phone_, 1);
   ExpectPKeyResumesAndTheTiltMoves(phone_);
+  ASSERT_TRUE(WaitFor(60000, [&] { return PoolThreadsEnded(program_.pid()); }));
   const Holdings before = HoldingsOf(program_.pid());
 
   phone_.Kill();

@@ -120,8 +120,8 @@ class ReconnectTest : public ::testing::Test {
 
 TEST_F(ReconnectTest, PhoneThatDiesAndComesBackOnTheSameLinkIsUploadedAgainAndResumes) {
   ASSERT_TRUE(StartProgram());
-  ExpectPausedAfterUpload(phone_, 1);
-  ExpectPKeyResumesAndTheTiltMoves(phone_);
+  ASSERT_NO_FATAL_FAILURE(ExpectPausedAfterUpload(phone_, 1));
+  ASSERT_NO_FATAL_FAILURE(ExpectPKeyResumesAndTheTiltMoves(phone_));
   ASSERT_TRUE(WaitFor(60000, [&] { return PoolThreadsEnded(program_.pid()); }));
   const Holdings before = HoldingsOf(program_.pid());
 
@@ -133,10 +133,10 @@ TEST_F(ReconnectTest, PhoneThatDiesAndComesBackOnTheSameLinkIsUploadedAgainAndRe
 
   EmulatedPhone comeback;
   ASSERT_TRUE(comeback.Start(40, link_)) << "the second phone did not start";
-  ExpectPausedAfterUpload(comeback, 2);
+  ASSERT_NO_FATAL_FAILURE(ExpectPausedAfterUpload(comeback, 2));
   EXPECT_NE(comeback.InputLog().find("def start():"), std::string::npos)
       << "the script was not uploaded to the phone that came back";
-  ExpectPKeyResumesAndTheTiltMoves(comeback);
+  ASSERT_NO_FATAL_FAILURE(ExpectPKeyResumesAndTheTiltMoves(comeback));
 
   // Whatever the lost connection held was let go; a moment's extra (a port being tried) is not.
   Holdings after;

@@ -28,6 +28,16 @@ def holdings(pid):
     return len(os.listdir('/proc/%d/fd' % pid)), len(os.listdir('/proc/%d/task' % pid))
 
 
+def pool_threads_ended(pid):
+    """Qt's global thread pool keeps the threads of its start-up work (each with a descriptor of
+    its own) until 30 s after their last task; the counts compare once they have ended."""
+    for tid in os.listdir('/proc/%d/task' % pid):
+        with open('/proc/%d/task/%s/comm' % (pid, tid)) as f:
+            if f.read().strip() == 'Thread (pooled)':
+                return False
+    return True
+
+
 def count_in(path, text):
     with open(path, errors='replace') as f:
         return f.read().count(text)
@@ -84,6 +94,8 @@ def main():
                 wait_for(10, lambda: 'PAUSE' in screen(link)) and resume(args, display, link)):
             print('the program did not connect and resume at the start')
             return 1
+        print('Waiting for Qt\'s start-up pool threads to end (30 s)...', flush=True)
+        wait_for(60, lambda: pool_threads_ended(program.pid), step=0.5)
         before = holdings(program.pid)
         print('Before the first kill: %d descriptors, %d threads' % before, flush=True)
 

@@ -49,6 +49,20 @@ Holdings HoldingsOf(pid_t pid) {
   return {ProcEntries(pid, "fd"), ProcEntries(pid, "task")};
 }
 
+// Qt's global thread pool keeps the threads of its start-up work (each with a descriptor of its
+// own) until 30 s after their last task. The counts compare once they have ended, so that what
+// is compared is what the program itself holds.
+bool PoolThreadsEnded(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "Thread (pooled)") return false;
+  }
+  return true;
+}
+
 class ReconnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,8 +120,9 @@ class ReconnectTest : public ::testing::Test {
 
 TEST_F(ReconnectTest, PhoneThatDiesAndComesBackOnTheSameLinkIsUploadedAgainAndResumes) {
   ASSERT_TRUE(StartProgram());
-  ExpectPausedAfterUpload(phone_, 1);
-  ExpectPKeyResumesAndTheTiltMoves(phone_);
+  ASSERT_NO_FATAL_FAILURE(ExpectPausedAfterUpload(phone_, 1));
+  ASSERT_NO_FATAL_FAILURE(ExpectPKeyResumesAndTheTiltMoves(phone_));
+  ASSERT_TRUE(WaitFor(60000, [&] { return PoolThreadsEnded(program_.pid()); }));
   const Holdings before = HoldingsOf(program_.pid());
 
   phone_.Kill();
@@ -118,10 +133,10 @@ TEST_F(ReconnectTest, PhoneThatDiesAndComesBackOnTheSameLinkIsUploadedAgainAndRe
 
   EmulatedPhone comeback;
   ASSERT_TRUE(comeback.Start(40, link_)) << "the second phone did not start";
-  ExpectPausedAfterUpload(comeback, 2);
+  ASSERT_NO_FATAL_FAILURE(ExpectPausedAfterUpload(comeback, 2));
   EXPECT_NE(comeback.InputLog().find("def start():"), std::string::npos)
       << "the script was not uploaded to the phone that came back";
-  ExpectPKeyResumesAndTheTiltMoves(comeback);
+  ASSERT_NO_FATAL_FAILURE(ExpectPKeyResumesAndTheTiltMoves(comeback));
 
   // Whatever the lost connection held was let go; a moment's extra (a port being tried) is not.
   Holdings after;

@@ -180,6 +180,10 @@
         <translation>Die Konsole auf %1 hat das Skript nicht ausgeführt: %2</translation>
     </message>
     <message>
+        <source>Left %1 alone: %2</source>
+        <translation>%1 bleibt unberührt: %2</translation>
+    </message>
+    <message>
         <source>Run python bluetooth console in phone!</source>
         <translation>Python-Bluetooth-Konsole auf dem Telefon starten!</translation>
     </message>

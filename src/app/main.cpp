@@ -227,6 +227,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QLatin1String(kVersion));
   // Wayland matches the window to its desktop entry and icon by this name.
   QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
+  InstallTranslations(app);
   app.setStyle(new HintStyle);
   HintDuration hint_duration;
   app.installEventFilter(&hint_duration);
@@ -283,6 +284,9 @@ int main(int argc, char** argv) {
   window_env.diag = &diag;
   window_env.input = input.get();
   window_env.start_mode = options.mode;
+  window_env.set_device = [&controller](const std::string& choice) {
+    controller.SetDevice(choice);
+  };
   MainWindow form(std::move(window_env));
 
   QSocketNotifier signal_notifier(g_signal_pipe[0], QSocketNotifier::Read);

@@ -90,6 +90,9 @@ QString ReasonText(const ControllerStatus& status) {
                  : QCoreApplication::translate("quorvex::MainWindow",
                                                "The console on %1 did not run the script: %2")
                        .arg(port, detail);
+    case LinkReason::kLeftAlone:
+      return QCoreApplication::translate("quorvex::MainWindow", "Left %1 alone: %2")
+          .arg(port, detail);
   }
   return {};
 }

@@ -139,6 +139,8 @@ TEST_F(ReconnectTest, PhoneThatDiesAndComesBackOnTheSameLinkIsUploadedAgainAndRe
   ASSERT_NO_FATAL_FAILURE(ExpectPKeyResumesAndTheTiltMoves(comeback));
 
   // Whatever the lost connection held was let go; a moment's extra (a port being tried) is not.
+  // Qt's pooled worker threads that the window's updates may have started end by themselves.
+  ASSERT_TRUE(WaitFor(60000, [&] { return PoolThreadsEnded(program_.pid()); }));
   Holdings after;
   EXPECT_TRUE(WaitFor(5000, [&] { return (after = HoldingsOf(program_.pid())) == before; }))
       << "descriptors " << before.fds << " -> " << after.fds << ", threads " << before.threads

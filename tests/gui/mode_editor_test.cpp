@@ -1064,7 +1064,9 @@ TEST_F(ModeEditorTest, OldModesMoveOnlyWhenTheUserSaysYes) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(answered, yes);
     EXPECT_EQ(fs::exists(work.File("Old.ini")), !yes);
-    if (yes) EXPECT_EQ(moved, std::vector<std::string>{"Old"});
+    if (yes) {
+      EXPECT_EQ(moved, std::vector<std::string>{"Old"});
+    }
   }
   EXPECT_EQ(ModeTexts().back(), QStringLiteral("Old"));
   EXPECT_TRUE(Exists("Old"));

@@ -121,7 +121,9 @@ TEST(AtomicFile, AKillDuringTheSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadTextFile(dir.File("m.ini")), kOld);
   // What the killed save left is a hidden file that no search takes for a mode.
   for (const std::string& name : Files(dir)) {
-    if (name != "m.ini") EXPECT_TRUE(name.starts_with(".m.ini.tmp-")) << name;
+    if (name != "m.ini") {
+      EXPECT_TRUE(name.starts_with(".m.ini.tmp-")) << name;
+    }
   }
   // The next save goes through whole.
   ASSERT_TRUE(SaveFileAtomically(dir.File("m.ini"), kNew));

@@ -19,10 +19,21 @@ std::string NameStarting(const std::vector<std::string>& chain, std::string_view
   return {};
 }
 
-bool IsEmulatorLink(const std::string& path) {
+// The name of the emulated device whose link `path` is, or empty: the tests publish
+// "quorvex-DEVICE-*/DEVICE", the demo "demo/DEVICE-port".
+std::string EmulatorLinkName(const std::string& path) {
   const std::filesystem::path p(path);
-  return p.filename() == "phone" &&
-         p.parent_path().filename().string().starts_with("quorvex-phone-");
+  const std::string file = p.filename().string();
+  const std::string folder = p.parent_path().filename().string();
+  for (const char* device : {"phone", "microbit", "stream"}) {
+    const std::string name = device;
+    if ((file == name && folder.starts_with("quorvex-" + name + "-")) ||
+        (file == name + "-port" && folder == "demo")) {
+      return name == "microbit" ? "emulated micro:bit"
+                                : name == "stream" ? "emulated plain stream" : "emulated phone";
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -42,7 +53,9 @@ PortDescription ClassifyPort(const std::vector<std::string>& chain, std::optiona
   }
   if (!acm.empty()) return {PortKind::kAcm, "USB modem (" + acm + ")"};
   for (const std::string& path : chain) {
-    if (IsEmulatorLink(path)) return {PortKind::kEmulated, "emulated phone"};
+    if (std::string name = EmulatorLinkName(path); !name.empty()) {
+      return {PortKind::kEmulated, std::move(name)};
+    }
   }
   if (chain.back().starts_with("/dev/pts/")) return {PortKind::kPty, "pty (pts/" + device + ")"};
   return {PortKind::kOther, device};

@@ -13,7 +13,7 @@ enum class PortKind {
   kMicrobit,   // a USB device with the micro:bit's ids
   kUsbSerial,  // a USB serial adapter (ttyUSB)
   kAcm,        // another USB CDC device (ttyACM)
-  kEmulated,   // the emulated phone's link
+  kEmulated,   // the link of an emulated device: the phone, the micro:bit, a plain stream
   kPty,        // another pseudo-terminal
   kOther,
 };

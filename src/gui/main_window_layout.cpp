@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -113,6 +114,10 @@ void MainWindow::BuildControls() {
   lAcc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lReadout = Named(new QLabel(pAcc), "lReadout");
   lReadout->hide();
+  // The sample's numbers change all the time: room for the widest of them, so nothing jumps.
+  const QFontMetrics metrics(lAcc->font());
+  lAcc->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Acc y: -00000")));
+  lReadout->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("000 samples/s, 0.00 ms")));
   auto* acc_layout = new QGridLayout(pAcc);
   acc_layout->setContentsMargins(6, 4, 6, 6);
   acc_layout->addWidget(new QLabel(QStringLiteral("X"), pAcc), 0, 0);

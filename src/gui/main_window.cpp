@@ -182,7 +182,7 @@ void MainWindow::Message(const std::string& title, const std::string& text) {
 
 void MainWindow::bConnectClick() {
   if (session.connected.load()) {
-    controller.ConnectClick("");
+    controller.ToggleConnection("");
     return;
   }
   const std::string path = port_list->SelectedPath();
@@ -190,7 +190,7 @@ void MainWindow::bConnectClick() {
     Message(tr("Connect").toStdString(), tr("Select a port first").toStdString());
     return;
   }
-  controller.ConnectClick(path);
+  controller.ToggleConnection(path);
 }
 
 void MainWindow::bStartClick() {

@@ -183,7 +183,7 @@ void MainWindow::ePauseKeyKeyDown(uint32_t vk) {
 }
 
 void MainWindow::bPauseClick() {
-  controller.TogglePauseClick();
+  controller.TogglePause();
 }
 
 void MainWindow::cbSoundClick() {

@@ -21,7 +21,7 @@ void MainWindow::BuildTray() {
   trayPause = trayMenu->addAction(tr("Pause"));
   trayPause->setObjectName(QStringLiteral("trayPause"));
   trayPause->setEnabled(false);
-  connect(trayPause, &QAction::triggered, this, [this] { controller.TogglePauseClick(); });
+  connect(trayPause, &QAction::triggered, this, [this] { controller.TogglePause(); });
   trayModes = trayMenu->addMenu(tr("Mode"));
   trayModes->setObjectName(QStringLiteral("trayModes"));
   trayModeGroup = new QActionGroup(trayModes);

@@ -114,7 +114,7 @@ void SessionController::Post(std::function<void()> command) {
   Signal(command_fd_);
 }
 
-void SessionController::ConnectClick(const std::string& selected_port) {
+void SessionController::ToggleConnection(const std::string& selected_port) {
   Post([this, selected_port] {
     if (session.connected.load()) {
       if (session.started.load()) StopDevice(kind_, session, console);
@@ -145,9 +145,9 @@ void SessionController::SetAutoConnect(bool ticked) {
   });
 }
 
-void SessionController::TogglePauseClick() {
+void SessionController::TogglePause() {
   Post([this] {
-    TogglePause(kind_, session, console, env_.tone);
+    quorvex::TogglePause(kind_, session, console, env_.tone);
     if (session.paused.load()) ReleaseHeld();
     // The pause's own silence is no stall.
     last_byte_ = last_valid_ = last_probe_ = TickCount();
@@ -470,7 +470,7 @@ void SessionController::TakePauseKeyEvents() {
 }
 
 void SessionController::PauseKeyPressed() {
-  TogglePause(kind_, session, console, env_.tone);
+  quorvex::TogglePause(kind_, session, console, env_.tone);
   if (session.paused.load()) ReleaseHeld();
   last_byte_ = last_valid_ = last_probe_ = TickCount();
 }

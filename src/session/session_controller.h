@@ -126,9 +126,11 @@ class SessionController {
   void Shutdown();
 
   // The window's commands; each returns at once and runs on the controller's thread.
-  void ConnectClick(const std::string& selected_port);
+  // Disconnects a connected device (and unticks "Auto connect"), else connects the port given.
+  void ToggleConnection(const std::string& selected_port);
   void SetAutoConnect(bool ticked);
-  void TogglePauseClick();
+  // Resumes a paused device or pauses a running one, on the device and on the PC.
+  void TogglePause();
   void SetPauseKeyChoice(int item);
   void SetPauseKey(uint32_t vk);
   void SetRotation(int32_t degrees);

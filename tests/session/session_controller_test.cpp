@@ -234,7 +234,7 @@ TEST_F(SessionControllerTest, DisconnectUnderAutoConnectStopsTheScriptAndUnticks
   Start();
   ASSERT_TRUE(ReachesState(LinkState::kPaused));
   tone.Take();
-  controller->ConnectClick("");
+  controller->ToggleConnection("");
   ASSERT_TRUE(ReachesState(LinkState::kDisconnected));
   EXPECT_FALSE(Status().auto_connect);
   EXPECT_FALSE(session.searching.load());
@@ -249,7 +249,7 @@ TEST_F(SessionControllerTest, ResumingAfterAPcPausePlaysNoStallBeep) {
   Start();
   ASSERT_TRUE(ReachesState(LinkState::kPaused));
   tone.Take();
-  controller->TogglePauseClick();  // resume: "pause(1)" and the barrier
+  controller->TogglePause();  // resume: "pause(1)" and the barrier
   ASSERT_TRUE(ReachesState(LinkState::kRunning));
   EXPECT_EQ(tone.Take(), (std::vector<Tone>{{1000, 30}}));
   phone.Send("a 1 1 1\r\n");

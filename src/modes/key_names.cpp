@@ -170,7 +170,9 @@ std::string KeyCaptionText(uint16_t code, uint8_t modifiers) {
   if (modifiers & kModAlt) text += "ALT+ ";
   if (modifiers & kModCtrl) text += "CTRL+";
   text += ' ';
-  const std::string_view name = KeyName(code);
+  // The name on the keycap where a key has one ("Page Up"), else the Windows name.
+  std::string_view name = FriendlyKeyName(code);
+  if (name.empty()) name = KeyName(code);
   if (name.empty()) {
     text += char(code & 0x7F);
   } else {

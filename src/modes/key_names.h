@@ -20,7 +20,8 @@ std::string_view KeyName(uint16_t code);
 std::string_view FriendlyKeyName(uint16_t code);
 
 // "SHIFT+", "ALT+ " and "CTRL+" for the held modifiers, in that order, then a blank and the key's
-// name; a code without a name shows as the one character (code AND 0x7F).
+// name (FriendlyKeyName, else KeyName); a code without a name shows as the one character
+// (code AND 0x7F).
 std::string KeyCaptionText(uint16_t code, uint8_t modifiers);
 
 }  // namespace quorvex

@@ -828,9 +828,9 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
     int shift;
   } cases[] = {
       {Qt::Key_F13, Qt::NoModifier, " F13", 124, 0},
-      {Qt::Key_Insert, Qt::ControlModifier | Qt::AltModifier, "ALT+ CTRL+ INSERT", 45, 6},
+      {Qt::Key_Insert, Qt::ControlModifier | Qt::AltModifier, "ALT+ CTRL+ Insert", 45, 6},
       {Qt::Key_C, Qt::ControlModifier, "CTRL+ C", 'C', 4},
-      {Qt::Key_Escape, Qt::NoModifier, " ESCAPE", 0x1B, 0},
+      {Qt::Key_Escape, Qt::NoModifier, " Esc", 0x1B, 0},
   };
   for (const auto& c : cases) {
     QTest::keyClick(box, c.key, c.mods);
@@ -840,7 +840,7 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
     EXPECT_EQ(code->text(), QString::number(c.vk));
   }
   QTest::keyClick(box, Qt::Key_Super_L);
-  EXPECT_EQ(box->text(), QStringLiteral(" LWIN"));
+  EXPECT_EQ(box->text(), QStringLiteral(" Left Windows"));
   EXPECT_EQ(RuleOf(row).reaction_key, 91);
 
   // Shown again when the rule is selected.
@@ -848,7 +848,7 @@ TEST_F(ModeEditorTest, CapturedKeysGoIntoTheEditedRule) {
   PickReaction(Rows()[1], "Key");
   EXPECT_EQ(box->text(), QString::fromStdString(KeyCaptionText(0, 0)));
   SelectRow(row);
-  EXPECT_EQ(box->text(), QStringLiteral(" LWIN"));
+  EXPECT_EQ(box->text(), QStringLiteral(" Left Windows"));
   EXPECT_EQ(RuleOf(row).reaction_key, 91);
 }
 

@@ -14,18 +14,19 @@ struct CaptionCase {
   const char* text;
 };
 
+// Keys show by the names on their keycaps; the Windows names stay for the keys without one.
 TEST(KeyCaptionText, NamesTheCombination) {
   const CaptionCase cases[] = {
       {'A', 0, " A"},
       {'C', kModCtrl, "CTRL+ C"},
       {0x73, kModShift | kModAlt, "SHIFT+ALT+  F4"},
-      {0x1B, 0, " ESCAPE"},
-      {0x10, kModShift, "SHIFT+ SHIFT"},
+      {0x1B, 0, " Esc"},
+      {0x10, kModShift, "SHIFT+ Shift"},
       {0x7C, 0, " F13"},
-      {0x2D, kModCtrl | kModAlt, "ALT+ CTRL+ INSERT"},
-      {0x15, 0, " HANGUL"},
-      {0x19, 0, " KANJI"},
-      {0x5B, 0, " LWIN"},
+      {0x2D, kModCtrl | kModAlt, "ALT+ CTRL+ Insert"},
+      {0x15, 0, " Hangul"},
+      {0x19, 0, " Hanja"},
+      {0x5B, 0, " Left Windows"},
       {0x87, 0, " F24"},
       {0xFE, kModShift | kModAlt | kModCtrl, "SHIFT+ALT+ CTRL+ OEM_CLEAR"},
       // Codes without a name show as the character of their low seven bits.

@@ -1,0 +1,36 @@
+# The program's command line without a display: --help and --version print and exit 0; with no
+# display and no writable uinput the program says in one line what it needs and exits 1; a
+# --device that names no profile is refused.
+function(run_program expected_code)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                          --unset=QT_QPA_PLATFORM ${EXE} ${ARGN}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
+  if(NOT code STREQUAL "${expected_code}")
+    message(FATAL_ERROR "quorvex ${ARGN}: exit ${code}, wanted ${expected_code}\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+run_program(0 --version)
+if(NOT out MATCHES "^quorvex ${VERSION}\n$")
+  message(FATAL_ERROR "--version printed: ${out}")
+endif()
+
+run_program(0 --help)
+foreach(option --verbose --port --config --modes --mode --device)
+  if(NOT out MATCHES "${option}")
+    message(FATAL_ERROR "--help does not name ${option}:\n${out}")
+  endif()
+endforeach()
+
+run_program(2 --device toaster)
+
+if(NOT EXISTS /dev/uinput)
+  run_program(1)
+  string(REGEX MATCHALL "\n" lines "${err}")
+  list(LENGTH lines count)
+  if(NOT count EQUAL 1 OR NOT err MATCHES "display" OR NOT err MATCHES "uinput")
+    message(FATAL_ERROR "wanted one line naming a display and uinput, got:\n${err}")
+  endif()
+endif()

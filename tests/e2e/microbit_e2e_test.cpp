@@ -62,6 +62,13 @@ int ReactionIndex(std::string_view name) {
              reaction_names.begin());
 }
 
+// The conf.ini lines as one line, for the record.
+std::string Escaped(std::string text) {
+  std::erase(text, '\r');
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -286,10 +293,14 @@ TEST_F(MicrobitE2eTest, UserModeRuleFiresFromButtonB) {
   ExpectStoppedWithThePromptBack();
 }
 
-// Not a check of speed: prints the figures for the record.
-TEST_F(MicrobitE2eTest, MeasuresPlugInToPausedAndTheSampleRate) {
+// Not a check of speed: prints the figures for the record, with no setting (the phone's script
+// goes first) and with the micro:bit chosen.
+class MicrobitMeasureTest : public MicrobitE2eTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MicrobitMeasureTest, PlugInToPausedAndTheSampleRate) {
   const std::string port = dir_.File("port");
-  WriteConf("", port);
+  WriteConf(GetParam(), port);
   StartProgram();
   // The search runs on a list without the port; then the port appears, as a board plugged in.
   ASSERT_TRUE(WaitFor(10000, [&] { return texts_.Shows("Searching device..."); })) << Seen();
@@ -311,9 +322,9 @@ TEST_F(MicrobitE2eTest, MeasuresPlugInToPausedAndTheSampleRate) {
   const double rate = (Motions() - before) / SecondsSince(start);
   const std::string readout = texts_.Find("samples/s");
   std::printf(
-      "micro:bit: port appeared -> \"Paused!\" %.2f s; pointer moves %.1f a second; "
+      "micro:bit, conf \"%s\": port appeared -> \"Paused!\" %.2f s; pointer moves %.1f a second; "
       "readout \"%s\"\n",
-      to_paused, rate, readout.c_str());
+      Escaped(GetParam()).c_str(), to_paused, rate, readout.c_str());
   RecordProperty("plug_in_to_paused_s", std::to_string(to_paused));
   RecordProperty("pointer_moves_per_s", std::to_string(rate));
   RecordProperty("readout", readout);
@@ -322,6 +333,11 @@ TEST_F(MicrobitE2eTest, MeasuresPlugInToPausedAndTheSampleRate) {
   program_.Signal(SIGTERM);
   ExpectStoppedWithThePromptBack();
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, MicrobitMeasureTest,
+                         ::testing::Values("", "device=microbit\r\n"), [](const auto& info) {
+                           return std::string(info.index == 0 ? "NoSetting" : "DeviceKey");
+                         });
 
 }  // namespace
 

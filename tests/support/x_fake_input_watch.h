@@ -62,6 +62,15 @@ class XFakeInputWatch {
     return count;
   }
 
+  // How many fake events of `type` (MotionNotify, say) were asked for so far, whatever their
+  // detail.
+  int Count(int type) {
+    XRecordProcessReplies(data_);
+    int count = 0;
+    for (const auto& [t, code] : seen_) count += t == type;
+    return count;
+  }
+
  private:
   static void Recorded(XPointer self, XRecordInterceptData* data) {
     // A FakeInput request: major, minor, length (2 bytes), then the event's type and detail.

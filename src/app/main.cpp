@@ -159,26 +159,33 @@ class PortSource {
       read_ = true;
     }
     std::vector<std::string> free;
-    std::vector<std::string> reasons;
+    std::vector<std::pair<std::string, std::string>> unavailable;
     for (const PortInfo& port : SurveyPorts(patterns_)) {
       if (port.status == PortStatus::kOk) {
         if (int(free.size()) < capacity) free.push_back(port.path);
       } else {
-        reasons.push_back(port.path + ": " + port.reason);
+        unavailable.emplace_back(port.path, port.reason);
       }
     }
-    if (reasons != reasons_) {
-      for (const std::string& reason : reasons) diag_->Report(DiagLevel::kInfo, reason);
-      reasons_ = std::move(reasons);
+    if (unavailable != unavailable_) {
+      for (const auto& [path, reason] : unavailable) {
+        diag_->Report(DiagLevel::kInfo, path + ": " + reason);
+      }
+      unavailable_ = std::move(unavailable);
     }
     return free;
+  }
+
+  // The ports of the last listing that cannot be used now, with the reason.
+  const std::vector<std::pair<std::string, std::string>>& Unavailable() const {
+    return unavailable_;
   }
 
  private:
   std::string conf_ini_;
   std::string fixed_port_;
   Diagnostics* diag_;
-  std::vector<std::string> reasons_;
+  std::vector<std::pair<std::string, std::string>> unavailable_;
   std::vector<std::string> patterns_;
   int64_t stamp_ = -1;
   bool read_ = false;
@@ -255,13 +262,16 @@ int main(int argc, char** argv) {
   diag.Report(DiagLevel::kInfo, "settings: " + paths.conf_ini + ", modes: " + paths.modes_dir);
 
   Session session;
+  // Listed on the controller's thread, which alone calls both.
+  auto ports = std::make_shared<PortSource>(paths.conf_ini, options.port, diag);
   ControllerEnv controller_env{tone,
                                *input,
                                *pause_key_state,
                                diag,
                                clock,
-                               PortSource(paths.conf_ini, options.port, diag),
+                               [ports](int capacity) { return (*ports)(capacity); },
                                [&input] { input->ReleaseAll(); }};
+  controller_env.unavailable_ports = [ports] { return ports->Unavailable(); };
   controller_env.pause_keys = pause_keys;
   controller_env.holder_of = HolderOf;
   controller_env.last_port = ReadLastPort(paths.conf_ini);

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLayout>
 #include <QRadioButton>
 
@@ -35,6 +36,29 @@ void ComPortList::Rebuild(const std::vector<std::string>& ports) {
     items_.push_back(item);
   }
   if (!selected.empty()) SelectPath(selected);
+  // The ports that cannot be used stay below the others.
+  ShowUnavailable(std::exchange(unavailable_, {}));
+}
+
+void ComPortList::ShowUnavailable(const std::vector<std::pair<std::string, std::string>>& ports) {
+  if (ports == unavailable_) return;
+  unavailable_ = ports;
+  for (QLabel* item : unavailable_items_) {
+    group_.layout()->removeWidget(item);
+    item->deleteLater();
+  }
+  unavailable_items_.clear();
+  for (const auto& [path, reason] : ports) {
+    const std::string name = describe_(path);
+    auto* item =
+        new QLabel(QString::fromStdString((name.empty() ? path : name) + ": " + reason), &group_);
+    item->setObjectName(QStringLiteral("rgCOMUnavailable%1").arg(unavailable_items_.size()));
+    item->setToolTip(QString::fromStdString(path));
+    item->setEnabled(false);
+    item->setWordWrap(true);
+    group_.layout()->addWidget(item);
+    unavailable_items_.push_back(item);
+  }
 }
 
 void ComPortList::SelectPath(const std::string& path) {

@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
 class QGroupBox;
+class QLabel;
 class QRadioButton;
 
 namespace quorvex {
@@ -28,6 +30,8 @@ class ComPortList {
   void Select(int index);
   std::string SelectedPath() const { return Item(Selected()); }
   void SelectPath(const std::string& path);
+  // Lists the ports that cannot be used now below the others, each with why, greyed.
+  void ShowUnavailable(const std::vector<std::pair<std::string, std::string>>& ports);
   QRadioButton* Button(int index) const;
 
  private:
@@ -36,6 +40,8 @@ class ComPortList {
   std::function<std::string(const std::string&)> describe_;
   std::vector<QRadioButton*> items_;
   std::vector<std::string> paths_;
+  std::vector<std::pair<std::string, std::string>> unavailable_;
+  std::vector<QLabel*> unavailable_items_;
 };
 
 }  // namespace quorvex

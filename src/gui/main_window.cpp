@@ -99,10 +99,12 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
                      ? tr("No input: no X display and no writable /dev/uinput")
                      : QString::fromStdString(env.no_input_text));
   }
+  // Where /dev/uinput was wanted and would not open: how to make it usable.
+  if (!env.uinput_help.empty()) warnings << QString::fromStdString(env.uinput_help);
   if (!env.pause_key_text.empty()) warnings << QString::fromStdString(env.pause_key_text);
   if (!warnings.isEmpty()) {
     lNoInput->setText(warnings.join(QLatin1Char('\n')));
-    lNoInput->setToolTip(QString::fromStdString(env.uinput_help));
+    lNoInput->setWordWrap(true);
     lNoInput->show();
   }
 

@@ -103,6 +103,7 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
   if (next.ports != status.ports || port_list->Count() != int(next.ports.size())) {
     port_list->Rebuild(next.ports);
   }
+  port_list->ShowUnavailable(next.unavailable_ports);
   if (connected || next.state == LinkState::kSearching) port_list->SelectPath(next.port);
   status = next;
 

@@ -307,6 +307,7 @@ void SessionController::SearchRound(uint32_t now) {
     listed_ = found;
     status_.ports = found;
   }
+  if (env_.unavailable_ports) status_.unavailable_ports = env_.unavailable_ports();
   // The port where the device ran last comes first; ports that failed before wait their
   // interval and then come after the others.
   for (const auto& path : retries_.Order(LastPortFirst(found, env_.last_port), now)) {

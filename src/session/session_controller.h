@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -72,6 +73,9 @@ struct ControllerStatus {
   std::string port;                // the port connected, or the one last tried
   std::string device;              // the profile of the device connected: phone, microbit, stream
   std::vector<std::string> ports;  // the ports found by the last search round
+  // The ports found that cannot be used now, each with why ("permission denied: join the
+  // dialout group", "in use by minicom (pid 812)").
+  std::vector<std::pair<std::string, std::string>> unavailable_ports;
   LinkReason reason = LinkReason::kNone;
   std::string reason_port;
   std::string reason_detail;
@@ -93,6 +97,8 @@ struct ControllerEnv {
   // Lets go of every key and button the program holds: on pause, mode change, link loss,
   // disconnect and shut-down. Empty: nothing to release.
   std::function<void()> release_held = {};
+  // The ports of the last listing that cannot be used, with the reason; empty: none are told.
+  std::function<std::vector<std::pair<std::string, std::string>>()> unavailable_ports = {};
   // The PC's key presses as events to sleep on; null: `key_state` is polled while connected.
   KeyEventSource* pause_keys = nullptr;
   // Asked right before a port is probed: why another process holds it, or empty when free.

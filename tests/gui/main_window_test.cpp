@@ -224,6 +224,17 @@ TEST_F(MainWindowTest, PortListFollowsThePathNotThePosition) {
   status.ports = {"/dev/rfcomm0", "/dev/rfcomm1", "/dev/ttyACM0"};
   form->ShowStatus(status);
   EXPECT_EQ(form->port_list->SelectedPath(), "/dev/ttyACM0");
+
+  // A port that cannot be used is listed below the others with why, and cannot be chosen.
+  status.unavailable_ports = {{"/dev/ttyUSB0", "permission denied: join the dialout group"}};
+  form->ShowStatus(status);
+  auto* item = Find<QLabel>("rgCOMUnavailable0");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(),
+            QStringLiteral("USB serial (ttyUSB0): permission denied: join the dialout group"));
+  EXPECT_FALSE(item->isEnabled());
+  EXPECT_EQ(form->port_list->Count(), 3);
+  EXPECT_EQ(form->port_list->SelectedPath(), "/dev/ttyACM0");
 }
 
 TEST_F(MainWindowTest, SampleLabelEventShowsTheSampleOnTheBars) {

@@ -513,4 +513,19 @@ der Balken darunter zeigt die Neigung des Telefons jetzt.</translation>
         <translation>Den Modus „%1“ und seine Datei löschen?</translation>
     </message>
 </context>
+<context>
+    <name>quorvex::OldModesQuestion</name>
+    <message>
+        <source>User modes were found in the working folder:%1
+
+Move them to %2, where user modes are kept now?</source>
+        <translation>Im Arbeitsordner wurden Benutzermodi gefunden:%1
+
+In %2 verschieben, wo Benutzermodi jetzt aufbewahrt werden?</translation>
+    </message>
+    <message>
+        <source>Cannot move %1: %2</source>
+        <translation>%1 kann nicht verschoben werden: %2</translation>
+    </message>
+</context>
 </TS>

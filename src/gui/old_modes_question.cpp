@@ -1,5 +1,6 @@
 #include "gui/old_modes_question.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QString>
 #include <filesystem>
@@ -12,20 +13,24 @@ void AskToMoveOldModes(QWidget* parent, const std::vector<std::string>& files,
                        const std::string& modes_dir,
                        std::function<void(const std::vector<std::string>& names)> moved,
                        std::function<void(const std::string& text)> show_error) {
-  std::string list;
-  for (const std::string& f : files) list += "\n" + f;
-  const std::string text = "User modes were found in the working folder:" + list +
-                           "\n\nMove them to " + modes_dir + ", where user modes are kept now?";
-  auto* box =
-      new QMessageBox(QMessageBox::Question, QStringLiteral("Quorvex"),
-                      QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, parent);
+  QString list;
+  for (const std::string& f : files) list += QLatin1Char('\n') + QString::fromStdString(f);
+  const QString text =
+      QCoreApplication::translate("quorvex::OldModesQuestion",
+                                  "User modes were found in the working folder:%1\n\nMove them "
+                                  "to %2, where user modes are kept now?")
+          .arg(list, QString::fromStdString(modes_dir));
+  auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Quorvex"), text,
+                              QMessageBox::Yes | QMessageBox::No, parent);
   box->setObjectName(QStringLiteral("oldModesQuestion"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(box, &QMessageBox::accepted, box, [=] {
     std::vector<std::string> names;
     for (const std::string& f : files) {
       if (const auto failed = MoveOldModeFile(f, modes_dir)) {
-        show_error("Cannot move " + f + ": " + *failed);
+        show_error(QCoreApplication::translate("quorvex::OldModesQuestion", "Cannot move %1: %2")
+                       .arg(QString::fromStdString(f), QString::fromStdString(*failed))
+                       .toStdString());
       } else {
         names.push_back(std::filesystem::path(f).stem().string());
       }

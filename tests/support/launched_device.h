@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/spawn_arguments.h"
 
 class LaunchedDevice {
  public:
@@ -56,9 +56,7 @@ class LaunchedDevice {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::vector<std::string> words = {"python3", launcher, "--link", link, "--exit-with-parent"};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = quorvex::ArgvOf(words);
     const int spawned = posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);

@@ -15,10 +15,9 @@
 #include "core/clock.h"
 #include "session/device_profile.h"
 #include "session/microbit_script.h"
-#include "support/emulated_microbit.h"
 #include "support/fake_sysfs.h"
+#include "support/microbit_reading_test.h"
 #include "support/recording_tone.h"
-#include "support/stream_reading_test.h"
 
 namespace quorvex {
 
@@ -29,23 +28,11 @@ using Tones = std::vector<RecordingTone::Tone>;
 constexpr std::string_view kPausedImage = "image 09090:09090:09090:09090:09090";
 constexpr std::string_view kRunningImage = "image 09000:09900:09990:09900:09000";
 
-class MicrobitProfileTest : public StreamReadingTest {
+class MicrobitProfileTest : public MicrobitReadingTest {
  protected:
-  static void SetUpTestSuite() {
-    board_ = new EmulatedMicrobit;
-    if (!board_->Start()) {
-      delete board_;
-      board_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete board_;
-    board_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(board_, nullptr) << "the emulated micro:bit did not start";
-    ASSERT_TRUE(board().SetTilt(0, 0, -1000));
+    MicrobitReadingTest::SetUp();
+    if (HasFatalFailure()) return;
     session.mode = 0;
     session.sound = true;
   }
@@ -53,8 +40,6 @@ class MicrobitProfileTest : public StreamReadingTest {
     if (session.started) StopDevice(DeviceKind::kMicrobit, session, console);
     StreamReadingTest::TearDown();
   }
-
-  static EmulatedMicrobit& board() { return *board_; }
 
   // The codes that went down while `buttons` were held.
   std::vector<int32_t> KeysOf(const std::string& buttons, size_t count) {
@@ -72,12 +57,9 @@ class MicrobitProfileTest : public StreamReadingTest {
     return down;
   }
 
-  static EmulatedMicrobit* board_;
   Console console{session, serial};
   ConnectionManager connection{session, serial, console, tone};
 };
-
-EmulatedMicrobit* MicrobitProfileTest::board_ = nullptr;
 
 TEST_F(MicrobitProfileTest, FoundByItsUsbIdStartedPausedAndControlledByItsCommands) {
   FakeSysfs sys;

@@ -16,8 +16,7 @@
 #include "core/clock.h"
 #include "session/console.h"
 #include "session/microbit_script.h"
-#include "support/emulated_microbit.h"
-#include "support/stream_reading_test.h"
+#include "support/microbit_reading_test.h"
 
 namespace {
 
@@ -27,23 +26,11 @@ constexpr std::string_view kPausedImage = "image 09090:09090:09090:09090:09090";
 constexpr std::string_view kRunningImage = "image 09000:09900:09990:09900:09000";
 constexpr std::string_view kClearImage = "image 00000:00000:00000:00000:00000";
 
-class MicrobitSessionTest : public StreamReadingTest {
+class MicrobitSessionTest : public MicrobitReadingTest {
  protected:
-  static void SetUpTestSuite() {
-    board_ = new EmulatedMicrobit;
-    if (!board_->Start()) {
-      delete board_;
-      board_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete board_;
-    board_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(board_, nullptr) << "the emulated micro:bit did not start";
-    ASSERT_TRUE(board().SetTilt(0, 0, -1000));
+    MicrobitReadingTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(
         serial.OpenLink(board().Link(), 115200, Parity::None, 8, StopBits::One, FlowControl::None));
     session.connected = 1;
@@ -55,8 +42,6 @@ class MicrobitSessionTest : public StreamReadingTest {
     ReadUntil(kMicrobitStopReply);
     StreamReadingTest::TearDown();
   }
-
-  static EmulatedMicrobit& board() { return *board_; }
 
   void Send(std::string_view bytes) { serial.WriteBytes(bytes.data(), int(bytes.size())); }
 
@@ -118,11 +103,8 @@ class MicrobitSessionTest : public StreamReadingTest {
     return {down, up};
   }
 
-  static EmulatedMicrobit* board_;
   Console console{session, serial};
 };
-
-EmulatedMicrobit* MicrobitSessionTest::board_ = nullptr;
 
 TEST_F(MicrobitSessionTest, AnswersAsAMicroPythonBoardInEveryReplMode) {
   Send("\x02");  // Ctrl-B: the friendly REPL, with its banner

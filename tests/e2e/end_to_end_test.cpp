@@ -17,8 +17,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/emulated_phone.h"
+#include "support/spawn_arguments.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 
@@ -78,16 +80,9 @@ class EndToEndTest : public ::testing::Test {
     std::filesystem::copy_file(QUORVEX_EXE, exe);
     std::ofstream(dir_.File("conf.ini"))
         << "[Main]\r\nports=" << phone_->Link() << "\r\nmode=" << mode << "\r\nsound=0\r\n";
-    const std::string display = "DISPLAY=" + xvfb_->display();
-    std::vector<std::string> env_words = {display, "QT_QPA_PLATFORM=xcb"};
-    for (char** e = environ; *e; ++e) {
-      if (strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) {
-        env_words.push_back(*e);
-      }
-    }
-    std::vector<char*> envp;
-    for (std::string& w : env_words) envp.push_back(w.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env_words =
+        EnvironmentWith({"DISPLAY=" + xvfb_->display(), "QT_QPA_PLATFORM=xcb"});
+    std::vector<char*> envp = ArgvOf(env_words);
     std::string path = exe.string();
     char* argv[] = {path.data(), nullptr};
     posix_spawn_file_actions_t actions;

@@ -7,19 +7,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <queue>
 #include <string>
 #include <vector>
 
 #include "core/clock.h"
-#include "serial/my_serial.h"
 #include "session/device_profile.h"
 #include "session/microbit_script.h"
-#include "session/stream_reader.h"
-#include "support/emulated_microbit.h"
 #include "support/fake_sysfs.h"
+#include "support/microbit_reading_test.h"
 #include "support/recording_tone.h"
 
 namespace quorvex {
@@ -31,56 +28,19 @@ using Tones = std::vector<RecordingTone::Tone>;
 constexpr std::string_view kPausedImage = "image 09090:09090:09090:09090:09090";
 constexpr std::string_view kRunningImage = "image 09000:09900:09990:09900:09000";
 
-class MicrobitProfileTest : public ::testing::Test {
+class MicrobitProfileTest : public MicrobitReadingTest {
  protected:
-  static void SetUpTestSuite() {
-    board_ = new EmulatedMicrobit;
-    if (!board_->Start()) {
-      delete board_;
-      board_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete board_;
-    board_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(board_, nullptr) << "the emulated micro:bit did not start";
-    ASSERT_TRUE(board().SetTilt(0, 0, -1000));
+    MicrobitReadingTest::SetUp();
+    if (HasFatalFailure()) return;
     session.mode = 0;
     session.sound = true;
-    reader.hooks.stop_script = [this] { unreadable = true; };
   }
   void TearDown() override {
     if (session.started) StopDevice(DeviceKind::kMicrobit, session, console);
-    serial.Close();
-    EXPECT_FALSE(unreadable) << "the reader met text it could not skip";
+    StreamReadingTest::TearDown();
   }
 
-  static EmulatedMicrobit& board() { return *board_; }
-
-  bool TickUntil(const std::function<bool()>& done) {
-    const uint32_t start = TickCount();
-    while (TickCount() - start < 5000) {
-      const std::vector<uint8_t> bytes = serial.rx.TakeAll();
-      reader.Feed(bytes.data(), bytes.size());
-      if (done()) return true;
-      SleepMs(1);
-    }
-    return false;
-  }
-  bool SampleArrives(const XYZ& wanted) {
-    return TickUntil([&] {
-      Held held(session.acc_queue);
-      for (std::queue<XYZ>& q = session.acc_queue.value; !q.empty(); q.pop()) {
-        if (q.front().x == wanted.x && q.front().y == wanted.y && q.front().z == wanted.z) {
-          return true;
-        }
-      }
-      return false;
-    });
-  }
   // The codes that went down while `buttons` were held.
   std::vector<int32_t> KeysOf(const std::string& buttons, size_t count) {
     EXPECT_TRUE(board().Press(buttons));
@@ -97,17 +57,9 @@ class MicrobitProfileTest : public ::testing::Test {
     return down;
   }
 
-  static EmulatedMicrobit* board_;
-  Session session;
-  RecordingTone tone;
-  MySerial serial{tone};
   Console console{session, serial};
   ConnectionManager connection{session, serial, console, tone};
-  StreamReader reader{session, tone};
-  bool unreadable = false;
 };
-
-EmulatedMicrobit* MicrobitProfileTest::board_ = nullptr;
 
 TEST_F(MicrobitProfileTest, FoundByItsUsbIdStartedPausedAndControlledByItsCommands) {
   FakeSysfs sys;

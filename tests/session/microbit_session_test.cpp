@@ -13,13 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "serial/my_serial.h"
 #include "core/clock.h"
 #include "session/console.h"
 #include "session/microbit_script.h"
-#include "session/stream_reader.h"
-#include "support/emulated_microbit.h"
-#include "support/recording_tone.h"
+#include "support/microbit_reading_test.h"
 
 namespace {
 
@@ -29,38 +26,22 @@ constexpr std::string_view kPausedImage = "image 09090:09090:09090:09090:09090";
 constexpr std::string_view kRunningImage = "image 09000:09900:09990:09900:09000";
 constexpr std::string_view kClearImage = "image 00000:00000:00000:00000:00000";
 
-class MicrobitSessionTest : public ::testing::Test {
+class MicrobitSessionTest : public MicrobitReadingTest {
  protected:
-  static void SetUpTestSuite() {
-    board_ = new EmulatedMicrobit;
-    if (!board_->Start()) {
-      delete board_;
-      board_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete board_;
-    board_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(board_, nullptr) << "the emulated micro:bit did not start";
-    ASSERT_TRUE(board().SetTilt(0, 0, -1000));
+    MicrobitReadingTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(
         serial.OpenLink(board().Link(), 115200, Parity::None, 8, StopBits::One, FlowControl::None));
     session.connected = 1;
     session.mode = 1;  // no sign changes
     session.sound = false;
-    reader.hooks.stop_script = [this] { unreadable = true; };
   }
   void TearDown() override {
     Send(kMicrobitStop);
     ReadUntil(kMicrobitStopReply);
-    serial.Close();
-    EXPECT_FALSE(unreadable) << "the reader met text it could not skip";
+    StreamReadingTest::TearDown();
   }
-
-  static EmulatedMicrobit& board() { return *board_; }
 
   void Send(std::string_view bytes) { serial.WriteBytes(bytes.data(), int(bytes.size())); }
 
@@ -109,43 +90,6 @@ class MicrobitSessionTest : public ::testing::Test {
     return ReadUntil(kMicrobitSyncReply);
   }
 
-  bool TickUntil(const std::function<bool()>& done, int ms = 5000) {
-    const uint32_t start = TickCount();
-    while (TickCount() - start < static_cast<uint32_t>(ms)) {
-      const std::vector<uint8_t> bytes = serial.rx.TakeAll();
-      reader.Feed(bytes.data(), bytes.size());
-      if (done()) return true;
-      SleepMs(1);
-    }
-    return false;
-  }
-
-  std::optional<XYZ> TakeSample() {
-    Held held(session.acc_queue);
-    std::queue<XYZ>& samples = session.acc_queue.value;
-    if (samples.empty()) return std::nullopt;
-    const XYZ sample = samples.front();
-    samples.pop();
-    if (!session.acc_delta_queue.value.empty()) session.acc_delta_queue.value.pop();
-    return sample;
-  }
-  bool SampleArrives(const XYZ& wanted) {
-    return TickUntil([&] {
-      for (std::optional<XYZ> s; (s = TakeSample());) {
-        if (s->x == wanted.x && s->y == wanted.y && s->z == wanted.z) return true;
-      }
-      return false;
-    });
-  }
-
-  std::optional<int32_t> TakeKey(ThreadSafeVar<std::queue<int32_t>>& queue) {
-    Held held(session.key_down_queue);
-    std::queue<int32_t>& q = queue.value;
-    if (q.empty()) return std::nullopt;
-    const int32_t code = q.front();
-    q.pop();
-    return code;
-  }
   // The codes that went down and up while `act` ran and until `count` of each had come.
   std::pair<std::vector<int32_t>, std::vector<int32_t>> KeysAfter(const std::function<void()>& act,
                                                                   size_t count) {
@@ -159,16 +103,8 @@ class MicrobitSessionTest : public ::testing::Test {
     return {down, up};
   }
 
-  static EmulatedMicrobit* board_;
-  Session session;
-  RecordingTone tone;
-  MySerial serial{tone};
   Console console{session, serial};
-  StreamReader reader{session, tone};
-  bool unreadable = false;
 };
-
-EmulatedMicrobit* MicrobitSessionTest::board_ = nullptr;
 
 TEST_F(MicrobitSessionTest, AnswersAsAMicroPythonBoardInEveryReplMode) {
   Send("\x02");  // Ctrl-B: the friendly REPL, with its banner

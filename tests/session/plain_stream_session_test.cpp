@@ -3,22 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <queue>
 #include <string>
 
-#include "serial/my_serial.h"
-#include "core/clock.h"
-#include "session/stream_reader.h"
 #include "support/plain_stream_device.h"
-#include "support/recording_tone.h"
+#include "support/stream_reading_test.h"
 
 using namespace quorvex;
 
 namespace {
 
-class PlainStreamSessionTest : public ::testing::Test {
+class PlainStreamSessionTest : public StreamReadingTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(device.Start()) << "the plain-stream device did not start";
@@ -29,52 +25,15 @@ class PlainStreamSessionTest : public ::testing::Test {
     session.paused = true;
     session.mode = 1;  // no sign changes
     session.sound = false;
-    reader.hooks.stop_script = [this] { unreadable = true; };
-  }
-  void TearDown() override {
-    serial.Close();
-    EXPECT_FALSE(unreadable) << "the reader met text it could not skip";
   }
 
-  bool TickUntil(const std::function<bool()>& done) {
-    const uint32_t start = TickCount();
-    while (TickCount() - start < 5000) {
-      const std::vector<uint8_t> bytes = serial.rx.TakeAll();
-      reader.Feed(bytes.data(), bytes.size());
-      if (done()) return true;
-      SleepMs(1);
-    }
-    return false;
-  }
-  bool SampleArrives(const XYZ& wanted) {
-    return TickUntil([&] {
-      Held held(session.acc_queue);
-      for (std::queue<XYZ>& q = session.acc_queue.value; !q.empty(); q.pop()) {
-        if (q.front().x == wanted.x && q.front().y == wanted.y && q.front().z == wanted.z) {
-          return true;
-        }
-      }
-      return false;
-    });
-  }
   std::optional<int32_t> KeyArrives(ThreadSafeVar<std::queue<int32_t>>& queue) {
     std::optional<int32_t> code;
-    TickUntil([&] {
-      Held held(session.key_down_queue);
-      if (queue.value.empty()) return false;
-      code = queue.value.front();
-      queue.value.pop();
-      return true;
-    });
+    TickUntil([&] { return (code = TakeKey(queue)).has_value(); });
     return code;
   }
 
   PlainStreamDevice device;
-  Session session;
-  RecordingTone tone;
-  MySerial serial{tone};
-  StreamReader reader{session, tone};
-  bool unreadable = false;
 };
 
 TEST_F(PlainStreamSessionTest, SamplesKeysAndThePauseNoticeAreReadAsTheDeviceSendsThem) {

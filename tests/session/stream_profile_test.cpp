@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <queue>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
-#include "serial/my_serial.h"
 #include "session/device_profile.h"
-#include "session/stream_reader.h"
 #include "support/plain_stream_device.h"
 #include "support/recording_tone.h"
+#include "support/stream_reading_test.h"
 
 namespace quorvex {
 
@@ -21,17 +20,12 @@ namespace {
 
 using Tones = std::vector<RecordingTone::Tone>;
 
-class StreamProfileTest : public ::testing::Test {
+class StreamProfileTest : public StreamReadingTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(device.Start()) << "the plain-stream device did not start";
     ASSERT_TRUE(device.SetTilt(5, -6, 7));
     session.mode = 1;  // no sign changes
-    reader.hooks.stop_script = [this] { unreadable = true; };
-  }
-  void TearDown() override {
-    serial.Close();
-    EXPECT_FALSE(unreadable) << "the reader met text it could not skip";
   }
 
   // Feeds the reader for `ms`; returns the samples and key presses that were queued meanwhile.
@@ -54,13 +48,8 @@ class StreamProfileTest : public ::testing::Test {
   }
 
   PlainStreamDevice device;
-  Session session;
-  RecordingTone tone;
-  MySerial serial{tone};
   Console console{session, serial};
   ConnectionManager connection{session, serial, console, tone};
-  StreamReader reader{session, tone};
-  bool unreadable = false;
 };
 
 TEST_F(StreamProfileTest, RecognisedByItsSamplesAndPausedOnThePcAlone) {

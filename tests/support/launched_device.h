@@ -1,7 +1,8 @@
 #pragma once
 
 // A device emulator for tests that runs as a Python launcher: started with `--link` in a fresh
-// temporary folder (and --exit-with-parent), ready once it prints the link's path, reached
+// temporary folder or at a link of the test's choosing (and --exit-with-parent), ready once it
+// prints the link's path, reached
 // through its control channel LINK.control (one command a line, one reply line each), and
 // stopped by its process id. The launcher's path comes from an environment variable that the
 // test's CMake entry sets.
@@ -25,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/spawn_arguments.h"
 
 class LaunchedDevice {
  public:
@@ -35,15 +36,19 @@ class LaunchedDevice {
   ~LaunchedDevice() { Stop(); }
 
   // Starts the launcher named by `launcher_variable` with `arguments`; false when it did not
-  // come up.
+  // come up. The port is published at `link_path` when one is given (its folder is the
+  // caller's), else as `name` in a fresh folder of its own.
   bool Start(const char* launcher_variable, const std::string& name,
-             const std::vector<std::string>& arguments) {
+             const std::vector<std::string>& arguments, const std::string& link_path = {}) {
     const char* launcher = getenv(launcher_variable);
     if (launcher == nullptr) return false;
-    std::string folder = "/tmp/quorvex-" + name + "-XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) return false;
-    dir_ = folder;
-    const std::string link = dir_ + "/" + name;
+    std::string link = link_path;
+    if (link.empty()) {
+      std::string folder = "/tmp/quorvex-" + name + "-XXXXXX";
+      if (mkdtemp(folder.data()) == nullptr) return false;
+      dir_ = folder;
+      link = dir_ + "/" + name;
+    }
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -51,9 +56,7 @@ class LaunchedDevice {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::vector<std::string> words = {"python3", launcher, "--link", link, "--exit-with-parent"};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = quorvex::ArgvOf(words);
     const int spawned = posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -68,6 +71,16 @@ class LaunchedDevice {
     link_ = link;
     return true;
   }
+
+  // Ends the launcher at once, with no chance to clean up: its link is left behind, dangling.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  pid_t pid() const { return pid_; }
 
   void Stop() {
     if (pid_ > 0) {

@@ -19,31 +19,21 @@ is one command and gets one reply line:
   ping                  pong
 """
 
-import argparse
-import errno
 import math
 import os
-import pty
 import select
-import signal
-import socket
 import sys
 import time
-import tty
 
-CLOSED_RETRY = 0.02
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, os.pardir, os.pardir, 'devices'))
+import device_link  # noqa: E402
 
 
 def parse_args():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('--link', required=True, help='path of the symlink to the port')
-    parser.add_argument('--rate', type=float, default=40.0, help='samples per second')
-    parser.add_argument('--exit-with-parent', action='store_true',
-                        help='stop when the process that started the device ends (for tests)')
-    args = parser.parse_args()
-    if args.rate <= 0:
-        parser.error('--rate must be positive')
-    return args
+    parser = device_link.argument_parser(__doc__, 'the device', 40.0, 'samples per second',
+                                         throttle=False)
+    return device_link.parse_args(parser)
 
 
 class Device:
@@ -94,59 +84,18 @@ class Device:
         return 'ok'
 
 
-def open_port():
-    master, slave = pty.openpty()
-    tty.setraw(slave)  # kept while the master lives
-    name = os.ttyname(slave)
-    os.close(slave)
-    os.set_blocking(master, False)
-    return master, name
-
-
-def read_some(fd):
-    """Bytes read, b'' when none are waiting, None when the other side is gone."""
-    try:
-        data = os.read(fd, 65536)
-        return data if data else None
-    except BlockingIOError:
-        return b''
-    except OSError as error:
-        if error.errno == errno.EIO:
-            return None
-        raise
-
-
-def run(device, port_fd, server, in_log):
-    clients = {}  # fd: [socket, bytes received]
+def run(device, port_fd, control, in_log):
     port_open = False
     next_sample = time.monotonic()
     while True:
-        fds = [server] + [entry[0] for entry in clients.values()]
-        wait = max(0.0, min(next_sample - time.monotonic(), CLOSED_RETRY))
+        fds = control.fds()
         if port_open:
-            fds.append(port_fd)
-        select.select(fds, [], [], wait)
+            fds.append((port_fd, select.POLLIN))
+        device_link.poll(fds, max(0.0, min(next_sample - time.monotonic(),
+                                           device_link.CLOSED_RETRY)))
+        control.serve()
 
-        try:
-            client, _ = server.accept()
-            client.setblocking(False)
-            clients[client.fileno()] = [client, b'']
-        except BlockingIOError:
-            pass
-        for fd, entry in list(clients.items()):
-            data = read_some(fd)
-            if data is None:
-                entry[0].close()
-                del clients[fd]
-                continue
-            entry[1] += data
-            *lines, entry[1] = entry[1].split(b'\n')
-            for line in lines:
-                entry[0].setblocking(True)
-                entry[0].sendall(device.command(line.decode('utf-8', 'replace')).encode() + b'\n')
-                entry[0].setblocking(False)
-
-        data = read_some(port_fd)
+        data = device_link.read_some(port_fd)
         port_open = data is not None  # EIO: nobody holds the port
         if data:
             in_log.write(data)
@@ -164,44 +113,21 @@ def run(device, port_fd, server, in_log):
                 pass  # a PC that does not read loses samples, as over a radio link
 
 
-def exit_with_parent():
-    import ctypes
-    PR_SET_PDEATHSIG = 1
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
-    if os.getppid() == 1:
-        raise SystemExit(0)
-
-
 def main():
     args = parse_args()
-    if args.exit_with_parent:
-        exit_with_parent()
-    link = os.path.abspath(args.link)
-    control_path = link + '.control'
-    for path in (link, control_path):
-        if os.path.lexists(path):
-            os.unlink(path)
+    link = device_link.Link(args.link)
+    device = Device(args.rate)
 
-    def stop(signum, frame):
-        raise SystemExit(0)
+    def command(client, line):
+        return device.command(line.decode('utf-8', 'replace')).encode()
 
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    signal.signal(signal.SIGHUP, stop)
+    device_link.stop_on_signals()
     try:
-        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        server.bind(control_path)
-        server.listen(8)
-        server.setblocking(False)
-        port_fd, port_name = open_port()
-        os.symlink(port_name, link)
-        with open(link + '.in.log', 'wb', buffering=0) as in_log:
-            print(link, flush=True)
-            run(Device(args.rate), port_fd, server, in_log)
+        control = device_link.ControlServer(link.control, command)
+        with open(link.path + '.in.log', 'wb', buffering=0) as in_log:
+            run(device, link.publish(), control, in_log)
     finally:
-        for path in (link, control_path):
-            if os.path.lexists(path):
-                os.unlink(path)
+        link.remove()
 
 
 if __name__ == '__main__':

@@ -10,21 +10,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/spawn_arguments.h"
 
 namespace quorvex {
 
 inline int RunProgram(const std::string& display, std::vector<std::string> words) {
-  std::vector<std::string> env_words;
-  for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("DISPLAY=", 0) != 0) env_words.emplace_back(*e);
-  }
-  env_words.push_back("DISPLAY=" + display);
-  std::vector<char*> argv, envp;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  for (std::string& w : env_words) envp.push_back(w.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env_words = EnvironmentWith({"DISPLAY=" + display});
+  std::vector<char*> argv = ArgvOf(words);
+  std::vector<char*> envp = ArgvOf(env_words);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

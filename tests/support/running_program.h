@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/spawn_arguments.h"
 
 namespace quorvex {
 
@@ -39,24 +39,13 @@ class RunningProgram {
   bool Start(const std::string& exe, const std::vector<std::string>& arguments,
              const std::string& display, const std::string& folder) {
     stderr_path_ = folder + "/stderr.log";
-    std::vector<std::string> env_words = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
-                                          "HOME=" + folder, "XDG_CONFIG_HOME=" + folder + "/config",
-                                          "XDG_DATA_HOME=" + folder + "/data"};
-    for (char** e = environ; *e; ++e) {
-      const std::string word = *e;
-      const std::string name = word.substr(0, word.find('='));
-      if (name != "DISPLAY" && name != "QT_QPA_PLATFORM" && name != "HOME" &&
-          name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME") {
-        env_words.push_back(word);
-      }
-    }
+    std::vector<std::string> env_words = EnvironmentWith(
+        {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "HOME=" + folder,
+         "XDG_CONFIG_HOME=" + folder + "/config", "XDG_DATA_HOME=" + folder + "/data"});
     std::vector<std::string> words = {exe};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv, envp;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    for (std::string& w : env_words) envp.push_back(w.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = ArgvOf(words);
+    std::vector<char*> envp = ArgvOf(env_words);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());

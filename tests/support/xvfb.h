@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/spawn_arguments.h"
 
 namespace quorvex {
 
@@ -32,9 +32,7 @@ class Xvfb {
     std::vector<std::string> words = {"Xvfb", "-displayfd", fd_arg, "-screen", "0",
                                       screen, "-nolisten",  "tcp",  "-noreset"};
     words.insert(words.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgvOf(words);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

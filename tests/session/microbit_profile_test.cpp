@@ -25,9 +25,6 @@ namespace {
 
 using Tones = std::vector<RecordingTone::Tone>;
 
-constexpr std::string_view kPausedImage = "image 09090:09090:09090:09090:09090";
-constexpr std::string_view kRunningImage = "image 09000:09900:09990:09900:09000";
-
 class MicrobitProfileTest : public MicrobitReadingTest {
  protected:
   void SetUp() override {

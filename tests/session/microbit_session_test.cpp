@@ -22,10 +22,6 @@ namespace {
 
 using namespace quorvex;
 
-constexpr std::string_view kPausedImage = "image 09090:09090:09090:09090:09090";
-constexpr std::string_view kRunningImage = "image 09000:09900:09990:09900:09000";
-constexpr std::string_view kClearImage = "image 00000:00000:00000:00000:00000";
-
 class MicrobitSessionTest : public MicrobitReadingTest {
  protected:
   void SetUp() override {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "support/emulated_microbit.h"
 #include "support/stream_reading_test.h"
 
@@ -13,6 +15,12 @@ namespace quorvex {
 
 class MicrobitReadingTest : public StreamReadingTest {
  protected:
+  // What the display shows, as Display() gives it, while the script is paused, while it runs, and
+  // once it has stopped.
+  static constexpr std::string_view kPausedImage = "image 09090:09090:09090:09090:09090";
+  static constexpr std::string_view kRunningImage = "image 09000:09900:09990:09900:09000";
+  static constexpr std::string_view kClearImage = "image 00000:00000:00000:00000:00000";
+
   static void SetUpTestSuite() {
     board_ = new EmulatedMicrobit;
     if (!board_->Start()) {

@@ -148,6 +148,7 @@ void SessionController::SetAutoConnect(bool ticked) {
 void SessionController::TogglePause() {
   Post([this] {
     quorvex::TogglePause(kind_, session, console, env_.tone);
+    ReportPause();
     if (session.paused.load()) ReleaseHeld();
     // The pause's own silence is no stall.
     last_byte_ = last_valid_ = last_probe_ = TickCount();
@@ -472,6 +473,7 @@ void SessionController::TakePauseKeyEvents() {
 
 void SessionController::PauseKeyPressed() {
   quorvex::TogglePause(kind_, session, console, env_.tone);
+  ReportPause();
   if (session.paused.load()) ReleaseHeld();
   last_byte_ = last_valid_ = last_probe_ = TickCount();
 }
@@ -502,6 +504,10 @@ void SessionController::UpdateRates(uint32_t now) {
   rate_window_samples_ = 0;
   latency_sum_ms_ = 0;
   latency_count_ = 0;
+}
+
+void SessionController::ReportPause() {
+  env_.diag.Report(DiagLevel::kInfo, session.paused.load() ? "paused on the PC" : "resumed");
 }
 
 void SessionController::ReleaseHeld() {

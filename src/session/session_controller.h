@@ -178,6 +178,7 @@ class SessionController {
   void Publish();
   void UpdateRates(uint32_t now);
   void ReleaseHeld();
+  void ReportPause();
 
   ControllerEnv env_;
   MouseModeState mouse_state_;

@@ -190,9 +190,12 @@ TEST_F(HostileModesTest, ProgramStartsOnEachSavedModeAndLeavesEveryFileAsItWas) 
              phone.Control("screen").find("PAUSE") != std::string::npos;
     })) << program.Stderr();
     HitKey(display, XK_p);
-    EXPECT_TRUE(WaitFor(5000, [&] {
-      return phone.Control("screen").find("PAUSE") == std::string::npos;
-    })) << phone.Control("screen");
+    EXPECT_TRUE(WaitFor(5000,
+                        [&] {
+                          return phone.Control("screen").find("PAUSE") == std::string::npos &&
+                                 program.StderrCount("resumed") == 1;
+                        }))
+        << phone.Control("screen") << program.Stderr();
     phone.Control("press " + std::to_string(ActionCode(ActionIndex("Key1"))));
     phone.Control("release " + std::to_string(ActionCode(ActionIndex("Key1"))));
 

@@ -106,6 +106,9 @@ TEST_P(StuckKeysTest, HeldKeyIsLetGo) {
   HitKey(display_, XK_p);
   ASSERT_TRUE(WaitFor(5000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
       << Screen();
+  // The phone runs before its answer reaches the PC; a key pressed before then is no rule's.
+  ASSERT_TRUE(WaitFor(5000, [&] { return program_.StderrCount("resumed") == 1; }))
+      << program_.Stderr();
 
   PhoneKey("press");
   ASSERT_TRUE(WaitFor(5000, [&] { return KeyDown(display_, XK_a); })) << "the rule did not hold A";

@@ -85,10 +85,10 @@ class UserModeTest : public ::testing::Test {
     std::ofstream(conf) << "[Main]\r\nports=" << phone_.Link() << "\r\nmode=0\r\nsound=0\r\n";
     pause_key_state_ = OpenX11KeyState(xvfb->display().c_str());
     controller_ = std::make_unique<SessionController>(
-        session_, ControllerEnv{tone_, *input_, *pause_key_state_, diag_, clock_,
-                                [conf](int capacity) {
-                                  return ListPorts(capacity, ReadPortPatterns(conf));
-                                }});
+        session_,
+        ControllerEnv{tone_, *input_, *pause_key_state_, diag_, clock_, [conf](int capacity) {
+                        return ListPorts(capacity, ReadPortPatterns(conf));
+                      }});
     form_ = std::make_unique<MainWindow>(
         MainWindowEnv{*controller_, *key_state_, input_name_, conf, dir_.path.string(),
                       [this](const std::string& title, const std::string& text) {
@@ -263,6 +263,8 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   form_->bPause->click();
   ASSERT_TRUE(WaitFor(5000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
       << Screen();
+  // The phone runs before its answer reaches the PC; a key pressed before then is no rule's.
+  ASSERT_TRUE(WaitFor(5000, [&] { return !session_.paused.load(); }));
 
   WatchKeys();
   // "Key5" with "KeyHit": pressing the phone key hits F5, down and then up.

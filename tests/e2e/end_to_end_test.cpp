@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "quorvex_version.h"
 #include "support/emulated_phone.h"
 #include "support/spawn_arguments.h"
 #include "support/temp_dir.h"
+#include "support/x_window.h"
 #include "support/xvfb.h"
 
 // Xlib's macros (None, Bool, Status) must come after every C++ header that uses those words.
@@ -130,37 +132,6 @@ class EndToEndTest : public ::testing::Test {
     return (keys[code / 8] >> (code % 8)) & 1;
   }
 
-  // The program's top-level window, found by its caption (there is no window manager).
-  Window ProgramWindow() {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count && !found; ++i) {
-      XTextProperty name;
-      if (XGetWMName(display_, children[i], &name) && name.value) {
-        if (std::string(reinterpret_cast<char*>(name.value)) == "Quorvex  1.02") {
-          found = children[i];
-        }
-        XFree(name.value);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
-
-  void CloseWindowLikeAWindowManager(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XFlush(display_);
-  }
-
   // Connected, script started, the phone waiting paused; then resumed with P.
   void ConnectAndResume() {
     ASSERT_TRUE(ScreenShows("PAUSE", 30000)) << Screen();
@@ -190,9 +161,10 @@ TEST_F(EndToEndTest, MouseModeFollowsTheTiltAndClosingStopsThePhone) {
   phone_->Control("tilt 0 70 0");
   EXPECT_TRUE(WaitFor(15000, [&] { return PointerX() < 300; })) << PointerX();
 
-  const Window window = ProgramWindow();
+  // The program's top-level window, found by its caption (there is no window manager).
+  const Window window = TopLevelWindow(display_, std::string("Quorvex  ") + kVersion);
   ASSERT_NE(window, 0u);
-  CloseWindowLikeAWindowManager(window);
+  CloseLikeAWindowManager(display_, window);
   int status = 0;
   ASSERT_TRUE(ProgramEnded(10000, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -31,6 +31,7 @@
 #include "core/akcja.h"
 #include "core/vocabularies.h"
 #include "modes/mode_file.h"
+#include "quorvex_version.h"
 #include "support/accessible_texts.h"
 #include "support/emulated_microbit.h"
 #include "support/running_program.h"
@@ -245,7 +246,7 @@ TEST_F(MicrobitE2eTest, MouseModeFollowsTheTiltAndClosingTheWindowStopsTheScript
   ASSERT_TRUE(board_.SetTilt(-400, 0, -900));
   EXPECT_TRUE(WaitFor(15000, [&] { return PointerX(display_) < 300; })) << PointerX(display_);
 
-  const Window window = TopLevelWindow(display_, "Quorvex  1.02");
+  const Window window = TopLevelWindow(display_, std::string("Quorvex  ") + kVersion);
   ASSERT_NE(window, 0u);
   CloseLikeAWindowManager(display_, window);
   ExpectStoppedWithThePromptBack();

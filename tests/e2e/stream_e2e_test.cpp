@@ -26,6 +26,7 @@
 #include "core/akcja.h"
 #include "core/vocabularies.h"
 #include "modes/mode_file.h"
+#include "quorvex_version.h"
 #include "support/accessible_texts.h"
 #include "support/plain_stream_device.h"
 #include "support/running_program.h"
@@ -153,7 +154,7 @@ TEST_F(StreamE2eTest, FoundWithNoSettingPausedByThePcAloneAndTheTiltMovesThePoin
   EXPECT_TRUE(NothingTyped()) << device_.InputLog();
   ResumeWithP();
 
-  const Window window = TopLevelWindow(display_, "Quorvex  1.02");
+  const Window window = TopLevelWindow(display_, std::string("Quorvex  ") + kVersion);
   ASSERT_NE(window, 0u);
   CloseLikeAWindowManager(display_, window);
   ExpectEnded();

@@ -31,6 +31,7 @@
 #include "core/clock.h"
 #include "core/stderr_diagnostics.h"
 #include "gui/com_port_list.h"
+#include "quorvex_version.h"
 #include "gui/mode_editor.h"
 #include "input/orientation_view.h"
 #include "modes/settings.h"
@@ -132,7 +133,7 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsSearchesForThePhone) {
   Make();
   EXPECT_TRUE(Eventually(
       [&] { return form->lConnected->text() == QStringLiteral("Searching device..."); }));
-  EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvex  1.02"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvex  ") + QLatin1String(kVersion));
   EXPECT_TRUE(form->cbAuto_connect->isChecked());
   EXPECT_TRUE(session.searching.load());
   EXPECT_FALSE(form->bConnect->isEnabled());

@@ -20,17 +20,12 @@
 
 #include "core/vocabularies.h"
 #include "gui/main_window.h"
+#include "gui/named.h"
 #include "quorvex_version.h"
 
 namespace quorvex {
 
 namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 QSlider* AccBar(QWidget* parent, const char* name, Qt::Orientation orientation) {
   auto* bar = Named(new QSlider(orientation, parent), name);

@@ -24,17 +24,12 @@
 #include "core/session.h"
 #include "core/vocabularies.h"
 #include "gui/axis_value_bar.h"
+#include "gui/named.h"
 #include "input/command_line.h"
 
 namespace quorvex {
 
 namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 QSlider* Bar(QWidget* parent, const char* name, int min, int max, int position) {
   auto* bar = Named(new QSlider(Qt::Horizontal, parent), name);

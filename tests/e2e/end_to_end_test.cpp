@@ -23,6 +23,7 @@
 #include "support/emulated_phone.h"
 #include "support/spawn_arguments.h"
 #include "support/temp_dir.h"
+#include "support/x_keyboard.h"
 #include "support/x_window.h"
 #include "support/xvfb.h"
 
@@ -107,35 +108,10 @@ class EndToEndTest : public ::testing::Test {
     return WaitFor(ms, [&] { return Screen().find(text) != std::string::npos; });
   }
 
-  // The PC pause key, held long enough for the program's 50 ms poll to see it.
-  void HitKey(KeySym keysym) {
-    const KeyCode code = XKeysymToKeycode(display_, keysym);
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XFlush(display_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    XFlush(display_);
-  }
-
-  int PointerX() {
-    Window root, child;
-    int x = 0, y = 0, wx, wy;
-    unsigned mask;
-    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
-    return x;
-  }
-
-  bool KeyDown(KeySym keysym) {
-    char keys[32];
-    XQueryKeymap(display_, keys);
-    const KeyCode code = XKeysymToKeycode(display_, keysym);
-    return (keys[code / 8] >> (code % 8)) & 1;
-  }
-
   // Connected, script started, the phone waiting paused; then resumed with P.
   void ConnectAndResume() {
     ASSERT_TRUE(ScreenShows("PAUSE", 30000)) << Screen();
-    HitKey(XK_p);
+    HitKey(display_, XK_p);
     ASSERT_TRUE(WaitFor(5000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
         << Screen();
   }
@@ -156,10 +132,10 @@ TEST_F(EndToEndTest, MouseModeFollowsTheTiltAndClosingStopsThePhone) {
 
   // y = -70 aims at the right edge; the filter moves the pointer there over a few seconds.
   phone_->Control("tilt 0 -70 0");
-  EXPECT_TRUE(WaitFor(15000, [&] { return PointerX() > 1000; })) << PointerX();
+  EXPECT_TRUE(WaitFor(15000, [&] { return PointerX(display_) > 1000; })) << PointerX(display_);
   // Tilted the other way, it comes back toward the left edge.
   phone_->Control("tilt 0 70 0");
-  EXPECT_TRUE(WaitFor(15000, [&] { return PointerX() < 300; })) << PointerX();
+  EXPECT_TRUE(WaitFor(15000, [&] { return PointerX(display_) < 300; })) << PointerX(display_);
 
   // The program's top-level window, found by its caption (there is no window manager).
   const Window window = TopLevelWindow(display_, std::string("Quorvex  ") + kVersion);
@@ -181,11 +157,11 @@ TEST_F(EndToEndTest, LfsMouseModeHoldsWWhilePhoneKeyOneIsHeldAndSigtermStopsTheP
   ConnectAndResume();
 
   phone_->Control("press 49");
-  EXPECT_TRUE(WaitFor(5000, [&] { return KeyDown(XK_w); }));
+  EXPECT_TRUE(WaitFor(5000, [&] { return KeyDown(display_, XK_w); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(KeyDown(XK_w)) << "W was let go while '1' is still held";
+  EXPECT_TRUE(KeyDown(display_, XK_w)) << "W was let go while '1' is still held";
   phone_->Control("release 49");
-  EXPECT_TRUE(WaitFor(5000, [&] { return !KeyDown(XK_w); }));
+  EXPECT_TRUE(WaitFor(5000, [&] { return !KeyDown(display_, XK_w); }));
 
   kill(program_, SIGTERM);
   int status = 0;

@@ -46,19 +46,12 @@
 // Xlib's macros must come after every C++ header that uses those words.
 #include <X11/keysym.h>
 
+#include "support/vocabulary_index.h"
 #include "support/x_keyboard.h"
 
 using namespace quorvex;
 
 namespace {
-
-int ActionIndex(std::string_view name) {
-  return int(std::find(action_names.begin(), action_names.end(), name) - action_names.begin());
-}
-int ReactionIndex(std::string_view name) {
-  return int(std::find(reaction_names.begin(), reaction_names.end(), name) -
-             reaction_names.begin());
-}
 
 Akcja KeyRule(const char* phone_key, int vk) {
   Akcja rule;

@@ -42,6 +42,7 @@
 // Xlib's macros must come after every C++ header that uses those words.
 #include <X11/keysym.h>
 
+#include "support/vocabulary_index.h"
 #include "support/x_fake_input_watch.h"
 #include "support/x_keyboard.h"
 #include "support/x_window.h"
@@ -54,14 +55,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kPausedImage = "image 09090:09090:09090:09090:09090";
 constexpr std::string_view kRunningImage = "image 09000:09900:09990:09900:09000";
-
-int ActionIndex(std::string_view name) {
-  return int(std::find(action_names.begin(), action_names.end(), name) - action_names.begin());
-}
-int ReactionIndex(std::string_view name) {
-  return int(std::find(reaction_names.begin(), reaction_names.end(), name) -
-             reaction_names.begin());
-}
 
 // The conf.ini lines as one line, for the record.
 std::string Escaped(std::string text) {

@@ -37,6 +37,7 @@
 // Xlib's macros must come after every C++ header that uses those words.
 #include <X11/keysym.h>
 
+#include "support/vocabulary_index.h"
 #include "support/x_fake_input_watch.h"
 #include "support/x_keyboard.h"
 #include "support/x_window.h"
@@ -46,14 +47,6 @@ namespace quorvex {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int ActionIndex(std::string_view name) {
-  return int(std::find(action_names.begin(), action_names.end(), name) - action_names.begin());
-}
-int ReactionIndex(std::string_view name) {
-  return int(std::find(reaction_names.begin(), reaction_names.end(), name) -
-             reaction_names.begin());
-}
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

@@ -39,6 +39,7 @@
 #include "support/emulated_phone.h"
 #include "support/recording_tone.h"
 #include "support/temp_dir.h"
+#include "support/vocabulary_index.h"
 #include "support/xvfb.h"
 
 // Xlib's macros (None, Bool, KeyPress) must come after every C++ header that uses those words.
@@ -52,14 +53,6 @@ namespace {
 
 constexpr int kVkF5 = 0x74;
 constexpr int kVkA = 'A';
-
-int ActionIndex(std::string_view name) {
-  return int(std::find(action_names.begin(), action_names.end(), name) - action_names.begin());
-}
-int ReactionIndex(std::string_view name) {
-  return int(std::find(reaction_names.begin(), reaction_names.end(), name) -
-             reaction_names.begin());
-}
 
 // Waits with the window's events running, as the program's own loop would.
 bool WaitFor(int ms, const std::function<bool()>& done) {

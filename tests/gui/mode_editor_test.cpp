@@ -39,6 +39,7 @@
 #include "modes/text_file.h"
 #include "support/recording_backend.h"
 #include "support/temp_dir.h"
+#include "support/vocabulary_index.h"
 
 using namespace quorvex;
 
@@ -64,14 +65,6 @@ Akcja Rule(int action, int reaction) {
   r.reaction = int8_t(reaction);
   r.action_key = ActionCode(action);
   return r;
-}
-
-int ActionIndex(std::string_view name) {
-  return int(std::find(action_names.begin(), action_names.end(), name) - action_names.begin());
-}
-int ReactionIndex(std::string_view name) {
-  return int(std::find(reaction_names.begin(), reaction_names.end(), name) -
-             reaction_names.begin());
 }
 
 class ModeEditorTest : public ::testing::Test {

@@ -122,12 +122,6 @@ SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& w,
   return SaveIniFile(path, *ini, writer);
 }
 
-std::string ConfIniPath() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (exe.parent_path() / "conf.ini").string();
-}
-
 std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path) {
   return SplitPortPatterns(ReadIniString(conf_ini_path, "Main", "ports", ""));
 }

@@ -62,8 +62,6 @@ WindowSettings LoadWindowSettings(const std::string& path);
 SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& settings,
                               const FileWriter& writer = SystemFileWriter());
 
-// "conf.ini" in the folder of the running program.
-std::string ConfIniPath();
 
 // The conf.ini key that remembers that the modes of the working folder were offered for moving
 // into the mode folder, so the question comes once.

@@ -127,12 +127,10 @@ void SessionController::ToggleConnection(const std::string& selected_port) {
       env_.diag.Report(DiagLevel::kInfo, "disconnected by the user");
       return;
     }
-    status_.manual_connect_failed = false;
     if (!TryPort(selected_port, ConnectionManager::kManualProbeTimeout, true)) {
       // A failed manual attempt is always announced, whatever "Sound" says.
       env_.tone.Beep(1000, 150);
       env_.tone.Beep(700, 150);
-      status_.manual_connect_failed = true;
     }
   });
 }

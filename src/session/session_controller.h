@@ -79,7 +79,6 @@ struct ControllerStatus {
   LinkReason reason = LinkReason::kNone;
   std::string reason_port;
   std::string reason_detail;
-  bool manual_connect_failed = false;  // the last "Connect" click found no console
   double sample_rate = 0;              // samples received a second, over the last second
   double latency_ms = 0;               // mean time from a sample's last byte to its pointer move
 

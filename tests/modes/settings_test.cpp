@@ -1,3 +1,4 @@
+#include "modes/paths.h"
 #include "modes/settings.h"
 
 #include <gtest/gtest.h>
@@ -193,11 +194,12 @@ TEST(Settings, AnUnreadableFileIsLeftAlone) {
   EXPECT_EQ(ReadTextFile(dir.File("conf.ini")), "[Main]\r\nsound=0\r\nmine=1\r\n");
 }
 
-TEST(Settings, ConfIniIsBesideTheProgram) {
+// A portable conf.ini is looked for in the program's own folder.
+TEST(Settings, TheProgramsFolderIsThatOfItsExecutable) {
   char exe[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
   const std::string program = exe;
-  EXPECT_EQ(ConfIniPath(), program.substr(0, program.rfind('/')) + "/conf.ini");
+  EXPECT_EQ(ExecutableDir(), program.substr(0, program.rfind('/')));
 }
 
 TEST(IniFile, ReadsOneKeyWithADefault) {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The power benchmark of the real program under its own Xvfb: CPU and wake-ups while searching,
 # paused and running, against a minimal C reader, the time from a sample to its pointer move, a
 # flood of 5,000 lines a second, and the window's longest stall while connecting. A few minutes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The reconnect soak (outside CI): one running program under its own Xvfb, its emulated phone
 # killed and started again on the same link N times (default 200). Prints per cycle the time to
 # "Paused!" again, and at the end the descriptors and threads before and after, and failures.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Language level, warnings and strict Qt defines, carried by every target of the project.
 add_library(quorvex_common INTERFACE)
 target_compile_features(quorvex_common INTERFACE cxx_std_20)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (cpack -G DEB in the build folder): the program and its desktop files, the
 # default install component only; the emulated devices stay out of it.
 set(CPACK_GENERATOR DEB)

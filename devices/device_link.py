@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the emulated devices share: the command line they all take, the link (a pty in raw mode
 whose slave, the PC's port, is published as a symlink, with the control socket LINK.control
 beside it), the control channel's clients, the logs, and the relay between a device's own line

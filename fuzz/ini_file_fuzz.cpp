@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as "conf.ini": parsing keeps every byte, a key written reads back as written
 // while the lines before it stay as they were, and the settings come back from their own save.
 #include <cstddef>

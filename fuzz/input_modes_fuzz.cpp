@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary samples, phone keys and screen sizes through the Mouse and LFS mouse modes: no
 // undefined arithmetic, the filtered positions stay finite, and every guard is free after a call.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a mode file: the reader gives exactly `count` rules, never more than the
 // cap, and what it read comes back unchanged when written and read again. What the file is taken
 // for agrees with what was read: only a mode read in full may be written, and what is written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as port names: the natural order of names is a strict order, as std::sort
 // needs, and splitting a "ports" value gives trimmed, non-empty patterns.
 

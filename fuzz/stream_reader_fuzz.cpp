@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes from the phone, fed to the stream reader in chunks of arbitrary sizes, with
 // stalls between some of them: no crash, no overrun, every guard free after each feed, the two
 // sample queues in step and never more than two samples waiting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated BBC micro:bit v2: MicroPython's WebAssembly port runs its REPL on the board's
 // serial line, with a fake `microbit` module (modules/microbit.py) whose hardware is kept here.
 //

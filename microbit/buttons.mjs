@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buttons A and B and the touch logo, pressed and released from the control channel.
 //
 // A real press, and the pause between two presses, lasts longer than a script's polling period;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the board's accelerometer feels, in milli-g, as the micro:bit reports it: x reads +1000
 // with the board standing on its right edge (button B down), y +1000 standing on its pins with
 // the logo up, z -1000 lying flat with the display up.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The emulated BBC micro:bit v2: MicroPython's WebAssembly port (board.mjs, run by Node.js) as
 the board, joined by a relay to a pty in raw mode whose slave is the PC's serial port, as the
 board's USB serial line joins it to the PC. The port is published as a symlink at --link; the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the emulated micro:bit needs: Node.js with npm, and the pinned MicroPython
 # WebAssembly package from package-lock.json. Node.js and npm already on the machine are used as
 # they are; Debian's nodejs and npm are installed only where `node` is missing, since Debian's npm

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs in the console's own namespace before the first prompt: puts the phone's modules on the
 # path, starts the phone's hardware, and leaves the namespace as a fresh console has it.
 import sys

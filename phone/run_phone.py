@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The emulated phone: a Python 2 console (jython) on a pty in cooked mode, joined by a relay to a
 second pty in raw mode whose slave is the PC's serial port, as a Bluetooth link joins the phone to
 the PC. The port is published as a symlink at --link; the control channel is the Unix socket

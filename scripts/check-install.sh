@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks Quorvex as a user gets it: installs the build into a staging folder and checks the tree
 # (program, .desktop file, icons, metainfo, man page, udev rules, modules-load entry) with the
 # desktop's own validators; then builds the Debian package, installs it with dpkg, runs the

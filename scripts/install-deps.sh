@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building, running and testing need, when any is missing: what
 # running needs (scripts/install-run-deps.sh), the test, benchmark and fuzzing toolchain, and the
 # tools that check the installed tree and the Debian package. The end-to-end tests read the

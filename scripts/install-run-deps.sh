@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building and running Quorvex need (the program, its icons, the
 # emulated phone, Xvfb and a screenshot tool), when any is missing. Packages named as arguments
 # are added to that set: scripts/install-deps.sh passes the test toolchain this way.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quorvex, starts an emulated device (the phone, tilting in a slow circle, unless --device
 # names another) and starts the program, which finds the device through the "ports" key of
 # conf.ini. Press P to resume: the pointer then follows the device.

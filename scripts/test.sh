@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs every test: the unit, device, window and end-to-end tests; the
 # install and the Debian package; the threaded tests again under ThreadSanitizer; the fuzz targets
 # for a bounded time each.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a file includes a folder above its own, or when a file outside gui and app includes
 # Qt: the folders are libraries linked bottom to top, and only the window may know Qt.
 set(order core serial input modes session gui app)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's own work: building it (start-up without settings), one status tick while the
 // window searches, and one while a session runs. Offscreen platform, no phone: the ticks measure
 // the window's bookkeeping, not a console exchange.

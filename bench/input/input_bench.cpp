@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of injecting through XTest into a private Xvfb, and of one Mouse mode call.
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lag from a sample to its reactions, with 1, 10 and 100 axis rules and samples
 // arriving at 100 a second. The engine runs on its own thread on the real
 // clock, as in the program. Every fifth sample tilts the phone into the rules'

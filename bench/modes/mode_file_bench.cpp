@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing and reading a mode of 100 rules, as the mode list does at every change of mode.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one reaction-engine wake in a user mode with 1, 10 and 100 rules, a sample at every
 // wake and a phone key going down and up every 50 wakes. Half the rules are axis rules
 // turning the wheel, half are key rules hitting a key; input goes nowhere and time moves only

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A phone console on a pty that the benchmark controls: it answers what the program types
 while it connects and uploads its script, then sends sample lines at any rate.
 

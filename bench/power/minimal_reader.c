@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a reader of the phone's stream can do, as the yardstick for the program's CPU:
 // open the port raw at 115200, read lines, parse "a x y z" and move the pointer through XTest.
 // The pointer goes where the LFS mouse mode aims it: x across the screen, y at its middle.

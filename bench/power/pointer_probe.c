@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watches the X pointer for the power benchmark.
 //
 //   pointer_probe latency FD COUNT PERIOD_MS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Presses and releases one key through XTest, held long enough for a program that polls the
 // keyboard every 50 ms to see it.
 //

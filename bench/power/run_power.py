@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The power benchmark: runs the real program under its own Xvfb and prints, for each state,
 its CPU share of one core and its wake-ups (context switches of all its threads) a second.
 

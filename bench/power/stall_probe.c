@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures how long a Qt window's event loop goes without running: sends the window an EWMH
 // _NET_WM_PING, which Qt answers from its event loop by sending it back to the root window,
 // waits for the answer, and sends the next one a millisecond later. The longest wait is the

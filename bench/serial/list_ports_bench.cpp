@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port search's view of the ports on this machine: the survey (the glob of the device names,
 // /proc/locks and a stat of each port), which runs on every search round, and the scan of every
 // process's descriptors in /proc, which runs before a probe.

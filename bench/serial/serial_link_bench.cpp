@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial link under load, through its real receive thread on a pseudo-terminal: how many
 // bytes a second reach ReadChar, and how long one byte takes from the far end's write to
 // ReadChar's return. The phone's line carries at most 11520 bytes a second.

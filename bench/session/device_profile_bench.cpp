@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device profiles against the emulated micro:bit and the plain-stream device: the time from
 // opening the port to a started, paused device (the search's step, then the profile's start),
 // and the rate at which sample lines reach the stream reader once resumed. For the micro:bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session against the emulated phone: the time from opening the port to a started, paused
 // script (probe, "stop()", the script's upload and the barrier), and the rate at which sample
 // lines reach the stream reader at a set phone rate. The phone's path comes from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of reading a sample line and a key line, fed one at a time, and of a wake's chunk of
 // many samples, most of them dropped for a consumer that does not keep up.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The reconnect soak: one running program, its phone killed and started again on the same link
 N times. Prints per cycle the time from the new phone's link appearing to the program showing
 "Paused!" again (the script started, the phone waiting paused), and at the end the program's

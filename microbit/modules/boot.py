@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs once in each fresh interpreter, before the first prompt: makes `sys` describe the board as
 # a micro:bit's MicroPython does, and leaves the REPL's namespace as a fresh board has it.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The emulated board's microbit module: the part of the micro:bit's MicroPython API that scripts
 # for Quorvex use, on the hardware that board.mjs keeps (the JavaScript module _board). Every call
 # also lets the board read its serial line and control channel, so Ctrl-C and the PC's input

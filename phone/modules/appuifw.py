@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The phone's appuifw module: the application object and a canvas of 240 by 320 pixels. What the
 # canvas draws is recorded, so that the control channel can tell what the screen shows.
 

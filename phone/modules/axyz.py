@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The aXYZ accelerometer module of phones without the sensor module: the callback gets x, y and z
 # in the module's own scale, which the script multiplies by 5.2.
 

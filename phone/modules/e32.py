@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The phone's e32 module: the few services a script uses.
 
 import time

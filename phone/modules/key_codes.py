@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Scan codes and key codes of the phone's keypad, as the phone's own key_codes module names them.
 
 EScancode1 = 49

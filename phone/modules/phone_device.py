@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The emulated phone's hardware: one UI thread that delivers accelerometer samples, rotation
 # events and key events to the running script (as the phone's active scheduler does), a motion
 # source that the samples come from, a record of what the screen shows, and a control channel.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The phone's sensor module: the accelerometer and the rotation sensor. Callbacks run on the
 # phone's UI thread, as on the phone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: the command line, the platform services, the session controller, the main
 // window and the message loop. SIGTERM, SIGINT and SIGHUP close the window like its close
 // button, so the device's script is stopped and the settings are saved before the program ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The state that the phone session, the mode processors, the reaction thread and the rule editor

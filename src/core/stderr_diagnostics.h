@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The program's diagnostics channel: warnings and errors always go to stderr, what the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule rows of the user-mode group and the floating panels that show the selected rule.
 
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A small bar that shows where the phone's tilt stands against an axis rule's range: the scale

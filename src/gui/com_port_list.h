@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The port list "COMs": one radio button per port, showing its kind and name ("Bluetooth

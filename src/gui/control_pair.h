@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One row of the rule editor: the row's controls. The rows of the user-mode group are kept in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key capture of the reaction key box: the next key pressed while the box has the focus becomes
 // the edited rule's reaction key, with the modifiers held at that moment.
 

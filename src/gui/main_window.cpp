@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Construction, the close and destruction of the main window, and the reaction thread's life.
 
 #include "gui/main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's design: every fixed control with its name, caption, hint and range, in layouts
 // that give each text the room its font needs. The controls of the mode list and the rule editor
 // are the mode editor's, placed on `modeArea`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // conf.ini applied to the controls at start-up, and gathered from them at shut-down.
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status shown by the main window, its status tick and the handlers of its fixed controls.
 
 #include <QAction>

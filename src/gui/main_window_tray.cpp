@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon of the main window: pause and resume, the mode shown, and quit. The menu lives
 // with the window whether or not a tray can show the icon, so its actions always work.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Construction of the mode list, the rule group and the editor's panels, as the window's design
 // holds them, and the wiring of the panels' controls.
 

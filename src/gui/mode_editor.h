@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The user-mode side of the window: the mode list `rgMode` with its "Add" and "-" buttons, the

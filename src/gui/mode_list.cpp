@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mode list: selecting, adding, deleting and renaming modes. A user mode's changes reach its
 // file when the mode is left; a rename reaches the file name at the same moment. A mode that may
 // not be written shows the mark of its kind after its name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change handlers of the editor's panels. Each stores into the edited rule, under the lock of
 // `actions`, and refreshes its label; with no rule being edited only the label changes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Qt key events as Windows virtual-key codes, the currency of keys in rules, mode files and the

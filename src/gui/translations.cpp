@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The translations for the user's locale: the program's own, built into it, and Qt's, from
 // where Qt keeps them.
 

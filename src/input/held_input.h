@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A backend in front of another that remembers which keys, modifiers and buttons this program

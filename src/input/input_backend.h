@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one way input reaches the PC. Windows virtual-key codes are the currency of keys

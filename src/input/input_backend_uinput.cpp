@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input through uinput, for a Wayland session or one without an X display. Virtual keys become
 // Linux KEY_* codes by the layout rule, the letters by the user's layout as xkbcommon reads it.
 // Each event goes out as one frame (its records and a SYN_REPORT) in a single write, so frames from

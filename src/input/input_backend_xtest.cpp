@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input on an X11 display through XTest. A virtual key becomes the Linux key of the layout rule
 // and the display's keycode (Linux key + 8), so that it types what it typed where it was
 // captured; the letters follow the keymap, which is read again whenever the server says it or

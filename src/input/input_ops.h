@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The input operations of the modes and the reaction engine. Modifier sets: bit 0 SHIFT,

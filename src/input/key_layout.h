@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Keys on any layout, as Windows names them: a key that types a Latin letter is that letter's

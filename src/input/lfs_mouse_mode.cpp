@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "input/lfs_mouse_mode.h"
 
 #include "input/input_ops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The LFS mouse mode, for the mouse steering of the racing game Live For Speed: sideways tilt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The Mouse mode: the phone's tilt chooses a point on the screen, a smoothing filter draws the

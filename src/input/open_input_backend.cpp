@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "input/open_input_backend.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The window's hidden orientation view: a drag over the paint box `img` turns a pair of view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Pixel arithmetic of the modes: 32-bit signed, as the pointer placement expects, but without the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The reaction engine performs the rules of the shown user mode on a worker thread of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Windows virtual-key codes of a PC keyboard with a US layout, and the X keysym and Linux KEY_*

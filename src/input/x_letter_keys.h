@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which keys of an X display type the Latin letters, in the layout (group) now active.

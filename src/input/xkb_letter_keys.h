@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The user's keyboard layout for uinput, where no display says it: xkbcommon compiles the

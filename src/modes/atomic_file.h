@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Whole-file saves that never leave a file cut short: the bytes go to a temporary file in the

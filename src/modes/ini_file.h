@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A small INI layer in the manner of the private-profile calls: one key of one section is read

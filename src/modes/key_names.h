@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How a captured PC key is shown: the Windows virtual-key constant's name without "VK_", after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The file of one user mode: "count: N " and then sixteen lines per rule, CR LF line ends, every

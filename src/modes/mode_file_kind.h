@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a file in the mode folder is, found by reading as little of it as that takes, and so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Whether a user mode may carry a name: its file, the name followed by ".ini", must be a plain

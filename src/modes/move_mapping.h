@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The "MouseMoveBy" bars are cubic, so that small steps get most of the bar: a bar position p

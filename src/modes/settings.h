@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The general settings kept in section "Main" of "conf.ini" (paths.h says where it is). Read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The user mode that the editor shows: its rules, its file and whether it was changed. The rule

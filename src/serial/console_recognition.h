@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What kind of device answered on a port, judged from its bytes alone: what it sent by itself,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The receive side of the serial link: an unbounded FIFO of received bytes. The receive thread

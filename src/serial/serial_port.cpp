@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port over POSIX termios and the Linux tty ioctls. Everything that knows about
 // termios, flock, poll on a port and the driver's counters is in this file, so that the link
 // above it reads as the same operations on any system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One serial port of the system, opened by its device path. Every operation wraps one system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Connecting the device on one port. A port is the phone when, after a carriage return, it

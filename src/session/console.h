@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The console protocol with the phone: commands are typed as text and a carriage return, and the

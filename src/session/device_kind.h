@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The kinds of device the session speaks to, each with a profile of its own (device_profile.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The keyboards' evdev devices as a key event source, for the PC pause key where no X display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Key presses and releases of the PC's keyboards, whichever program has the focus, for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key state from the X server. Presses are seen through a RECORD context on a second connection
 // of our own: every key and right-button press reaches us whichever program has the focus, so
 // a tap that begins and ends between two polls still counts, as the platform's asynchronous key

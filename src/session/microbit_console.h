@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The conversation with a micro:bit's MicroPython (the bytes are in microbit_script.h): the

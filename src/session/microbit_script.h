@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The BBC micro:bit v2 as a motion controller: the MicroPython script that the program uploads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The PC side of pausing and of how the phone is held. The window's handlers copy their control

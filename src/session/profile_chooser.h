@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which device profile a port gets. The user chooses in conf.ini (section "Main"):

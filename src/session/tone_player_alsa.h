@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Beeps on ALSA. Beep only queues the tone and returns; the player's own thread plays the queue

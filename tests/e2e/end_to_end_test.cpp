@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a private X server, connected to the emulated phone over the real
 // serial link on a pty: it finds the phone, starts its script paused, resumes on the PC pause
 // key, moves the real pointer after the phone's tilt (Mouse mode), holds W while the phone's '1'

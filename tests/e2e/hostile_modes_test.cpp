@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A mode folder as a desktop's folder may be: a php.ini, a mode file with a byte-order mark and
 // keys in mixed letter case, a link to /dev/zero, a mode of 100,000 rules (about 30 MB) and a
 // 64 KB binary file, all named *.ini. The real program starts on it with each saved mode number

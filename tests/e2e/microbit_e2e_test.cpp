@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a private X server with the emulated micro:bit (MicroPython behind a
 // pty): chosen by its setting, or found with none after the phone's script fails there, it
 // uploads its script through the raw REPL and waits paused ("Paused!" in the window, the pause

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's command line without a display: --help and --version print and exit 0; with no
 # display and no writable uinput the program says in one line what it needs and exits 1; a
 # --device that names no profile is refused.

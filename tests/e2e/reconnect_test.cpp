@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a private X server when its phone dies and comes back on the same
 // link: the connection ends, the search finds the new phone, uploads its script and waits
 // paused, and the PC pause key resumes it; the program holds as many descriptors and threads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a private X server with a plain-stream device (a Python writer that
 // prints the wire format by itself behind a pty): found with no setting, nothing typed to it,
 // paused by the PC alone ("Paused!" and "Running..." on the pause key P); a tilt moves the pointer

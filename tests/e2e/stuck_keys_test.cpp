@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a private X server holds a PC key for a user mode's rule while the
 // phone's key is held, and lets it go whenever the session stops reacting: on SIGTERM and SIGHUP
 // (which also stop the phone's script), on the PC pause key, and when the phone dies. Read back

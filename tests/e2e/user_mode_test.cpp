@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user mode from start to end, under a private X server: the window (in this process, on the
 // xcb platform) with the real serial link to the emulated phone and the real XTest backend. The
 // mode is made in the editor, its PC keys captured from real key events of the X server, saved by

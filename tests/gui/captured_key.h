@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A key press as the window's key capture sees it on X11, kept apart from the X11 headers,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A key captured on one keyboard layout and replayed through XTest types the same symbol: the
 // capture turns the key press into a virtual key as Windows would, and the replay finds the key
 // on the layout now set (setxkbmap on the test's own X server).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the offscreen platform, a view of a real session controller whose thread
 // runs behind it, with a pty as the phone where bytes matter, a recording tone player and a key
 // state that the test drives. Whatever the controller does reaches the window as queued events,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mode list and the rule editor on the offscreen platform, over a temporary modes folder,
 // with a real reaction engine reading the same rules on its own thread while the tests edit.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // At a 200 % scale the window library counts the screen in logical pixels, half the real ones
 // in each direction; the Mouse mode still reaches every corner of the real screen.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every shown text of the main window fits its widget by its font's metrics, and no two shown
 // sibling widgets overlap, in each mode and with every panel of the rule editor shown. CTest runs
 // it at 100 %, at a scale of 200 % and in German (see CMakeLists.txt).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program holds down, it can let go of: the keys, modifiers and buttons pressed and not
 // released, read back from a real X server's key map and button mask.
 

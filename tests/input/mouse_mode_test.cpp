@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "input/mouse_mode.h"
 
 #include <gmock/gmock.h>

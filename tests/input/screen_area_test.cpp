@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modes and absolute moves cover the primary monitor in the X server's own pixels: on a
 // desktop of two monitors side by side, the middle is the middle of the primary one, whatever
 // size the window library believes the screen to be.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uinput event stream, run on pipes: this machine's kernel has no uinput, so the device
 // setup is a fake and the records written are read back from the pipes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's thread and the reaction thread inject through one backend at the same time.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves that fail or are killed half way leave the old file whole.
 #include "modes/atomic_file.h"
 

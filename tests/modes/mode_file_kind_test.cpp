@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a file of the mode folder is taken for, and how much of it is read.
 #include "modes/mode_file_kind.h"
 

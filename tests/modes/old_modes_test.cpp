@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modes of the working folder, offered once for moving into the mode folder.
 #include "modes/old_modes.h"
 

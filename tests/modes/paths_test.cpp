@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where conf.ini and the modes are found, under a temporary HOME and XDG folders.
 #include "modes/paths.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user mode without widgets: what it publishes to the reaction engine, and when and where
 // its file is written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device profiles against consoles played on ptys: the phone profile types exactly what the
 // phone's own operations type, a command line with a ">" prompt and a Python console that is no
 // micro:bit are left alone with a status that says what was found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboards' event devices, played by pipes and FIFOs that carry struct input_event records:
 // this kernel has no uinput and the machine no /dev/input.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The micro:bit profile against the emulated board: found by its USB id through a fake sysfs
 // tree beside its pty, started paused, paused and resumed, turned, given each mode's keys and
 // stopped; and found on a bare pty, where the phone's script fails first and the micro:bit

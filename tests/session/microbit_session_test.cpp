@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The micro:bit's script against the emulated board: a real MicroPython REPL behind a pty, the
 // real serial link, the upload through the raw REPL, and the stream reader reading what the
 // script prints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session against the emulated phone: the real serial link on the phone's pty, the phone
 // script uploaded into a real Python console, and the stream reader reading what it prints.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A pty whose slave the serial link opens; the test plays the phone's console on the master: it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session controller on its own thread against consoles played on ptys: the connect, upload
 // and pause sequences, link loss and recovery, ports that are not the device, a flood of samples,
 // a console that answers the barrier with an error, and the user's disconnect.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain-stream profile against a device that prints the stream by itself: recognised after
 // the one carriage return of the search, never typed to again, and paused on the PC alone.
 

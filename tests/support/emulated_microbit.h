@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The emulated BBC micro:bit v2 for tests: microbit/run_microbit.py (its path comes from the

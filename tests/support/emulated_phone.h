@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The emulated phone for tests: starts phone/run_phone.py (its path comes from the environment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A key state that the test drives: a key pressed with Press is reported once, by the next poll

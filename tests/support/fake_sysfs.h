@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A fake sysfs tree for the USB id lookup, which takes its root as an argument.

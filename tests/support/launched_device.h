@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A device emulator for tests that runs as a Python launcher: started with `--link` in a fresh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The base of the tests that read the emulated micro:bit over the serial link: one board for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The plain-stream device for tests: tests/support/plain_stream_device.py (its path comes from

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A plain-stream device: it prints the motion stream by itself, with nothing uploaded, as an
 Arduino behind a Bluetooth serial module does. A pty in raw mode stands for the serial link; its
 slave, the PC's port, is published as a symlink at --link. Prints the link's path once ready,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A pty whose slave the program opens as its serial port; the test plays the phone on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An input backend that keeps every event it is asked for, with its flags and the time it came.

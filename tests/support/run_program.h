@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Runs a program to its end (setxkbmap, xrandr) with DISPLAY set, waiting for it by its process

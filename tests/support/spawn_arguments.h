@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What posix_spawn takes, made from strings: a vector of words as argv or envp, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which fake key events the clients of an X server asked for through XTest, seen with the RECORD

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The X server's keyboard and pointer as an end-to-end test sees them: a key hit through XTest,

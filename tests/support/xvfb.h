@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A private X server for a test: Xvfb on a display number it picks itself (-displayfd, so two

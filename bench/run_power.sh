@@ -14,4 +14,4 @@ for name in minimal_reader press_key pointer_probe stall_probe; do
   cc -O2 -Wall -Wextra -o "$helpers/$name" "bench/power/$name.c" -lX11 -lXtst
 done
 exec python3 -B bench/power/run_power.py --exe build/src/app/quorvex --helpers "$helpers" \
-  --phone phone/run_phone.py
+  --phone emulators/phone/run_phone.py

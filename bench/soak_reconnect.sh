@@ -14,4 +14,4 @@ helpers=build/bench/power
 mkdir -p "$helpers"
 cc -O2 -Wall -Wextra -o "$helpers/press_key" bench/power/press_key.c -lX11 -lXtst
 exec python3 -B bench/soak/soak_reconnect.py --exe build/src/app/quorvex --helpers "$helpers" \
-  --phone phone/run_phone.py --cycles "${1:-200}"
+  --phone emulators/phone/run_phone.py --cycles "${1:-200}"

@@ -109,8 +109,8 @@ echo "== the emulators component"
 cmake --install "$build" --prefix "$stage/emulators" --component emulators >/dev/null
 [[ -f $stage/emulators/share/quorvex/phone/run_phone.py ]] ||
   problem "the emulators component holds no phone"
-for launcher in phone/run_phone.py microbit/run_microbit.py; do
-  [[ ! -f $launcher ]] || python3 "$stage/emulators/share/quorvex/$launcher" --help >/dev/null ||
+for launcher in phone/run_phone.py microbit/run_microbit.py stream/run_stream.py; do
+  [[ ! -f emulators/$launcher ]] || python3 "$stage/emulators/share/quorvex/$launcher" --help >/dev/null ||
     problem "the installed $launcher does not start"
 done
 

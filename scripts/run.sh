@@ -31,9 +31,9 @@ while (( $# )); do
   esac
 done
 case $device in
-  phone) emulator=phone/run_phone.py; name="emulated phone" ;;
-  microbit) emulator=microbit/run_microbit.py; name="emulated micro:bit" ;;
-  stream) emulator=tests/support/plain_stream_device.py; name="plain-stream device" ;;
+  phone) emulator=emulators/phone/run_phone.py; name="emulated phone" ;;
+  microbit) emulator=emulators/microbit/run_microbit.py; name="emulated micro:bit" ;;
+  stream) emulator=emulators/stream/run_stream.py; name="plain-stream device" ;;
   *) usage >&2; exit 2 ;;
 esac
 if [[ ! -f $emulator ]]; then

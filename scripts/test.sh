@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-microbit/setup.sh
+emulators/microbit/setup.sh
 jobs=$(nproc)
 
 echo "== tests"

@@ -3,7 +3,7 @@
 # second after a shebang); data files and fixtures are covered by the package's copyright file.
 file(GLOB_RECURSE sources RELATIVE "${ROOT}"
   "${ROOT}/src/*" "${ROOT}/tests/*" "${ROOT}/bench/*" "${ROOT}/fuzz/*" "${ROOT}/scripts/*"
-  "${ROOT}/cmake/*" "${ROOT}/emulators/*" "${ROOT}/phone/*" "${ROOT}/microbit/*" "${ROOT}/devices/*"
+  "${ROOT}/cmake/*" "${ROOT}/emulators/*"
   "${ROOT}/CMakeLists.txt")
 set(faults "")
 foreach(source IN LISTS sources)

@@ -2,7 +2,7 @@
 """The power benchmark: runs the real program under its own Xvfb and prints, for each state,
 its CPU share of one core and its wake-ups (context switches of all its threads) a second.
 
-    python3 run_power.py --exe build/src/app/quorvex --helpers build/bench/power --phone phone/run_phone.py
+    python3 run_power.py --exe build/src/app/quorvex --helpers build/bench/power --phone emulators/phone/run_phone.py
 
 bench/run_power.sh builds everything and calls this. Every process it starts is stopped by its
 own process id at the end, also on Ctrl-C.
@@ -334,7 +334,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--exe', required=True, help='the program, build/src/app/quorvex')
     parser.add_argument('--helpers', required=True, help='folder of the compiled C helpers')
-    parser.add_argument('--phone', required=True, help='phone/run_phone.py')
+    parser.add_argument('--phone', required=True, help="emulators/phone/run_phone.py")
     args = parser.parse_args()
     for name in ('exe', 'helpers', 'phone'):
         setattr(args, name, os.path.abspath(getattr(args, name)))

@@ -5,7 +5,7 @@ N times. Prints per cycle the time from the new phone's link appearing to the pr
 open descriptors and threads before the first kill and after the last reconnect, and failures.
 
     python3 soak_reconnect.py --exe build/src/app/quorvex --helpers build/bench/power \
-        --phone phone/run_phone.py [--cycles 200]
+        --phone emulators/phone/run_phone.py [--cycles 200]
 
 bench/soak_reconnect.sh builds everything and calls this. Every process it starts is stopped
 by its own process id at the end, also on Ctrl-C.

@@ -78,7 +78,7 @@ class MicrobitE2eTest : public ::testing::Test {
     display_ = XOpenDisplay(xvfb_.display().c_str());
     ASSERT_NE(display_, nullptr);
     ASSERT_TRUE(watch_.ok()) << "no RECORD extension";
-    ASSERT_TRUE(board_.Start()) << "the emulated micro:bit did not start (microbit/setup.sh)";
+    ASSERT_TRUE(board_.Start()) << "the emulated micro:bit did not start (emulators/microbit/setup.sh)";
     std::filesystem::create_directory(dir_.File("modes"));
   }
 

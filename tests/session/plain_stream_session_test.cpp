@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wire format as docs/plain_stream.md gives it to device makers, printed by a device of its
-// own (tests/support/plain_stream_device.py) and read by the stream reader over a real pty.
+// own (emulators/stream/run_stream.py) and read by the stream reader over a real pty.
 
 #include <gtest/gtest.h>
 

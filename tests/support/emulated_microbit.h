@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The emulated BBC micro:bit v2 for tests: microbit/run_microbit.py (its path comes from the
+// The emulated BBC micro:bit v2 for tests: emulators/microbit/run_microbit.py (its path comes from the
 // environment variable QUORVEX_MICROBIT_LAUNCHER, which the test's CMake entry sets) in a fresh
 // temporary folder, with its control channel and logs. The board must have been installed by
-// microbit/setup.sh.
+// emulators/microbit/setup.sh.
 
 #include <string>
 
@@ -28,7 +28,7 @@ class EmulatedMicrobit {
 
   // The path of the port (a symlink to the pty slave that the program opens).
   const std::string& Link() const { return device_.Link(); }
-  // One control command (see microbit/README.md); its reply line.
+  // One control command (see emulators/microbit/README.md); its reply line.
   std::string Control(const std::string& command) const { return device_.Control(command); }
 
   // The accelerometer holds still at (x, y, z) milli-g, on the micro:bit's axes.

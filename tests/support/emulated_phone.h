@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The emulated phone for tests: starts phone/run_phone.py (its path comes from the environment
+// The emulated phone for tests: starts emulators/phone/run_phone.py (its path comes from the environment
 // variable QUORVEX_PHONE_LAUNCHER, which the test's CMake entry sets) in a fresh temporary
 // folder or at a link of the test's choosing, talks to its control channel, reads its console
 // logs, and stops it by its process id.

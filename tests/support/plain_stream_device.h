@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The plain-stream device for tests: tests/support/plain_stream_device.py (its path comes from
+// The plain-stream device for tests: emulators/stream/run_stream.py (its path comes from
 // the environment variable QUORVEX_PLAIN_STREAM_DEVICE, which the test's CMake entry sets) in a
 // fresh temporary folder. It prints samples in the phone's units at its rate by itself, and key
 // lines and any text when told through its control channel.

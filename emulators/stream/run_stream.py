@@ -27,7 +27,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, os.pardir, os.pardir, 'devices'))
+sys.path.insert(0, os.path.join(HERE, os.pardir))
 import device_link  # noqa: E402
 
 

@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, os.pardir, 'devices'))
+sys.path.insert(0, os.path.join(HERE, os.pardir))
 import device_link  # noqa: E402
 
 

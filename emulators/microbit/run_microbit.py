@@ -19,7 +19,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, os.pardir, 'devices'))
+sys.path.insert(0, os.path.join(HERE, os.pardir))
 import device_link  # noqa: E402
 from device_link import read_some, write_some  # noqa: E402
 
@@ -91,7 +91,7 @@ class Control:
 def main():
     args = parse_args()
     if not os.path.exists(os.path.join(HERE, 'node_modules')):
-        print('the board is not installed: run microbit/setup.sh', file=sys.stderr)
+        print('the board is not installed: run emulators/microbit/setup.sh', file=sys.stderr)
         return 1
     link = device_link.Link(args.link)
     # the PC ends lines with CR, the board with CR LF

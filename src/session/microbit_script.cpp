@@ -21,9 +21,9 @@ RUNNING = Image('09000:09900:09990:09900:09000')
 going = 0
 rot = 90
 pause_key = 1
-# The phone keys of A, B, A+B and the logo: SELECT (left click), '3' (right click), '1' (middle
-# click) and Backspace, the phone's own pause key. 0 is no key; with A+B 0, A and B are apart.
-keys = [167, 51, 49, 1]
+# The phone keys of A, B and A+B: SELECT (left click), '3' (right click), '1' (middle click).
+# 0 is no key; with A+B 0, A and B are apart. The logo is no key: it always pauses and resumes.
+keys = [167, 51, 49]
 held = []
 lines = []
 chord = 0
@@ -111,9 +111,9 @@ def buttons(now):
         chord = 0
     pressed = now_pressed
     t = pin_logo.is_touched()
-    if t != touched:
-        key(keys[3], t)
-        touched = t
+    if t and not touched:
+        pause()
+    touched = t
 
 
 def command(text):
@@ -129,7 +129,7 @@ def command(text):
             rot = numbers[0]
         elif name == 'pause_key':
             pause_key = numbers[0]
-        elif name == 'keys' and len(numbers) == 4 and all([0 <= n < 256 for n in numbers]):
+        elif name == 'keys' and len(numbers) == 3 and all([0 <= n < 256 for n in numbers]):
             let_go()
             keys = numbers
 

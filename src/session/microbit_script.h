@@ -61,18 +61,19 @@ constexpr std::string_view kMicrobitPause = "pause(0)";
 // phone's "rot=". It turns the samples as the phone's script does.
 constexpr std::string_view kMicrobitRotation = "rot=";
 // The phone key (scan code) that toggles the pause on the board instead of being sent, as the
-// phone's "pause_key=": 1 at the start, the logo; 302 ("Keyboard") leaves every button a key.
+// phone's "pause_key=": a button whose key it is pauses too; 302 ("Keyboard") leaves every
+// button a key. The logo pauses and resumes whatever the choice.
 constexpr std::string_view kMicrobitPauseKey = "pause_key=";
-// The phone keys of A, B, A+B and the logo, four scan codes after "keys=", comma-separated.
+// The phone keys of A, B and A+B, three scan codes after "keys=", comma-separated.
 // Held keys are released first. With A+B 0, A and B are keys of their own that can be held
 // together; otherwise a lone button waits 80 ms for the other before its key goes down.
 constexpr std::string_view kMicrobitKeys = "keys=";
 // For the Mouse mode (the start): A SELECT (left click), B '3' (right click), A+B '1' (middle
-// click), logo Backspace (the phone's own pause key, for the pause-key choice "KeyBackspace").
-constexpr std::string_view kMicrobitMouseKeys = "keys=167,51,49,1";
+// click).
+constexpr std::string_view kMicrobitMouseKeys = "keys=167,51,49";
 // For the LFS mouse mode: A '1' (holds the throttle), B '4' (holds the brake), both at once
-// allowed, logo Backspace.
-constexpr std::string_view kMicrobitLfsKeys = "keys=49,52,0,1";
+// allowed.
+constexpr std::string_view kMicrobitLfsKeys = "keys=49,52,0";
 // The barrier: every command sent before it has taken effect once its reply has come. The
 // reply cannot be mistaken for the echo of "sync" at a prompt.
 constexpr std::string_view kMicrobitSync = "sync";
@@ -86,7 +87,6 @@ constexpr std::string_view kMicrobitStopReply = ">>> ";
 constexpr int kMicrobitButtonAKey = 167;   // SELECT
 constexpr int kMicrobitButtonBKey = 51;    // '3'
 constexpr int kMicrobitButtonsABKey = 49;  // '1'
-constexpr int kMicrobitLogoKey = 1;        // Backspace
 
 // ---- Scale. The script sends the phone's units; nothing is left to scale on the PC. The
 // phone's accelerometer counted 18 mg a step (8 bits over +-2.3 g) and its script multiplied by

@@ -132,6 +132,11 @@ class MicrobitE2eTest : public ::testing::Test {
     EXPECT_TRUE(StatusShows("Running...", 5000)) << Seen();
   }
 
+  void TouchLogo() {
+    ASSERT_TRUE(board_.Press("logo"));
+    ASSERT_TRUE(board_.Release("logo"));
+  }
+
   // Ended by itself with status 0, the script stopped: the board at its prompt, dark.
   void ExpectStoppedWithThePromptBack() {
     int status = 0;
@@ -209,11 +214,20 @@ TEST_P(MicrobitChoiceTest, UploadedPausedAndReady) {
   EXPECT_NE(board_.InputLog().find("def run():"), std::string::npos) << board_.InputLog();
   EXPECT_EQ(board_.Control("running"), "yes");
 
-  // Ready: P resumes and pauses it again.
+  // Ready: P resumes and pauses it again, and so does the logo, with the pause key left at
+  // "Keyboard".
   ResumeWithP();
   HitKey(display_, XK_p);
   EXPECT_TRUE(BoardShows(kPausedImage, 5000)) << Seen();
   EXPECT_TRUE(StatusShows("Paused!", 5000)) << Seen();
+  TouchLogo();
+  EXPECT_TRUE(BoardShows(kRunningImage, 5000)) << Seen();
+  EXPECT_TRUE(StatusShows("Running...", 5000)) << Seen();
+  TouchLogo();
+  EXPECT_TRUE(BoardShows(kPausedImage, 5000)) << Seen();
+  EXPECT_TRUE(StatusShows("Paused!", 5000)) << Seen();
+  EXPECT_EQ(watch_.Count(KeyPress, XKeysymToKeycode(display_, XK_BackSpace)), 0)
+      << "the logo typed the phone's Backspace";
 
   program_.Signal(SIGTERM);
   ExpectStoppedWithThePromptBack();

@@ -181,7 +181,7 @@ TEST_F(MicrobitSessionTest, SamplesFollowTheTiltInThePhonesUnitsForEachRotation)
   EXPECT_FALSE(session.paused);
 }
 
-TEST_F(MicrobitSessionTest, ButtonsAndTheLogoGoDownAndUpAsThePhoneKeysOfTheirMapping) {
+TEST_F(MicrobitSessionTest, ButtonsGoDownAndUpAsThePhoneKeysOfTheirMapping) {
   ASSERT_TRUE(UploadAndStart());
   Command(std::string(kMicrobitPauseKey) + "302");  // "Keyboard": no button pauses
   Command(kMicrobitResume);
@@ -193,7 +193,6 @@ TEST_F(MicrobitSessionTest, ButtonsAndTheLogoGoDownAndUpAsThePhoneKeysOfTheirMap
   } cases[] = {
       {kMicrobitMouseKeys, "a", {kMicrobitButtonAKey}},
       {kMicrobitMouseKeys, "b", {kMicrobitButtonBKey}},
-      {kMicrobitMouseKeys, "logo", {kMicrobitLogoKey}},
       {kMicrobitMouseKeys, "a b", {kMicrobitButtonsABKey}},
       {kMicrobitLfsKeys, "a", {49}},
       {kMicrobitLfsKeys, "a b", {49, 52}},  // throttle and brake held together
@@ -215,27 +214,47 @@ TEST_F(MicrobitSessionTest, ButtonsAndTheLogoGoDownAndUpAsThePhoneKeysOfTheirMap
   }
 }
 
-TEST_F(MicrobitSessionTest, ThePauseKeyPausesOnTheBoardWithANoticeAndTheCommandsToo) {
+TEST_F(MicrobitSessionTest, TheLogoPausesAndResumesInEveryPauseKeySetting) {
   ASSERT_TRUE(UploadAndStart());
-  Command(std::string(kMicrobitPauseKey) + std::to_string(kMicrobitLogoKey));
-  Command(kMicrobitResume);
-  ASSERT_TRUE(SampleArrives({0, 0, -288}));
-  EXPECT_FALSE(session.paused);
+  const struct {
+    int pause_key;                  // the scan code of the window's pause-key choice
+    std::string button_pauses_too;  // the button whose phone key it is, if any
+  } cases[] = {
+      {302, ""},   // "Keyboard": the PC's key, and no button
+      {1, ""},     // Backspace
+      {167, "a"},  // SELECT, button A's key in the Mouse mode
+      {51, "b"},   // '3', button B's key
+      {50, ""},    // '2', a key no button gives
+  };
+  const auto touch = [&](const std::string& button) {
+    ASSERT_TRUE(board().Press(button));
+    ASSERT_TRUE(board().Release(button));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pause_key);
+    Command(std::string(kMicrobitPauseKey) + std::to_string(c.pause_key));
+    Command(kMicrobitResume);
+    ASSERT_TRUE(SampleArrives({0, 0, -288}));
+    EXPECT_FALSE(session.paused);
 
-  ASSERT_TRUE(board().Press("logo"));
-  ASSERT_TRUE(board().Release("logo"));
-  EXPECT_TRUE(TickUntil([&] { return session.paused.load(); })) << "the '?' notice";
-  EXPECT_EQ(board().Display(), kPausedImage);
-  EXPECT_FALSE(TakeKey(session.key_down_queue)) << "the pause key is no key event";
+    touch("logo");
+    EXPECT_TRUE(TickUntil([&] { return session.paused.load(); })) << "the '?' notice";
+    EXPECT_EQ(board().Display(), kPausedImage);
+    touch("logo");
+    EXPECT_TRUE(TickUntil([&] { return !session.paused.load(); })) << "samples again";
+    EXPECT_EQ(board().Display(), kRunningImage);
+    if (!c.button_pauses_too.empty()) {
+      touch(c.button_pauses_too);
+      EXPECT_TRUE(TickUntil([&] { return session.paused.load(); })) << c.button_pauses_too;
+      touch(c.button_pauses_too);
+      EXPECT_TRUE(TickUntil([&] { return !session.paused.load(); })) << c.button_pauses_too;
+    }
+    EXPECT_FALSE(TakeKey(session.key_down_queue)) << "a pause is no key event";
 
-  ASSERT_TRUE(board().Press("logo"));
-  ASSERT_TRUE(board().Release("logo"));
-  EXPECT_TRUE(TickUntil([&] { return !session.paused.load(); })) << "samples again";
-  EXPECT_EQ(board().Display(), kRunningImage);
-
-  const std::string paused = Command(kMicrobitPause);
-  EXPECT_TRUE(paused.ends_with("?\r\nsynced\r\n")) << "no sample after the pause: " << paused;
-  EXPECT_EQ(board().Display(), kPausedImage);
+    const std::string paused = Command(kMicrobitPause);
+    EXPECT_TRUE(paused.ends_with("?\r\nsynced\r\n")) << "no sample after the pause: " << paused;
+    EXPECT_EQ(board().Display(), kPausedImage);
+  }
 }
 
 TEST_F(MicrobitSessionTest, CtrlCStopsTheScriptReleasingHeldKeysAndGivesThePromptBack) {

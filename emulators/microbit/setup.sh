@@ -11,8 +11,15 @@ if ! command -v node >/dev/null; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "Installing: nodejs npm"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
+  # dpkg's lock, held by another installation, is waited for 5 minutes at most.
+  apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300)
+  if ! "${apt[@]}" update -qq ||
+    ! "${apt[@]}" install -y -qq --no-install-recommends nodejs npm
+  then
+    echo "setup.sh: apt-get could not install nodejs and npm (see above; dpkg's lock is" \
+      "waited for 300 s)" >&2
+    exit 1
+  fi
 fi
 if ! command -v npm >/dev/null; then
   echo "node is here but npm is not; install the npm that belongs to this Node.js" >&2

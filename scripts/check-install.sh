@@ -1,43 +1,41 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks Quorvex as a user gets it: installs the build into a staging folder and checks the tree
-# (program, .desktop file, icons, metainfo, man page, udev rules, modules-load entry) with the
-# desktop's own validators; then builds the Debian package, installs it with dpkg, runs the
-# installed program and removes the package again. Whatever happens, the staging folder is
-# deleted and the package does not stay installed.
-#
-#   scripts/check-install.sh [BUILD_DIR]     (default build/, configured as a release build if new)
+# Checks Quorvex as a user gets it, without installing anything on this system: installs the
+# build into a staging folder and checks the tree (program, .desktop file, icons, metainfo, man
+# page, udev rules, modules-load entry) with the desktop's own validators; starts each emulated
+# device from the staged tree; builds the Debian packages (quorvex, quorvex-emulators) and checks
+# their contents, fields and maintainer scripts with dpkg-deb, and the packages with lintian.
+# With --install-check it also installs both packages with apt-get inside a Debian 12 chroot,
+# runs the installed program and an installed emulated device there, and removes the packages
+# again. The staging folder is deleted whatever happens.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+
+usage() {
+  cat <<'EOF'
+usage: scripts/check-install.sh [--install-check] [BUILD_DIR]
+  BUILD_DIR        the build folder (default build/, configured as a release build if new)
+  --install-check  also install and remove the packages for real, inside a Debian 12 chroot
+EOF
+}
+build=build install_check=0
+while (( $# )); do
+  case $1 in
+    --install-check) install_check=1; shift ;;
+    -h | --help) usage; exit 0 ;;
+    -*) usage >&2; exit 2 ;;
+    *) build=$1; shift ;;
+  esac
+done
 jobs=$(nproc)
 (( jobs > 6 )) && jobs=6
 
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "check-install: dpkg -i needs root or sudo" >&2; exit 1; }
-  sudo="sudo"
-fi
-
-status() {
-  dpkg-query -W -f='${db:Status-Abbrev}' quorvex 2>/dev/null || true
-}
-installed() {
-  [[ $(status) == ii* ]]
-}
-if installed; then
-  echo "check-install: the package quorvex is installed already; remove it first" \
-    "(dpkg -r quorvex), since this check installs and removes its own." >&2
-  exit 1
-fi
-
 stage=$(mktemp -d /tmp/quorvex-stage.XXXXXX)
-we_installed=0
+device_pid=""
 cleanup() {
-  # Also a package that dpkg left half-installed (unpacked, dependencies missing).
-  if (( we_installed )) && [[ -n $(status) && $(status) != un* ]]; then
-    echo "check-install: removing the package that this check installed"
-    $sudo dpkg --purge quorvex >/dev/null || true
+  if [[ -n $device_pid ]]; then
+    kill -TERM "$device_pid" 2>/dev/null || true
+    wait "$device_pid" 2>/dev/null || true
   fi
   rm -rf "$stage"
 }
@@ -69,8 +67,14 @@ expected=(
   share/applications/$app_id.desktop
   share/icons/hicolor/scalable/apps/$app_id.svg
   share/metainfo/$app_id.metainfo.xml
-  share/man/man1/quorvex.1
+  share/man/man1/quorvex.1.gz
+  share/doc/quorvex/copyright
+  share/doc/quorvex/changelog.gz
   share/doc/quorvex/bluetooth.md
+  share/doc/quorvex/microbit.md
+  share/doc/quorvex/plain_stream.md
+  share/doc/quorvex/permissions.md
+  share/doc/quorvex/files.md
   lib/udev/rules.d/70-quorvex-uinput.rules
   lib/udev/rules.d/70-quorvex-microbit.rules
   lib/modules-load.d/quorvex.conf
@@ -94,76 +98,151 @@ grep -qx 'uinput' "$usr/lib/modules-load.d/quorvex.conf" ||
 grep -q '^KERNEL=="uinput", SUBSYSTEM=="misc", .*TAG+="uaccess"' \
   "$usr/lib/udev/rules.d/70-quorvex-uinput.rules" || problem "the uinput rule gives no uaccess"
 
-echo "== validate the desktop file, the metainfo and the man page"
+echo "== validate the desktop file, the metainfo and the man pages"
 desktop-file-validate "$usr/share/applications/$app_id.desktop" ||
   problem "desktop-file-validate"
 appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml" ||
   problem "appstreamcli validate"
 appstreamcli validate-tree --no-net "$stage" >/dev/null || problem "appstreamcli validate-tree"
-man_warnings=$(groff -man -Tutf8 -ww -z "$usr/share/man/man1/quorvex.1" 2>&1)
-[[ -z $man_warnings ]] || problem "the man page renders with warnings: $man_warnings"
-rendered=$(MANWIDTH=80 man -l "$usr/share/man/man1/quorvex.1" 2>/dev/null || true)
-grep -q "^NAME" <<<"$rendered" || problem "man -l does not render the man page"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+  "$usr/share/metainfo/$app_id.metainfo.xml" || problem "the metainfo names no project licence"
+man_page_renders() {
+  local page=$1 warnings rendered
+  warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
+  [[ -z $warnings ]] || problem "$page renders with warnings: $warnings"
+  rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null || true)
+  grep -q "^NAME" <<<"$rendered" || problem "man -l does not render $page"
+}
+man_page_renders "$usr/share/man/man1/quorvex.1.gz"
 
-echo "== the emulators component"
-cmake --install "$build" --prefix "$stage/emulators" --component emulators >/dev/null
-[[ -f $stage/emulators/share/quorvex/phone/run_phone.py ]] ||
-  problem "the emulators component holds no phone"
-for launcher in phone/run_phone.py microbit/run_microbit.py stream/run_stream.py; do
-  [[ ! -f emulators/$launcher ]] || python3 "$stage/emulators/share/quorvex/$launcher" --help >/dev/null ||
-    problem "the installed $launcher does not start"
+echo "== the emulated devices, staged"
+emulators=$stage/emulators
+cmake --install "$build" --prefix "$emulators" --component emulators >/dev/null
+man_page_renders "$emulators/share/man/man1/quorvex-emulator.1.gz"
+# Each device as the package starts it: the micro:bit with the MicroPython that the build
+# installed from the lock file, not a checkout's own.
+mkdir "$stage/run"
+for device in phone microbit stream; do
+  exec {out}< <(exec env -u XDG_RUNTIME_DIR TMPDIR="$stage/run" \
+    "$emulators/bin/quorvex-emulator" "$device" --device-only 2>"$stage/$device.log")
+  device_pid=$!
+  port=""
+  while read -r -t 90 -u "$out" line; do
+    if [[ $line =~ " is on "([^:]+): ]]; then
+      port=${BASH_REMATCH[1]}
+      break
+    fi
+  done
+  if [[ -z $port ]]; then
+    problem "quorvex-emulator $device --device-only gave no port: $(tail -3 "$stage/$device.log")"
+  elif ! python3 -c 'import os, sys; os.isatty(os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)) or sys.exit(1)' "$port"; then
+    problem "quorvex-emulator $device: $port is not a terminal"
+  fi
+  kill -TERM "$device_pid"
+  wait "$device_pid" 2>/dev/null || true
+  device_pid=""
+  exec {out}<&-
+  [[ -z $(ls -A "$stage/run") ]] || problem "quorvex-emulator $device left $(ls -A "$stage/run")"
 done
-
-echo "== build the Debian package"
-rm -f "$build"/quorvex_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-debs=("$build"/quorvex_*.deb)
-[[ -f ${debs[0]} ]] || { echo "check-install: cpack made no package" >&2; exit 1; }
-deb=${debs[0]}
-echo "$deb"
-depends=$(dpkg-deb -f "$deb" Depends)
-echo "Depends: $depends"
-for lib in libqt6widgets6 qt6-qpa-plugins libxtst6 libasound2; do
-  grep -q "\b$lib\b" <<<"$depends" || problem "the package does not depend on $lib"
-done
-contents=$(dpkg-deb -c "$deb")
-grep -q '/share/quorvex/' <<<"$contents" && problem "the package holds the emulated devices"
-
-echo "== install the package"
-we_installed=1
-if ! $sudo dpkg -i "$deb"; then
-  echo "dpkg -i left dependencies missing: apt-get install -f"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -f -y -qq --no-install-recommends
-fi
-installed || { echo "check-install: the package did not install" >&2; exit 1; }
-for path in "${expected[@]}"; do
-  [[ -e /usr/$path ]] || problem "the package did not install /usr/$path"
-done
-
-echo "== run /usr/bin/quorvex --version (without a display)"
+# Started with the program: the options after -- reach it, its exit status is the command's.
 set +e
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 /usr/bin/quorvex --version 2>&1)
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR TMPDIR="$stage/run" \
+  PATH="$usr/bin:$PATH" timeout 120 "$emulators/bin/quorvex-emulator" stream -- --version 2>&1)
 status=$?
 set -e
-echo "$out"
-if (( status != 0 )); then
-  problem "/usr/bin/quorvex --version exited with $status: the installed program must print its" \
-    "version and exit 0 without a display (does its command line have --version yet?)"
-elif ! grep -qF "$version" <<<"$out"; then
-  problem "/usr/bin/quorvex --version does not print the version $version"
-fi
+(( status == 0 )) && grep -qF "$version" <<<"$out" ||
+  problem "quorvex-emulator stream -- --version exited with $status: $out"
+[[ -z $(ls -A "$stage/run") ]] || problem "quorvex-emulator stream -- --version left its port"
 
-echo "== remove the package"
-$sudo dpkg -r quorvex
-[[ $(status) == un* || -z $(status) ]] || problem "dpkg -r left quorvex as '$(status)'"
-for path in "${expected[@]}"; do
-  [[ -e /usr/$path ]] && problem "dpkg -r left /usr/$path"
+echo "== build the Debian packages"
+rm -f "$build"/quorvex_*.deb "$build"/quorvex-emulators_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/quorvex_"$version"_*.deb 2>/dev/null || true)
+emulators_deb=$(ls "$build"/quorvex-emulators_"$version"_all.deb 2>/dev/null || true)
+[[ -f $deb ]] || { echo "check-install: cpack made no quorvex package" >&2; exit 1; }
+[[ -f $emulators_deb ]] || {
+  echo "check-install: cpack made no quorvex-emulators package (is npm missing?)" >&2; exit 1; }
+echo "$deb"
+echo "$emulators_deb"
+
+echo "== the packages' fields and contents"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "quorvex Depends: $depends"
+for lib in libqt6widgets6 qt6-qpa-plugins libxtst6 libasound2; do
+  grep -q "\b$lib\b" <<<"$depends" || problem "quorvex does not depend on $lib"
 done
-we_installed=0
+emulators_depends=$(dpkg-deb -f "$emulators_deb" Depends)
+echo "quorvex-emulators Depends: $emulators_depends"
+for need in "quorvex (= $version)" python3 jython nodejs; do
+  grep -qF "$need" <<<"$emulators_depends" || problem "quorvex-emulators does not depend on $need"
+done
+[[ $(dpkg-deb -f "$emulators_deb" Architecture) == all ]] ||
+  problem "quorvex-emulators is not Architecture: all"
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for path in "${expected[@]}"; do
+  grep -qx "./usr/$path" <<<"$contents" || problem "quorvex does not hold /usr/$path"
+done
+grep -q '/share/quorvex/' <<<"$contents" && problem "quorvex holds the emulated devices"
+emulators_contents=$(dpkg-deb -c "$emulators_deb" | awk '{print $6}')
+for path in bin/quorvex-emulator share/man/man1/quorvex-emulator.1.gz \
+  share/doc/quorvex-emulators/copyright share/doc/quorvex-emulators/changelog.gz \
+  share/doc/quorvex-emulators/emulators.md share/quorvex/device_link.py \
+  share/quorvex/phone/run_phone.py share/quorvex/stream/run_stream.py \
+  share/quorvex/microbit/run_microbit.py \
+  share/quorvex/microbit/node_modules/@micropython/micropython-webassembly-pyscript/micropython.wasm; do
+  grep -qx "./usr/$path" <<<"$emulators_contents" || problem "quorvex-emulators does not hold /usr/$path"
+done
+grep -E '/(setup\.sh|__pycache__/?|CMakeLists\.txt)$' <<<"$emulators_contents" &&
+  problem "quorvex-emulators holds files of the checkout only"
+[[ -z $(comm -12 <(grep -v '/$' <<<"$contents" | sort) <(grep -v '/$' <<<"$emulators_contents" | sort)) ]] ||
+  problem "the two packages hold the same files"
+
+echo "== the maintainer scripts"
+control=$stage/control
+mkdir -p "$control"
+dpkg-deb -e "$deb" "$control/quorvex"
+dpkg-deb -e "$emulators_deb" "$control/quorvex-emulators"
+for script in quorvex/postinst quorvex-emulators/prerm; do
+  [[ -x $control/$script ]] || problem "$script is missing or not executable"
+  sh -n "$control/$script" || problem "$script does not parse"
+done
+# The postinst with stand-ins for the system's commands, which record their calls: outside a
+# chroot it loads uinput and reapplies the udev rules; inside one it leaves the host's kernel and
+# udev alone.
+fakes=$stage/fakes
+mkdir -p "$fakes"
+for command in modprobe udevadm; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s/calls"\n' "$command" "$fakes" >"$fakes/$command"
+  chmod +x "$fakes/$command"
+done
+for in_chroot in 0 1; do
+  printf '#!/bin/sh\nexit %s\n' "$(( in_chroot ? 0 : 1 ))" >"$fakes/ischroot"
+  chmod +x "$fakes/ischroot"
+  rm -f "$fakes/calls"
+  PATH="$fakes:$PATH" "$control/quorvex/postinst" configure ||
+    problem "postinst configure failed (in a chroot: $in_chroot)"
+  calls=$(cat "$fakes/calls" 2>/dev/null || true)
+  if (( in_chroot )); then
+    [[ -z $calls ]] || problem "postinst in a chroot ran: $calls"
+  else
+    grep -qx "modprobe uinput" <<<"$calls" || problem "postinst did not load uinput"
+    grep -q "^udevadm control --reload-rules" <<<"$calls" ||
+      problem "postinst did not reload the udev rules"
+  fi
+done
+
+echo "== lintian"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" "$emulators_deb" ||
+  problem "lintian reports errors or warnings"
+
+if (( install_check )); then
+  echo "== install and remove the packages inside a Debian 12 chroot"
+  scripts/check-install-chroot.sh "$deb" "$emulators_deb" || problem "the install check in a chroot"
+fi
 
 if (( ${#problems[@]} )); then
   echo "check-install: ${#problems[@]} problem(s):" >&2
   printf '  %s\n' "${problems[@]}" >&2
   exit 1
 fi
-echo "check-install: the installed tree and the package are good"
+echo "check-install: the installed tree and the packages are good"

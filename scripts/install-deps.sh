@@ -8,4 +8,4 @@ set -euo pipefail
 exec "$(dirname "$0")/install-run-deps.sh" \
   clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
   dbus-daemon at-spi2-core x11-xkb-utils x11-xserver-utils desktop-file-utils appstream groff-base \
-  man-db dpkg-dev file
+  man-db dpkg-dev file lintian

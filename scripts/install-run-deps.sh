@@ -19,5 +19,12 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# dpkg's lock, held by another installation, is waited for 5 minutes at most.
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300)
+if ! "${apt[@]}" update -qq ||
+  ! "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+then
+  echo "$(basename "$0"): apt-get could not install ${missing[*]} (see above; dpkg's lock is" \
+    "waited for 300 s)" >&2
+  exit 1
+fi

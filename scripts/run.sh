@@ -41,7 +41,11 @@ if [[ ! -f $emulator ]]; then
   exit 1
 fi
 
+# What the program and the phone's console need, and for the micro:bit its MicroPython.
 scripts/install-run-deps.sh
+if [[ $device == microbit ]]; then
+  emulators/microbit/setup.sh
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target quorvex
 

@@ -237,7 +237,7 @@ lintian --fail-on error,warning --tag-display-limit 0 "$deb" "$emulators_deb" ||
 
 if (( install_check )); then
   echo "== install and remove the packages inside a Debian 12 chroot"
-  scripts/check-install-chroot.sh "$deb" "$emulators_deb" || problem "the install check in a chroot"
+  problem "--install-check: this tree has no Debian 12 chroot to install the packages in yet"
 fi
 
 if (( ${#problems[@]} )); then

@@ -1,21 +1,60 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fails when a file includes a folder above its own, or when a file outside gui and app includes
-# Qt: the folders are libraries linked bottom to top, and only the window may know Qt.
-set(order core serial input modes session gui app)
+# Fails when a file includes a folder above its own or a sibling of its own level, when a file
+# outside gui and app includes Qt, or when a file outside platform includes the headers of X11,
+# ALSA, xkbcommon, evdev or uinput: the folders are libraries linked bottom to top, only the window
+# may know Qt, and only the platform's services know the platform. The key tables may take X
+# keysyms and Linux key codes from the headers that define nothing but those numbers.
+# A level is a folder, or folders side by side (separated by ",") that never include each other.
+set(order core serial input "platform/x11,platform/uinput,platform/evdev,platform/alsa" platform
+          modes session gui app)
+set(platform_header "^#include <(X11/|alsa/|xkbcommon/|linux/input\\.h|linux/uinput\\.h)")
+set(constants_header "^#include <(X11/keysym\\.h|X11/keysymdef\\.h|X11/XF86keysym\\.h)>")
+
+# The rank in `order` of a folder path ("platform/x11/key_state_x11.h", "input/vk_table.h");
+# -1 for a folder that `order` does not know.
+function(folder_of path out_folder out_rank)
+  set(folder "")
+  set(rank -1)
+  set(index 0)
+  foreach(level IN LISTS order)
+    string(REPLACE "," ";" members "${level}")
+    foreach(member IN LISTS members)
+      string(LENGTH "${member}/" length)
+      string(SUBSTRING "${path}" 0 ${length} head)
+      string(LENGTH "${folder}" longest)
+      if(head STREQUAL "${member}/" AND length GREATER longest)
+        set(folder "${member}")
+        set(rank ${index})
+      endif()
+    endforeach()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out_folder} "${folder}" PARENT_SCOPE)
+  set(${out_rank} ${rank} PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
 set(faults "")
 foreach(source IN LISTS sources)
-  string(REGEX MATCH "^[a-z]+" folder "${source}")
-  list(FIND order "${folder}" rank)
+  folder_of("${source}" folder rank)
+  if(rank EQUAL -1)
+    string(APPEND faults "${source}: in a folder that the layers do not know\n")
+  endif()
   file(STRINGS "${SRC}/${source}" includes REGEX "^#include")
   foreach(line IN LISTS includes)
     if(line MATCHES "^#include <Q" AND NOT folder MATCHES "^(gui|app)$")
       string(APPEND faults "${source}: Qt outside the window: ${line}\n")
     endif()
-    if(line MATCHES "^#include \"([a-z]+)/")
-      list(FIND order "${CMAKE_MATCH_1}" included)
+    if(line MATCHES "${platform_header}" AND NOT line MATCHES "${constants_header}"
+       AND NOT folder MATCHES "^platform")
+      string(APPEND faults "${source}: a platform header outside platform: ${line}\n")
+    endif()
+    if(line MATCHES "^#include \"([a-z0-9_/]+)\\.h\"")
+      folder_of("${CMAKE_MATCH_1}.h" included_folder included)
       if(included GREATER rank)
         string(APPEND faults "${source}: includes a folder above its own: ${line}\n")
+      elseif(included EQUAL rank AND NOT included_folder STREQUAL folder)
+        string(APPEND faults "${source}: includes a folder beside its own: ${line}\n")
       endif()
     endif()
   endforeach()

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "input/input_backend_xtest.h"
 #include "input/input_ops.h"
 #include "input/mouse_mode.h"
+#include "platform/x11/input_backend_xtest.h"
 #include "support/recording_backend.h"
 #include "support/xvfb.h"
 

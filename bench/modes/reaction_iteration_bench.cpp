@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/akcja.h"
+#include "core/input_backend.h"
 #include "core/vocabularies.h"
-#include "input/input_backend.h"
 #include "input/reaction_engine.h"
 
 namespace quorvex {

@@ -22,20 +22,20 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/input_backend.h"
 #include "core/stderr_diagnostics.h"
 #include "gui/main_window.h"
 #include "input/held_input.h"
-#include "input/input_backend.h"
-#include "input/open_input_backend.h"
 #include "modes/atomic_file.h"
 #include "modes/paths.h"
 #include "modes/settings.h"
+#include "platform/alsa/tone_player_alsa.h"
+#include "platform/evdev/evdev_key_source.h"
+#include "platform/open_input_backend.h"
+#include "platform/x11/key_state_x11.h"
 #include "quorvex_version.h"
 #include "serial/list_ports.h"
-#include "session/evdev_key_source.h"
-#include "session/key_state.h"
 #include "session/profile_chooser.h"
-#include "session/tone_player_alsa.h"
 
 using namespace quorvex;
 

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <tuple>
 
+#include "core/key_state.h"
 #include "core/vocabularies.h"
 #include "gui/com_port_list.h"
 #include "gui/mode_editor.h"
@@ -28,7 +29,6 @@
 #include "input/command_line.h"
 #include "input/input_ops.h"
 #include "input/orientation_view.h"
-#include "session/key_state.h"
 
 namespace quorvex {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "input/input_backend.h"
+#include "core/input_backend.h"
 
 namespace quorvex {
 

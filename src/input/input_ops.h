@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/input_backend.h"
 #include "core/modifiers.h"
 #include "core/session.h"
-#include "input/input_backend.h"
 
 namespace quorvex {
 

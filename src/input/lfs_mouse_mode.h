@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "core/input_backend.h"
 #include "core/session.h"
-#include "input/input_backend.h"
 
 namespace quorvex {
 

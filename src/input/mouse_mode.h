@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/input_backend.h"
 #include "core/session.h"
-#include "input/input_backend.h"
 
 namespace quorvex {
 

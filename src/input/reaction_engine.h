@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/input_backend.h"
 #include "core/session.h"
 #include "core/xyz.h"
-#include "input/input_backend.h"
 
 namespace quorvex {
 

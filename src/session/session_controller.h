@@ -34,10 +34,11 @@
 
 #include "core/clock.h"
 #include "core/diagnostics.h"
+#include "core/input_backend.h"
+#include "core/key_state.h"
 #include "core/session.h"
 #include "core/tone_player.h"
 #include "core/xyz.h"
-#include "input/input_backend.h"
 #include "input/lfs_mouse_mode.h"
 #include "input/mouse_mode.h"
 #include "input/reaction_engine.h"
@@ -47,7 +48,6 @@
 #include "session/connection_manager.h"
 #include "session/console.h"
 #include "session/device_profile.h"
-#include "session/key_state.h"
 #include "session/profile_chooser.h"
 #include "session/stream_reader.h"
 
@@ -80,8 +80,8 @@ struct ControllerStatus {
   LinkReason reason = LinkReason::kNone;
   std::string reason_port;
   std::string reason_detail;
-  double sample_rate = 0;              // samples received a second, over the last second
-  double latency_ms = 0;               // mean time from a sample's last byte to its pointer move
+  double sample_rate = 0;  // samples received a second, over the last second
+  double latency_ms = 0;   // mean time from a sample's last byte to its pointer move
 
   bool operator==(const ControllerStatus&) const = default;
 };

@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "captured_key.h"
-#include "input/input_backend_xtest.h"
 #include "input/input_ops.h"
-#include "input/x_probe.h"
+#include "platform/x11/input_backend_xtest.h"
 #include "support/run_program.h"
+#include "support/x_probe.h"
 #include "support/xvfb.h"
 
 namespace quorvex {

@@ -11,9 +11,9 @@
 
 // After Qt: Xlib's macros clash with Qt's names.
 #include "core/session.h"
-#include "input/input_backend_xtest.h"
 #include "input/mouse_mode.h"
-#include "input/x_probe.h"
+#include "platform/x11/input_backend_xtest.h"
+#include "support/x_probe.h"
 #include "support/xvfb.h"
 
 namespace quorvex {

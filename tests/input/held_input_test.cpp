@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "input/input_backend_xtest.h"
 #include "input/input_ops.h"
+#include "platform/x11/input_backend_xtest.h"
 #include "support/recording_backend.h"
+#include "support/x_probe.h"
 #include "support/xvfb.h"
-#include "x_probe.h"
 
 namespace quorvex {
 

@@ -12,7 +12,7 @@
 
 #include "core/session.h"
 #include "core/xyz.h"
-#include "input/input_backend_uinput.h"
+#include "platform/uinput/input_backend_uinput.h"
 
 namespace quorvex {
 

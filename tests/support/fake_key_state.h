@@ -8,7 +8,7 @@
 #include <mutex>
 #include <set>
 
-#include "session/key_state.h"
+#include "core/key_state.h"
 
 namespace quorvex {
 

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "input/input_backend.h"
+#include "core/input_backend.h"
 
 namespace quorvex {
 

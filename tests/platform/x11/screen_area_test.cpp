@@ -9,14 +9,14 @@
 #include <utility>
 
 #include "core/session.h"
-#include "input/input_backend_xtest.h"
 #include "input/input_ops.h"
 #include "input/lfs_mouse_mode.h"
+#include "input/mode_test_support.h"
 #include "input/mouse_mode.h"
-#include "mode_test_support.h"
+#include "platform/x11/input_backend_xtest.h"
 #include "support/run_program.h"
+#include "support/x_probe.h"
 #include "support/xvfb.h"
-#include "x_probe.h"
 
 namespace quorvex {
 

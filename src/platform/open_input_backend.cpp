@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "input/open_input_backend.h"
+#include "platform/open_input_backend.h"
 
 #include <cstring>
 
-#include "input/input_backend_uinput.h"
-#include "input/input_backend_xtest.h"
+#include "platform/uinput/input_backend_uinput.h"
+#include "platform/x11/input_backend_xtest.h"
 
 namespace quorvex {
 

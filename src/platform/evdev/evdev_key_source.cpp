@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/evdev_key_source.h"
+#include "platform/evdev/evdev_key_source.h"
 
 #include <fcntl.h>
 #include <linux/input.h>

@@ -4,7 +4,7 @@
 // Each event goes out as one frame (its records and a SYN_REPORT) in a single write, so frames from
 // two threads never mix.
 
-#include "input/input_backend_uinput.h"
+#include "platform/uinput/input_backend_uinput.h"
 
 #include <fcntl.h>
 #include <linux/uinput.h>

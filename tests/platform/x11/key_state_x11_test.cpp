@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "session/key_state.h"
+#include "platform/x11/key_state_x11.h"
 #include "support/run_program.h"
 #include "support/xvfb.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "input/x_letter_keys.h"
+#include "platform/x11/x_letter_keys.h"
 
 #include <X11/XKBlib.h>
 

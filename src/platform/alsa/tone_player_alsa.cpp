@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/tone_player_alsa.h"
+#include "platform/alsa/tone_player_alsa.h"
 
 #include <alsa/asoundlib.h>
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "input/input_backend_uinput.h"
 #include "input/input_ops.h"
-#include "input/xkb_letter_keys.h"
+#include "platform/uinput/input_backend_uinput.h"
+#include "platform/uinput/xkb_letter_keys.h"
 
 namespace quorvex {
 

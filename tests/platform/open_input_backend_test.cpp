@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "input/open_input_backend.h"
+#include "platform/open_input_backend.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 
 #include "input/input_ops.h"
 #include "support/recording_backend.h"
+#include "support/x_probe.h"
 #include "support/xvfb.h"
-#include "x_probe.h"
 
 namespace quorvex {
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "input/input_backend_xtest.h"
 #include "input/input_ops.h"
 #include "input/vk_table.h"
+#include "platform/x11/input_backend_xtest.h"
+#include "support/x_probe.h"
 #include "support/xvfb.h"
-#include "x_probe.h"
 
 namespace quorvex {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/diagnostics.h"
-#include "input/input_backend.h"
+#include "core/input_backend.h"
 #include "input/key_layout.h"
-#include "input/xkb_letter_keys.h"
+#include "platform/uinput/xkb_letter_keys.h"
 
 namespace quorvex {
 

@@ -5,9 +5,8 @@
 // key and the right button while pointing. Polled from one thread, or slept on through Events().
 
 #include <cstdint>
-#include <memory>
 
-#include "session/key_event_source.h"
+#include "core/key_event_source.h"
 
 namespace quorvex {
 
@@ -33,10 +32,5 @@ struct NullKeyState final : KeyState {
   bool RightButtonDown() override { return false; }
   bool PointerPos(int*, int*) override { return false; }
 };
-
-// The X display `display_name` (":1"; nullptr: $DISPLAY); nullptr when it cannot be opened.
-std::unique_ptr<KeyState> OpenX11KeyState(const char* display_name);
-// The X display of $DISPLAY, or a NullKeyState without one.
-std::unique_ptr<KeyState> OpenKeyState();
 
 }  // namespace quorvex

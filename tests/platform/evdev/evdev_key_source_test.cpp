@@ -2,7 +2,7 @@
 // The keyboards' event devices, played by pipes and FIFOs that carry struct input_event records:
 // this kernel has no uinput and the machine no /dev/input.
 
-#include "session/evdev_key_source.h"
+#include "platform/evdev/evdev_key_source.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "input/xkb_letter_keys.h"
+#include "platform/uinput/xkb_letter_keys.h"
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>

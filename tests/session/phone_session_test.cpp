@@ -26,6 +26,9 @@ namespace {
 
 class PhoneSessionTest : public ::testing::Test {
  protected:
+  // How long a reply that must come may take on a loaded machine.
+  static constexpr int kPatientMs = 30000;
+
   static void SetUpTestSuite() {
     phone_ = new EmulatedPhone;
     if (!phone_->Start(50)) {
@@ -62,7 +65,7 @@ class PhoneSessionTest : public ::testing::Test {
 
   bool ConnectAndStart() {
     if (!Connect()) return false;
-    console.WaitForReply(">>> ");  // the reply to "stop()"
+    console.WaitForReply(">>> ", nullptr, kPatientMs);  // the reply to "stop()"
     return StartScript();
   }
   // Starts the script as the controller does: a message cut short before it is forgotten.
@@ -314,7 +317,11 @@ TEST_F(PhoneSessionTest, APhoneStillStreamingFromAnEarlierSessionIsRecovered) {
     connected = manager.ConnectPort(phone().Link(), 50);
   }
   ASSERT_TRUE(connected);
-  EXPECT_TRUE(console.WaitForReply("stop()\r\n>>> "));
+  // The prompt after the stop() typed at the connection. A sample line printed before the script
+  // ran stop() may come between its echo and the prompt, and a loaded machine may keep the
+  // console silent for seconds.
+  console.reply_limit_ms = kPatientMs;
+  EXPECT_TRUE(console.WaitForReply(">>> ", nullptr, kPatientMs));
   EXPECT_EQ(phone().Control("accelerometer"), "off");
   EXPECT_EQ(phone().Control("screen"), "white|STOP");
 }

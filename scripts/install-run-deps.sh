@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building and running Quorvex need (the program, its icons, the
-# emulated phone, Xvfb and a screenshot tool), when any is missing. Packages named as arguments
+# emulated phone, Xvfb and a screenshot tool; TLS, WebSocket framing and QR codes for the phone's
+# browser), when any is missing. Packages named as arguments
 # are added to that set: scripts/install-deps.sh passes the test toolchain this way.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools libx11-dev libxtst-dev libxi-dev libxrandr-dev libxkbcommon-dev libasound2-dev
+  libssl-dev libwslay-dev libqrencode-dev
   librsvg2-bin
   xvfb x11-utils xauth imagemagick jython socat python3
   "$@"

@@ -6,7 +6,7 @@
 # keysyms and Linux key codes from the headers that define nothing but those numbers.
 # A level is a folder, or folders side by side (separated by ",") that never include each other.
 set(order core serial input "platform/x11,platform/uinput,platform/evdev,platform/alsa" platform
-          modes session gui app)
+          modes devices session gui app)
 set(platform_header "^#include <(X11/|alsa/|xkbcommon/|linux/input\\.h|linux/uinput\\.h)")
 set(constants_header "^#include <(X11/keysym\\.h|X11/keysymdef\\.h|X11/XF86keysym\\.h)>")
 

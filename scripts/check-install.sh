@@ -49,6 +49,64 @@ problem() {
   problems+=("$*")
 }
 
+# Installs both packages with apt-get in a throwaway copy of the Debian 12 chroot, as a user
+# would; runs the program and each emulated device there; removes the packages with apt-get and
+# checks that nothing of them is left. modprobe and udevadm there only record that they ran: the
+# postinst must leave them alone in a chroot. apt's downloads are kept for the next check.
+install_check_in_chroot() {
+  local check=$stage/chroot
+  local archives=${XDG_CACHE_HOME:-$HOME/.cache}/quorvex-install-check/archives
+  mkdir -p "$check/debs" "$check/bin" "$archives/partial"
+  cp "$@" "$check/debs/"
+  for command in modprobe udevadm; do
+    printf '#!/bin/sh\necho "%s $*" >>/check/calls\n' "$command" >"$check/bin/$command"
+    chmod +x "$check/bin/$command"
+  done
+  cat >"$check/inside.sh" <<'INSIDE'
+set -eu
+export DEBIAN_FRONTEND=noninteractive PATH=/check/bin:$PATH
+apt="apt-get -o DPkg::Lock::Timeout=300 -q"
+fail() { echo "  in the chroot: $*" >&2; exit 1; }
+$apt update -qq
+$apt install -y --no-install-recommends /check/debs/*.deb >/check/apt.log 2>&1 ||
+  { tail -20 /check/apt.log >&2; fail "apt-get install failed"; }
+[ ! -s /check/calls ] || fail "the postinst ran in a chroot: $(cat /check/calls)"
+dpkg-query -L quorvex quorvex-emulators | sort -u >/check/files
+quorvex --version | grep -qF "$1" || fail "quorvex --version does not print $1"
+export XDG_RUNTIME_DIR=/check/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+for device in phone microbit stream; do
+  quorvex-emulator "$device" --device-only >"/check/$device.log" 2>&1 &
+  pid=$!
+  port=""
+  for _ in $(seq 900); do
+    port=$(sed -n 's/.* is on \([^:]*\):.*/\1/p' "/check/$device.log")
+    [ -z "$port" ] && kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$port" ] && [ -c "$(readlink -f "$port")" ] ||
+    fail "the installed quorvex-emulator $device gave no port: $(tail -3 "/check/$device.log")"
+  kill -TERM $pid
+  wait $pid || true
+done
+quorvex-emulator stream -- --version | grep -qF "$1" ||
+  fail "quorvex-emulator stream -- --version does not run the installed program"
+$apt remove -y quorvex-emulators quorvex >/check/apt.log 2>&1 ||
+  { tail -20 /check/apt.log >&2; fail "apt-get remove failed"; }
+for package in quorvex quorvex-emulators; do
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+  case $status in "" | un*) ;; *) fail "apt-get remove left $package as '$status'" ;; esac
+done
+left=$(while read -r path; do [ ! -e "$path" ] || [ -d "$path" ] || echo "$path"; done </check/files)
+[ -z "$left" ] || fail "apt-get remove left $left"
+[ ! -e /usr/share/quorvex ] || fail "apt-get remove left $(find /usr/share/quorvex | head -5)"
+echo "  in the chroot: installed, ran the program and each emulated device, removed: nothing left"
+INSIDE
+  scripts/debian-chroot.sh make &&
+    scripts/debian-chroot.sh run --bind "$check:/check" --bind "$archives:/var/cache/apt/archives" \
+      -- /bin/sh /check/inside.sh "$version"
+}
+
 echo "== build ($build)"
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -154,6 +212,37 @@ set -e
   problem "quorvex-emulator stream -- --version exited with $status: $out"
 [[ -z $(ls -A "$stage/run") ]] || problem "quorvex-emulator stream -- --version left its port"
 
+# The staged program finds the staged device and connects, under a private Xvfb with its
+# settings in the staging folder.
+exec {xvfb_out}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+if read -r -t 30 -u "$xvfb_out" display_number; then
+  mkdir -m 700 "$stage/runtime"
+  exec {out}< <(exec env -u WAYLAND_DISPLAY DISPLAY=":$display_number" \
+    XDG_RUNTIME_DIR="$stage/runtime" XDG_CONFIG_HOME="$stage/config" XDG_DATA_HOME="$stage/data" \
+    PATH="$usr/bin:$PATH" "$emulators/bin/quorvex-emulator" stream -- --verbose 2>&1)
+  device_pid=$!
+  connected=0
+  while read -r -t 90 -u "$out" line; do
+    echo "$line" >>"$stage/connect.log"
+    if [[ $line == *"connected to $stage/runtime/quorvex-emulator."* ]]; then
+      connected=1
+      break
+    fi
+  done
+  (( connected )) || problem "quorvex-emulator stream: the program did not connect:" \
+    "$(tail -5 "$stage/connect.log")"
+  kill -TERM "$device_pid"
+  wait "$device_pid" 2>/dev/null || true
+  device_pid=""
+  exec {out}<&-
+  ls -d "$stage"/runtime/quorvex-emulator.* 2>/dev/null && problem "quorvex-emulator stream left its port"
+else
+  problem "Xvfb did not start"
+fi
+kill -TERM "$xvfb_pid" 2>/dev/null || true
+wait "$xvfb_pid" 2>/dev/null || true
+
 echo "== build the Debian packages"
 rm -f "$build"/quorvex_*.deb "$build"/quorvex-emulators_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -237,7 +326,11 @@ lintian --fail-on error,warning --tag-display-limit 0 "$deb" "$emulators_deb" ||
 
 if (( install_check )); then
   echo "== install and remove the packages inside a Debian 12 chroot"
-  problem "--install-check: this tree has no Debian 12 chroot to install the packages in yet"
+  if [[ ! -x scripts/debian-chroot.sh ]]; then
+    problem "--install-check: this tree has no Debian 12 chroot (scripts/debian-chroot.sh) yet"
+  else
+    install_check_in_chroot "$deb" "$emulators_deb" || problem "the install check in a chroot"
+  fi
 fi
 
 if (( ${#problems[@]} )); then

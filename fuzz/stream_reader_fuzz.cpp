@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "session/stream_reader.h"
+#include "devices/stream_reader.h"
 #include "support/silent_tone.h"
 
 using namespace quorvex;

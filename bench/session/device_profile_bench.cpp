@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "devices/device_profile.h"
+#include "devices/stream_reader.h"
 #include "serial/my_serial.h"
-#include "session/device_profile.h"
-#include "session/stream_reader.h"
 #include "support/emulated_microbit.h"
 #include "support/plain_stream_device.h"
 #include "support/silent_tone.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "session/stream_reader.h"
+#include "devices/stream_reader.h"
 #include "support/silent_tone.h"
 
 namespace quorvex {

@@ -24,6 +24,7 @@
 #include "core/clock.h"
 #include "core/input_backend.h"
 #include "core/stderr_diagnostics.h"
+#include "devices/profile_chooser.h"
 #include "gui/main_window.h"
 #include "input/held_input.h"
 #include "modes/atomic_file.h"
@@ -35,7 +36,6 @@
 #include "platform/x11/key_state_x11.h"
 #include "quorvex_version.h"
 #include "serial/list_ports.h"
-#include "session/profile_chooser.h"
 
 using namespace quorvex;
 

@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "core/clock.h"
-#include "session/pause_controls.h"
+#include "devices/phone/pause_controls.h"
 
 namespace quorvex {
 

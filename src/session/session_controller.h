@@ -39,17 +39,17 @@
 #include "core/session.h"
 #include "core/tone_player.h"
 #include "core/xyz.h"
+#include "devices/connection_manager.h"
+#include "devices/console.h"
+#include "devices/device_profile.h"
+#include "devices/profile_chooser.h"
+#include "devices/stream_reader.h"
 #include "input/lfs_mouse_mode.h"
 #include "input/mouse_mode.h"
 #include "input/reaction_engine.h"
 #include "serial/my_serial.h"
 #include "serial/port_kind.h"
 #include "serial/retry_backoff.h"
-#include "session/connection_manager.h"
-#include "session/console.h"
-#include "session/device_profile.h"
-#include "session/profile_chooser.h"
-#include "session/stream_reader.h"
 
 namespace quorvex {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "serial/console_recognition.h"
+#include "devices/console_recognition.h"
 #include "serial/receive_thread_probe.h"
 #include "support/pty_pair.h"
 #include "support/recording_tone.h"

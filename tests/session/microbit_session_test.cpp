@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "session/console.h"
-#include "session/microbit_script.h"
+#include "devices/console.h"
+#include "devices/microbit/microbit_script.h"
 #include "support/microbit_reading_test.h"
 
 namespace {

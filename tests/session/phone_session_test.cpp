@@ -12,11 +12,11 @@
 #include <string>
 
 #include "core/clock.h"
+#include "devices/connection_manager.h"
+#include "devices/console.h"
+#include "devices/stream_reader.h"
 #include "serial/my_serial.h"
-#include "session/connection_manager.h"
-#include "session/console.h"
 #include "session/session_controller.h"
-#include "session/stream_reader.h"
 #include "support/emulated_phone.h"
 #include "support/recording_tone.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "core/stderr_diagnostics.h"
-#include "scripted_console.h"
+#include "devices/scripted_console.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"

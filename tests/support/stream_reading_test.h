@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "devices/stream_reader.h"
 #include "serial/my_serial.h"
-#include "session/stream_reader.h"
 #include "support/recording_tone.h"
 
 namespace quorvex {

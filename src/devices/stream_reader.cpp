@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/stream_reader.h"
+#include "devices/stream_reader.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The profile chooser's decisions from what a port showed, and its settings.
 
-#include "session/profile_chooser.h"
+#include "devices/profile_chooser.h"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "serial/console_recognition.h"
+#include "devices/console_recognition.h"
+#include "devices/device_kind.h"
 #include "serial/usb_id.h"
-#include "session/device_kind.h"
 
 namespace quorvex {
 

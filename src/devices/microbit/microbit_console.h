@@ -9,7 +9,7 @@
 
 #include "core/session.h"
 #include "core/tone_player.h"
-#include "session/console.h"
+#include "devices/console.h"
 
 namespace quorvex {
 

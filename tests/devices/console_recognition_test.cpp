@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "serial/console_recognition.h"
+#include "devices/console_recognition.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/connection_manager.h"
+#include "devices/connection_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "devices/scripted_console.h"
 #include "serial/my_serial.h"
-#include "session/scripted_console.h"
 #include "support/recording_tone.h"
 
 namespace quorvex {

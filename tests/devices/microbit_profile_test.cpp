@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "session/device_profile.h"
-#include "session/microbit_script.h"
+#include "devices/device_profile.h"
+#include "devices/microbit/microbit_script.h"
 #include "support/fake_sysfs.h"
 #include "support/microbit_reading_test.h"
 #include "support/recording_tone.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/pause_controls.h"
+#include "devices/phone/pause_controls.h"
 
 #include "core/vocabularies.h"
-#include "session/console.h"
+#include "devices/console.h"
 
 namespace quorvex {
 

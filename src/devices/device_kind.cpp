@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/device_kind.h"
+#include "devices/device_kind.h"
 
 namespace quorvex {
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/device_profile.h"
+#include "devices/device_profile.h"
 
 #include "core/clock.h"
-#include "serial/console_recognition.h"
+#include "devices/console_recognition.h"
+#include "devices/microbit/microbit_console.h"
+#include "devices/microbit/microbit_script.h"
+#include "devices/phone/pause_controls.h"
 #include "serial/my_serial.h"
 #include "serial/usb_id.h"
-#include "session/microbit_console.h"
-#include "session/microbit_script.h"
-#include "session/pause_controls.h"
 
 namespace quorvex {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/connection_manager.h"
+#include "devices/connection_manager.h"
 
 #include <cerrno>
 #include <cstring>

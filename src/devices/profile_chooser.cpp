@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/profile_chooser.h"
+#include "devices/profile_chooser.h"
 
 #include <fnmatch.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/phone_script.h"
+#include "devices/phone/phone_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/console.h"
+#include "devices/console.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "devices/phone/phone_script.h"
+#include "devices/scripted_console.h"
 #include "serial/my_serial.h"
-#include "session/phone_script.h"
-#include "session/scripted_console.h"
 #include "support/recording_tone.h"
 
 namespace quorvex {

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/console.h"
+#include "devices/console.h"
 
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "core/clock.h"
+#include "devices/phone/phone_script.h"
 #include "serial/my_serial.h"
 #include "serial/serial_exception.h"
-#include "session/phone_script.h"
 
 namespace quorvex {
 

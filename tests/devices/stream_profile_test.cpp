@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "session/device_profile.h"
+#include "devices/device_profile.h"
 #include "support/plain_stream_device.h"
 #include "support/recording_tone.h"
 #include "support/stream_reading_test.h"

@@ -3,7 +3,7 @@
 // phone's own operations type, a command line with a ">" prompt and a Python console that is no
 // micro:bit are left alone with a status that says what was found.
 
-#include "session/device_profile.h"
+#include "devices/device_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "devices/microbit/microbit_script.h"
+#include "devices/phone/pause_controls.h"
+#include "devices/scripted_console.h"
 #include "serial/my_serial.h"
-#include "session/microbit_script.h"
-#include "session/pause_controls.h"
-#include "session/scripted_console.h"
 #include "support/recording_tone.h"
 
 namespace quorvex {

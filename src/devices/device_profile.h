@@ -13,10 +13,10 @@
 
 #include "core/session.h"
 #include "core/tone_player.h"
-#include "session/connection_manager.h"
-#include "session/console.h"
-#include "session/device_kind.h"
-#include "session/profile_chooser.h"
+#include "devices/connection_manager.h"
+#include "devices/console.h"
+#include "devices/device_kind.h"
+#include "devices/profile_chooser.h"
 
 namespace quorvex {
 

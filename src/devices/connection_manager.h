@@ -10,8 +10,8 @@
 
 #include "core/session.h"
 #include "core/tone_player.h"
+#include "devices/console.h"
 #include "serial/serial_port.h"
-#include "session/console.h"
 
 namespace quorvex {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/microbit_script.h"
+#include "devices/microbit/microbit_script.h"
 
 namespace quorvex {
 namespace {

@@ -94,9 +94,9 @@ void SampleRate(benchmark::State& state, Link& link) {
   for (auto _ : state) {
     const uint32_t start = TickCount();
     while (TickCount() - start < 1000) {
+      link.serial.Pull(1);
       const std::vector<uint8_t> bytes = link.serial.rx.TakeAll();
       reader.Feed(bytes.data(), bytes.size());
-      SleepMs(1);
     }
   }
   state.counters["samples_per_s"] =

@@ -84,9 +84,9 @@ void BM_SampleRate(benchmark::State& state) {
     // The controller's wakes, at most one a millisecond: what arrived goes to the reader.
     const uint32_t start = TickCount();
     while (TickCount() - start < 1000) {
+      link.serial.Pull(1);
       const std::vector<uint8_t> bytes = link.serial.rx.TakeAll();
       reader.Feed(bytes.data(), bytes.size());
-      SleepMs(1);
     }
   }
   state.counters["samples_per_s"] =

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/my_serial.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <poll.h>
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+
+#include "core/clock.h"
 
 namespace quorvex {
 
@@ -34,13 +32,10 @@ bool MySerial::OpenLink(const std::string& path, uint32_t baud, Parity parity, u
     applied_timeouts = {};
     ApplyTimeouts(kCharTimeouts);
     Setup(kDriverQueue, kDriverQueue);
-    if (!receive_thread.joinable()) {
-      Check(!m_fStopping.load(), "!m_fStopping");
-      StartReceiveThread();
-    }
+    link_lost_ = false;
+    link_error_.clear();
     port_path = path;
     settings = {baud, parity, data_bits, stop_bits, flow};
-    open_error = 0;
     return true;
   } catch (const SerialException& e) {
     Close();
@@ -49,52 +44,20 @@ bool MySerial::OpenLink(const std::string& path, uint32_t baud, Parity parity, u
   }
 }
 
-void MySerial::StartReceiveThread() {
-  link_lost_ = false;
-  link_error_.clear();
-  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_fd_ < 0) ThrowSerialException(0);
-  try {
-    receive_thread = std::thread([this] { ReceiveThread(); });
-  } catch (const std::system_error& e) {
-    Trace("Cannot start the receive thread!");
-    ThrowSerialException(static_cast<uint32_t>(e.code().value()));
-  }
-  pthread_setname_np(receive_thread.native_handle(), "serial-rx");
-  // The lowest real-time priority already runs ahead of every ordinary thread, which is all the
-  // link needs, and stays below the kernel's interrupt threads. An ordinary user may not have
-  // real-time priorities at all; the thread then keeps the normal one.
-  sched_param param{};
-  param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-  const int error = pthread_setschedparam(receive_thread.native_handle(), SCHED_FIFO, &param);
-  if (error != 0 && error != EPERM) {
-    Trace("Cannot raise the receive thread's priority");
-    ThrowSerialException(static_cast<uint32_t>(error));
-  }
-}
-
 std::string MySerial::LinkError() const {
-  return link_lost_.load() ? link_error_ : std::string();
+  return link_lost_ ? link_error_ : std::string();
 }
 
 void MySerial::Close() {
-  if (receive_thread.joinable()) {
+  if (IsOpen()) {
     ApplyTimeouts(kBlockTimeouts);
-    m_fStopping = true;
-    Wake();
-    receive_thread.join();
-    m_fStopping = false;
     try {
       Purge();
     } catch (const SerialException&) {
       // A line that hung up refuses the flush; it is being closed anyway.
     }
-    rx.ClearReceived();
   }
-  if (wake_fd_ >= 0) {
-    close(wake_fd_);
-    wake_fd_ = -1;
-  }
+  rx.ClearReceived();
   {
     std::lock_guard lock(write_mutex_);
     pending_.clear();
@@ -103,6 +66,7 @@ void MySerial::Close() {
 }
 
 void MySerial::ApplyTimeouts(const Timeouts& profile) {
+  if (!IsOpen()) return;
   if (!(profile == applied_timeouts)) SetTimeouts(profile);
   applied_timeouts = profile;
 }
@@ -115,19 +79,10 @@ void MySerial::WriteBytes(const void* bytes, int n) {
   int written = 0;
   // Bytes queued earlier go first; only when none wait may new ones go straight to the port.
   if (pending_.empty() && !Write(data, n, &written)) written = 0;
-  if (written < n) {
-    const bool was_empty = pending_.empty();
-    pending_.insert(pending_.end(), data + written, data + n);
-    if (was_empty) Wake();
-  }
+  if (written < n) pending_.insert(pending_.end(), data + written, data + n);
 }
 
-void MySerial::Wake() {
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = write(wake_fd_, &one, sizeof one);
-}
-
-bool MySerial::HasPendingWrites() {
+bool MySerial::HasPendingWrites() const {
   std::lock_guard lock(write_mutex_);
   return !pending_.empty();
 }
@@ -140,47 +95,93 @@ void MySerial::SendPending() {
   }
 }
 
-bool MySerial::ReadAvailable() {
-  uint8_t chunk[kReadChunk];
-  int count = 0;
-  bool ended = false;
-  while (!m_fStopping.load() && Read(chunk, kReadChunk, &count)) {
-    if (count == 0) {
-      ended = true;
-      break;
-    }
-    rx.AppendReceived(chunk, count);
-  }
-  uint32_t errors = 0;
-  if (!ended && ClearError(&errors) && (errors & kLineErrorMask) != 0) tone_.Beep(1000, 50);
-  return ended;
+void MySerial::Lose(std::string error) {
+  if (link_lost_) return;
+  link_error_ = std::move(error);
+  link_lost_ = true;
+  rx.NotifyWaiter();
 }
 
-void MySerial::ReceiveThread() {
+void MySerial::ReadAvailable() {
+  uint8_t chunk[kReadChunk];
+  int count = 0;
   try {
-    while (!m_fStopping.load()) {
-      const PortEvents events = WaitEvent(HasPendingWrites(), wake_fd_, -1);
-      if (events.woken) {
-        uint64_t count;
-        [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
-      }
-      if (m_fStopping.load()) break;
-      const bool ended = events.readable && ReadAvailable();
-      if (events.writable) SendPending();
-      // The other side hung up: what it sent before is in; waiting on would only spin.
-      if (ended || events.hangup) break;
+    while (Read(chunk, kReadChunk, &count)) {
+      if (count == 0) return Lose("");
+      rx.AppendReceived(chunk, count);
     }
+    uint32_t errors = 0;
+    if (ClearError(&errors) && (errors & kLineErrorMask) != 0) tone_.Beep(1000, 50);
   } catch (const SerialException& e) {
     char text[4096];
     e.FormatErrorText(text, sizeof text);
-    Trace(text, static_cast<long>(e.error));
-    link_error_ = text;
+    Lose(text);
   }
-  // Ended by itself (hang-up or read error), not by Close: whoever waits on the buffer learns it.
-  if (!m_fStopping.load()) {
-    link_lost_ = true;
-    rx.NotifyWaiter();
+}
+
+PullResult MySerial::Pull(int timeout_ms) {
+  if (!IsOpen() || link_lost_) return PullResult::kEnded;
+  pollfd fd{m_hComm, static_cast<short>(POLLIN | (HasPendingWrites() ? POLLOUT : 0)), 0};
+  if (poll(&fd, 1, timeout_ms < 0 ? 0 : timeout_ms) < 0) return PullResult::kWaited;
+  Service({fd.revents}, 0);
+  return link_lost_ ? PullResult::kEnded : PullResult::kWaited;
+}
+
+std::vector<TransportWait> MySerial::Waits() const {
+  if (!IsOpen() || link_lost_) return {};
+  return {{m_hComm, static_cast<short>(POLLIN | (HasPendingWrites() ? POLLOUT : 0))}};
+}
+
+int64_t MySerial::NextDeadlineUs() const {
+  return kNoDeadline;
+}
+
+void MySerial::Service(const std::vector<short>& revents, int64_t /*now_us*/) {
+  if (!IsOpen() || link_lost_ || revents.empty()) return;
+  const short seen = revents.front();
+  if (seen & POLLNVAL) return Lose(std::strerror(EBADF));
+  if (seen & POLLIN) ReadAvailable();
+  try {
+    if ((seen & POLLOUT) && !link_lost_) SendPending();
+  } catch (const SerialException& e) {
+    char text[4096];
+    e.FormatErrorText(text, sizeof text);
+    Lose(text);
   }
+  // A hang-up with bytes still to read reads them first; the read then sees the end.
+  if ((seen & (POLLHUP | POLLERR)) && !(seen & POLLIN)) Lose("");
+}
+
+std::vector<ConnectionId> MySerial::Connections() const {
+  if (!IsOpen()) return {};
+  return {0};
+}
+
+std::string MySerial::Label(ConnectionId /*id*/) const {
+  return port_path;
+}
+
+std::vector<uint8_t> MySerial::Take(ConnectionId /*id*/) {
+  return rx.TakeAll();
+}
+
+bool MySerial::Send(ConnectionId /*id*/, std::string_view bytes) {
+  if (!IsOpen() || link_lost_ || bytes.empty()) return IsOpen() && !link_lost_;
+  try {
+    WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
+    return true;
+  } catch (const SerialException&) {
+    return false;
+  }
+}
+
+std::optional<std::string> MySerial::Ended(ConnectionId /*id*/) const {
+  if (!link_lost_) return std::nullopt;
+  return link_error_;
+}
+
+void MySerial::Close(ConnectionId /*id*/) {
+  CloseRestoring();
 }
 
 }  // namespace quorvex

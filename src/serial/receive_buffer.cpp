@@ -74,13 +74,30 @@ int ReceiveBuffer::ReadChar(int timeout_ms) {
   if (result < 0) {
     if (!port_.IsOpen()) return -1;
     port_.ApplyTimeouts(kCharTimeouts);
-    if (rx_event_.WaitFor(timeout_ms) && rx_count_.load() >= 1) {
+    if (WaitForBytes(1, timeout_ms)) {
       std::lock_guard lock(rx_mutex_);
       result = TakeByte();
     }
   }
   if (result == -1 && raise_on_timeout_.load()) throw ReadTimeout{};
   return result;
+}
+
+bool ReceiveBuffer::WaitForBytes(int count, int timeout_ms) {
+  const uint32_t start = TickCount();
+  while (rx_count_.load() < count) {
+    const int left = timeout_ms - static_cast<int>(TickCount() - start);
+    if (left <= 0) return false;
+    switch (port_.Pull(left)) {
+      case PullResult::kWaited:
+        break;
+      case PullResult::kEnded:
+        return rx_count_.load() >= count;
+      case PullResult::kNotPulling:
+        return rx_event_.WaitFor(left) && rx_count_.load() >= count;
+    }
+  }
+  return true;
 }
 
 int ReceiveBuffer::ReadBlock(uint8_t* buffer, int n) {
@@ -90,6 +107,13 @@ int ReceiveBuffer::ReadBlock(uint8_t* buffer, int n) {
   if (remaining <= 0) return stored;
   if (!port_.IsOpen()) return stored;
   port_.ApplyTimeouts(kBlockTimeouts);
+  if (port_.Pull(0) != PullResult::kNotPulling) {
+    // The read gathers its count for the profile's time; with nothing at all by then it waits
+    // a while longer for a first byte.
+    const int gather = static_cast<int>(kBlockTimeouts.read_total_constant) + 5;
+    if (!WaitForBytes(remaining, gather) && rx_count_.load() == 0) WaitForBytes(1, 500);
+    return stored + TakeUpTo(buffer + stored, remaining);
+  }
   const uint32_t limit = kBlockTimeouts.read_total_constant + 5;
   const uint32_t t0 = TickCount();
   while (TickCount() - t0 < limit) {

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The receive side of the serial link: an unbounded FIFO of received bytes. The receive thread
-// appends whole chunks with AppendReceived and signals rx_event; the window's thread takes bytes
-// one at a time with ReadChar, or a few with ReadBlock, waiting a bounded time when none is
-// there. The buffer asks two questions of the port side: whether the port is open, and to apply
-// the time-out profile that the read needs.
+// The receive side of the serial link: an unbounded FIFO of received bytes. Whoever reads the
+// port appends whole chunks with AppendReceived; the controller's thread takes bytes one at a
+// time with ReadChar, or a few with ReadBlock, waiting a bounded time when none is there. While it
+// waits it lets the port side pull bytes from the port itself (the link has no thread of its
+// own); a port side that does not pull leaves the buffer to wait for another thread's append.
+// The buffer also asks whether the port is open, and has it apply the time-out profile that the
+// read needs.
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 #include "serial/manual_reset_event.h"
 
@@ -33,11 +35,19 @@ inline constexpr Timeouts kCharTimeouts{0xFFFFFFFFu, 0xFFFFFFFFu, 200, 0, 0};
 // A read gathers its byte count for at most 100 ms.
 inline constexpr Timeouts kBlockTimeouts{0, 0, 100, 0, 0};
 
+enum class PullResult {
+  kNotPulling,  // bytes come from another thread: wait for its append
+  kWaited,      // the port was waited on (at most the time given) and what came is in
+  kEnded,       // the line has ended: nothing more will come
+};
+
 // What the receive side needs to know of the port.
 struct PortSide {
   virtual ~PortSide() = default;
   virtual bool IsOpen() const = 0;
   virtual void ApplyTimeouts(const Timeouts& profile) = 0;
+  // Waits at most `timeout_ms` for the port's bytes, appending them to the buffer.
+  virtual PullResult Pull(int /*timeout_ms*/) { return PullResult::kNotPulling; }
 };
 
 // Raised by ReadChar on a time-out while raise_on_timeout is set.
@@ -78,6 +88,8 @@ class ReceiveBuffer {
 
  private:
   int TakeUpTo(uint8_t* buffer, int n);
+  // Waits until at least `count` bytes are in, at most `timeout_ms`; true when they are.
+  bool WaitForBytes(int count, int timeout_ms);
 
   PortSide& port_;
   std::mutex rx_mutex_;        // guards rx_buffer_ and every change of rx_count_

@@ -50,8 +50,8 @@ SessionController::SessionController(Session& session, ControllerEnv env)
       env_(std::move(env)),
       reader_(session, env_.tone) {
   command_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  rx_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  serial.rx.SetNotifyFd(rx_fd_);
+  transports_.push_back(&serial);
+  for (Transport* transport : env_.transports) transports_.push_back(transport);
   console.diag = &env_.diag;
   reader_.hooks.mode_processor[0] = [this] { MouseMode(this->session, env_.input, mouse_state_); };
   reader_.hooks.mode_processor[1] = [this] { LfsMouseMode(this->session, env_.input, lfs_state_); };
@@ -75,9 +75,7 @@ SessionController::SessionController(Session& session, ControllerEnv env)
 
 SessionController::~SessionController() {
   Shutdown();
-  serial.rx.SetNotifyFd(-1);
   close(command_fd_);
-  close(rx_fd_);
 }
 
 void SessionController::Start() {
@@ -222,13 +220,32 @@ void SessionController::Run() {
 }
 
 void SessionController::Wait() {
-  pollfd fds[3] = {{command_fd_, POLLIN, 0}, {rx_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
-  if (env_.pause_keys) fds[2].fd = env_.pause_keys->Fd();
-  const int timeout = NextTimeoutMs(TickCount());
-  if (poll(fds, 3, timeout) > 0) {
+  // The controller's own descriptors first, then each transport's, in the transports' order.
+  std::vector<pollfd> fds = {{command_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
+  if (env_.pause_keys) fds[1].fd = env_.pause_keys->Fd();
+  std::vector<size_t> firsts;
+  int64_t deadline_us = kNoDeadline;
+  for (Transport* transport : transports_) {
+    firsts.push_back(fds.size());
+    for (const TransportWait& wait : transport->Waits()) fds.push_back({wait.fd, wait.events, 0});
+    deadline_us = std::min(deadline_us, transport->NextDeadlineUs());
+  }
+  int timeout = NextTimeoutMs(env_.clock.Ticks());
+  if (deadline_us != kNoDeadline) {
+    const int64_t ms = std::max<int64_t>(0, (deadline_us - env_.clock.Micros() + 999) / 1000);
+    if (timeout < 0 || ms < timeout) timeout = static_cast<int>(std::min<int64_t>(ms, 60000));
+  }
+  const int ready = poll(fds.data(), fds.size(), timeout);
+  if (ready > 0) {
     if (fds[0].revents & POLLIN) Drain(command_fd_);
-    if (fds[1].revents & POLLIN) Drain(rx_fd_);
-    if (fds[2].revents & POLLIN) TakePauseKeyEvents();
+    if (fds[1].revents & POLLIN) TakePauseKeyEvents();
+  }
+  const int64_t now_us = env_.clock.Micros();
+  for (size_t t = 0; t < transports_.size(); ++t) {
+    const size_t end = t + 1 < firsts.size() ? firsts[t + 1] : fds.size();
+    std::vector<short> revents;
+    for (size_t i = firsts[t]; i < end; ++i) revents.push_back(ready > 0 ? fds[i].revents : 0);
+    transports_[t]->Service(revents, now_us);
   }
 }
 

@@ -5,16 +5,16 @@
 // script's start, pause and options, the stream reader with the two built-in modes, and the
 // status, on a thread of its own.
 //
-// Principles of operation. The thread sleeps in poll() on an eventfd for commands and stop, an
-// eventfd that the receive buffer signals when bytes arrive or the link ends, and the nearest
-// deadline it needs: the next search round (500 ms), the stream's stall (510 ms of silence
-// pauses the session), the probe of a silent console (every 5 s of silence), the limit of 5 s
-// for a port that sends bytes without one valid message, and the PC pause key's poll while
-// connected. Nothing wakes it on a fixed tick while idle. Console exchanges (the probe, the
-// upload, the pause toggle) wait on this thread only; the window never waits for the device.
-// Commands from the window are closures queued under `commands_mutex_`; the status goes back
-// through `on_status`, called on this thread whenever it changes, for the window to queue to its
-// own.
+// Principles of operation. The thread sleeps in poll() on an eventfd for commands and stop, the
+// PC's key events, the descriptors of every transport (the serial port itself: no other thread
+// reads it), and the nearest deadline it or a transport needs: the next search round (500 ms), the
+// stream's stall (510 ms of silence pauses the session), the probe of a silent console (every 5 s
+// of silence), the limit of 5 s for a port that sends bytes without one valid message, and the PC
+// pause key's poll while connected. Nothing wakes it on a fixed tick while idle. Console exchanges
+// (the probe, the upload, the pause toggle) wait on this thread only; the window never waits for
+// the device. Commands from the window are closures queued under `commands_mutex_`; the status goes
+// back through `on_status`, called on this thread whenever it changes, for the window to queue to
+// its own.
 //
 // A link that hangs up, fails a read, stops answering the probe, or sends nothing readable ends
 // the connection: the port is closed, `started` cleared, and the port waits a growing interval
@@ -38,6 +38,7 @@
 #include "core/key_state.h"
 #include "core/session.h"
 #include "core/tone_player.h"
+#include "core/transport.h"
 #include "core/xyz.h"
 #include "devices/connection_manager.h"
 #include "devices/console.h"
@@ -109,6 +110,8 @@ struct ControllerEnv {
   // Which profile each port gets (conf.ini's device and device_ports, or --device).
   DeviceRules device_rules = {};
   std::string sysfs_root = "/sys";  // where USB ids are read
+  // Transports polled beside the serial link, on the controller's thread; they outlive it.
+  std::vector<Transport*> transports = {};
 };
 
 class SessionController {
@@ -188,9 +191,9 @@ class SessionController {
   std::unique_ptr<ReactionEngine> engine_;
   std::thread reaction_thread_;
   std::thread thread_;
-  int command_fd_ = -1;        // eventfd: a command was queued, or stop
-  int rx_fd_ = -1;             // eventfd: the receive buffer has bytes, or the link ended
-  std::mutex commands_mutex_;  // guards commands_; taken by every poster and by the thread
+  int command_fd_ = -1;                 // eventfd: a command was queued, or stop
+  std::vector<Transport*> transports_;  // the serial link, then env_.transports
+  std::mutex commands_mutex_;           // guards commands_; taken by every poster and by the thread
   std::vector<std::function<void()>> commands_;
   std::atomic<bool> stopping_{false};
 

@@ -36,7 +36,7 @@ class ConsoleTest : public ::testing::Test {
 
   // Waits until the link holds `count` received bytes.
   bool Received(int count) {
-    for (int i = 0; i < 500 && serial.rx.ReceivedCount() < count; ++i) SleepMs(2);
+    for (int i = 0; i < 500 && serial.rx.ReceivedCount() < count; ++i) serial.Pull(2);
     return serial.rx.ReceivedCount() >= count;
   }
 

@@ -34,6 +34,7 @@ class StreamProfileTest : public StreamReadingTest {
     size_t samples = 0, keys = 0;
     const uint32_t start = TickCount();
     while (TickCount() - start < static_cast<uint32_t>(ms)) {
+      serial.Pull(5);
       const std::vector<uint8_t> bytes = serial.rx.TakeAll();
       reader.Feed(bytes.data(), bytes.size());
       Held held(session.acc_queue);
@@ -43,7 +44,6 @@ class StreamProfileTest : public StreamReadingTest {
         Held keys_held(session.key_down_queue);
         for (; !session.key_down_queue.value.empty(); session.key_down_queue.value.pop()) ++keys;
       }
-      SleepMs(5);
     }
     return {samples, keys};
   }

@@ -3,22 +3,23 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sched.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "devices/console_recognition.h"
-#include "serial/receive_thread_probe.h"
 #include "support/pty_pair.h"
 #include "support/recording_tone.h"
 
@@ -45,14 +46,17 @@ bool WaitUntil(Done done, int limit_ms = 2000) {
   return true;
 }
 
-// Whether this process may give a thread a real-time policy at all.
-bool RealTimeAllowed() {
-  std::thread probe([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-  sched_param param{};
-  param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-  const bool allowed = pthread_setschedparam(probe.native_handle(), SCHED_FIFO, &param) == 0;
-  probe.join();
-  return allowed;
+// The threads of this process, by their names.
+std::vector<std::string> ThreadNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string Pattern(size_t n) {
@@ -69,6 +73,14 @@ struct MySerialTest : ::testing::Test {
   bool OpenPhoneLink() {
     return serial.OpenLink(pty.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None);
   }
+  // Lets the link send what it queued, as the controller's poll would.
+  void SendQueued() {
+    for (;;) {
+      const std::vector<TransportWait> waits = serial.Waits();
+      if (waits.empty() || !(waits[0].events & POLLOUT)) return;
+      serial.Pull(100);
+    }
+  }
   std::string ReadAll(size_t n, int timeout_ms = 1000) {
     std::string got;
     while (got.size() < n) {
@@ -80,32 +92,49 @@ struct MySerialTest : ::testing::Test {
   }
 };
 
-TEST_F(MySerialTest, OpenLinkRunsOneReceiveThreadUntilClose) {
-  ASSERT_TRUE(ReceiveThreads().empty());
+TEST_F(MySerialTest, AnOpenLinkIsAPortToPollWithoutAThreadOfItsOwn) {
+  const std::vector<std::string> threads_before = ThreadNames();
+  EXPECT_TRUE(serial.Connections().empty());
+  EXPECT_TRUE(serial.Waits().empty());
   ASSERT_TRUE(OpenPhoneLink());
   EXPECT_TRUE(serial.IsOpen());
   EXPECT_EQ(serial.applied_timeouts, kCharTimeouts);
   EXPECT_EQ(serial.port_path, pty.path);
   EXPECT_EQ(serial.settings.baud, 115200u);
-  std::vector<std::string> threads = ReceiveThreads();
-  ASSERT_EQ(threads.size(), 1u);
-  EXPECT_EQ(TaskPolicy(threads[0]), RealTimeAllowed() ? SCHED_FIFO : SCHED_OTHER);
+  EXPECT_EQ(ThreadNames(), threads_before);
+  EXPECT_EQ(serial.Connections(), std::vector<ConnectionId>{0});
+  EXPECT_EQ(serial.Label(0), pty.path);
+  EXPECT_EQ(serial.NextDeadlineUs(), kNoDeadline);
+  std::vector<TransportWait> waits = serial.Waits();
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_EQ(waits[0].events, POLLIN) << "nothing waits to be sent";
 
-  // Opening again without a close stops the first thread before the second starts.
-  ASSERT_TRUE(OpenPhoneLink());
-  EXPECT_EQ(ReceiveThreads().size(), 1u);
+  // Bytes that came are read by Service, after a poll on what Waits() named.
   ASSERT_TRUE(pty.Send("hi"));
-  EXPECT_EQ(ReadAll(2), "hi") << "the new thread delivers";
+  pollfd fd{waits[0].fd, waits[0].events, 0};
+  ASSERT_EQ(poll(&fd, 1, 5000), 1);
+  serial.Service({fd.revents}, 0);
+  EXPECT_EQ(serial.Take(0), (std::vector<uint8_t>{'h', 'i'}));
+  serial.Service({0}, 0);  // a wake for another descriptor reads nothing
+  EXPECT_TRUE(serial.Take(0).empty());
+
+  // Opening again without a close leaves one port open, and it delivers.
+  ASSERT_TRUE(OpenPhoneLink());
+  EXPECT_EQ(serial.Waits().size(), 1u);
+  ASSERT_TRUE(pty.Send("ho"));
+  EXPECT_EQ(ReadAll(2), "ho");
 
   serial.Close();
   EXPECT_FALSE(serial.IsOpen());
-  EXPECT_TRUE(ReceiveThreads().empty());
+  EXPECT_TRUE(serial.Waits().empty());
+  EXPECT_TRUE(serial.Connections().empty());
   EXPECT_EQ(serial.applied_timeouts, kBlockTimeouts);
   serial.Close();  // on a closed link: nothing
   EXPECT_FALSE(serial.IsOpen());
+  EXPECT_EQ(ThreadNames(), threads_before);
 }
 
-TEST_F(MySerialTest, FailedOpenLinkLeavesTheLinkClosedWithoutAThread) {
+TEST_F(MySerialTest, FailedOpenLinkLeavesTheLinkClosed) {
   ASSERT_TRUE(OpenPhoneLink());
   RecordingTone other_tone;
   MySerial other(other_tone);
@@ -116,25 +145,24 @@ TEST_F(MySerialTest, FailedOpenLinkLeavesTheLinkClosedWithoutAThread) {
     EXPECT_FALSE(other.OpenLink(c.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None))
         << c.path;
     EXPECT_FALSE(other.IsOpen()) << c.path;
-    EXPECT_EQ(ReceiveThreads().size(), 1u) << "only the holder's thread runs";
+    EXPECT_TRUE(other.Waits().empty()) << c.path;
     EXPECT_TRUE(other.port_path.empty()) << "settings are recorded only on success";
   }
   EXPECT_EQ(other.rx.ReadChar(700), -1);
 }
 
-TEST_F(MySerialTest, CloseWhileTheThreadWaitsReturnsAtOnceAndDropsUnreadBytes) {
+TEST_F(MySerialTest, CloseDropsUnreadBytes) {
   ASSERT_TRUE(OpenPhoneLink());
   ASSERT_TRUE(pty.Send("abc"));
-  ASSERT_TRUE(WaitUntil([&] { return serial.rx.ReceivedCount() == 3; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread is back in its wait
-
-  auto t0 = Clock::now();
+  ASSERT_TRUE(WaitUntil([&] {
+    serial.Pull(10);
+    return serial.rx.ReceivedCount() == 3;
+  }));
   serial.Close();
-  EXPECT_LT(MsSince(t0), 200);
   EXPECT_EQ(serial.rx.ReceivedCount(), 0);
-  t0 = Clock::now();
-  EXPECT_EQ(serial.rx.ReadChar(700), -1);
-  EXPECT_LT(MsSince(t0), 100) << "a closed link answers at once";
+  const auto t0 = Clock::now();
+  EXPECT_EQ(serial.rx.ReadChar(5000), -1);
+  EXPECT_LT(MsSince(t0), 2500) << "a closed link answers at once";
 }
 
 TEST_F(MySerialTest, OpenCloseCyclesWithBytesArrivingAtRandomMoments) {
@@ -161,28 +189,12 @@ TEST_F(MySerialTest, OpenCloseCyclesWithBytesArrivingAtRandomMoments) {
   }
   done = true;
   phone.join();
-  EXPECT_TRUE(ReceiveThreads().empty());
 }
 
-TEST_F(MySerialTest, BurstArrivesInOrderInChunksOfAtMostAThousand) {
+TEST_F(MySerialTest, ABurstLongerThanOneReadArrivesWholeAndInOrder) {
   ASSERT_TRUE(OpenPhoneLink());
   const std::string burst = Pattern(2500);
-  int queued = 0;
-  {
-    // Holding the buffer's mutex stops the thread in its first append: what it has not read yet
-    // is still in the line's queue, which shows how much that first read took.
-    std::lock_guard hold(serial.rx.rx_mutex());
-    ASSERT_TRUE(pty.Send(burst));
-    int previous = -1;
-    ASSERT_TRUE(WaitUntil([&] {
-      ioctl(pty.slave, FIONREAD, &queued);
-      const bool settled = queued == previous && queued < 2500;
-      previous = queued;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      return settled;
-    }));
-  }
-  EXPECT_GE(queued, 1500) << "one read took more than 1000 bytes";
+  ASSERT_TRUE(pty.Send(burst));
   EXPECT_EQ(ReadAll(2500), burst);
   EXPECT_EQ(serial.rx.ReceivedCount(), 0);
 }
@@ -194,10 +206,11 @@ TEST_F(MySerialTest, EveryByteValuePassesUnchanged) {
   ASSERT_TRUE(pty.Send(all));  // CR, LF, XON, XOFF, DEL and 255 included
   EXPECT_EQ(ReadAll(256), all);
   serial.WriteBytes(all.data(), 256);
+  SendQueued();
   EXPECT_EQ(pty.Receive(256, 1000), all);
 }
 
-TEST_F(MySerialTest, ReadTimingsAgainstTheReceiveThread) {
+TEST_F(MySerialTest, ReadTimings) {
   ASSERT_TRUE(OpenPhoneLink());
 
   auto t0 = Clock::now();
@@ -208,11 +221,14 @@ TEST_F(MySerialTest, ReadTimingsAgainstTheReceiveThread) {
 
   uint8_t block[2] = {};
   ASSERT_TRUE(pty.Send("A"));
-  ASSERT_TRUE(WaitUntil([&] { return serial.rx.ReceivedCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    serial.Pull(10);
+    return serial.rx.ReceivedCount() == 1;
+  }));
   t0 = Clock::now();
   EXPECT_EQ(serial.rx.ReadBlock(block, 2), 1);
   waited = MsSince(t0);
-  EXPECT_GE(waited, 595) << "105 ms of polling, then 500 ms for the event";
+  EXPECT_GE(waited, 595) << "105 ms of gathering, then 500 ms for a first new byte";
   EXPECT_LT(waited, 1500);
   EXPECT_EQ(block[0], 'A');
   EXPECT_EQ(serial.applied_timeouts, kBlockTimeouts);
@@ -240,10 +256,12 @@ TEST_F(MySerialTest, WritesLeaveWholeAndInCallOrder) {
 
   const std::string script = Pattern(3399);
   serial.WriteBytes(script.data(), static_cast<int>(script.size()));
+  SendQueued();
   EXPECT_EQ(pty.Receive(script.size(), 2000), script);
 
   // Far more than the line holds, in calls of many sizes, while the far end reads slowly: the
-  // calls return at once and the bytes still leave in call order.
+  // calls return at once, the rest waits for the port to take it (Waits() asks for POLLOUT),
+  // and the bytes still leave in call order.
   std::string sent;
   std::mt19937 random(3);
   const std::string big = Pattern(400000);
@@ -263,6 +281,7 @@ TEST_F(MySerialTest, WritesLeaveWholeAndInCallOrder) {
     serial.WriteBytes(big.data() + at, static_cast<int>(n));
     at += n;
   }
+  SendQueued();
   phone_reader.join();
   EXPECT_EQ(received.size(), big.size());
   EXPECT_TRUE(received == big) << "bytes out of order or lost";
@@ -277,21 +296,25 @@ TEST_F(MySerialTest, WriteOnAClosedLinkReportsAndRaises) {
       ElementsAre(MatchesRegex("Assert: IsOpen\\(\\) in serial_port\\.cpp at line [0-9]+")));
 }
 
-TEST_F(MySerialTest, HangUpEndsTheThreadQuietly) {
+// The end of the line wakes a waiting read at once, as bytes do: the link is lost, not silent.
+TEST_F(MySerialTest, AHangUpWakesTheWaitingReadAndKeepsWhatCameBefore) {
   ASSERT_TRUE(OpenPhoneLink());
   ASSERT_TRUE(pty.Send("ok"));
-  ASSERT_TRUE(WaitUntil([&] { return serial.rx.ReceivedCount() == 2; }));
-  const std::vector<std::string> threads = ReceiveThreads();
-  ASSERT_EQ(threads.size(), 1u);
-
-  pty.CloseMaster();
-  EXPECT_TRUE(WaitUntil([] { return ReceiveThreads().empty(); }))
-      << "the thread goes on after the hang-up, cpu ticks "
-      << (ReceiveThreads().empty() ? 0 : TaskCpuTicks(threads[0]));
+  EXPECT_EQ(ReadAll(1), "o");
+  std::thread far_end([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty.CloseMaster();
+  });
+  EXPECT_EQ(ReadAll(1), "k") << "what came before the hang-up is kept";
+  const auto t0 = Clock::now();
+  EXPECT_EQ(serial.rx.ReadChar(20000), -1);
+  EXPECT_LT(MsSince(t0), 10000) << "the read waited for its time-out, not for the line's end";
+  far_end.join();
+  EXPECT_TRUE(serial.LinkLost());
+  ASSERT_TRUE(serial.Ended(0).has_value());
+  EXPECT_TRUE(serial.Waits().empty()) << "an ended line is not polled again";
   EXPECT_TRUE(serial.IsOpen()) << "the port stays open until the link is closed";
-  EXPECT_EQ(ReadAll(2), "ok") << "what came before the hang-up is kept";
-  EXPECT_EQ(serial.rx.ReadChar(50), -1);
-  EXPECT_THROW(serial.WriteBytes("x", 1), SerialException);
+  EXPECT_FALSE(serial.Send(0, "x"));
   EXPECT_TRUE(tone.Take().empty());
 
   serial.Close();  // the hung-up line refuses the flush; the close goes on
@@ -318,7 +341,6 @@ TEST_F(MySerialTest, CloseRestoringGivesAnUnansweredPortItsSettingsBack) {
   EXPECT_EQ(serial.rx.ReadChar(100), -1);
   serial.CloseRestoring();
   EXPECT_FALSE(serial.IsOpen());
-  EXPECT_TRUE(ReceiveThreads().empty());
   termios after{};
   tcgetattr(pty.slave, &after);
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);

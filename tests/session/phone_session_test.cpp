@@ -95,6 +95,7 @@ class PhoneSessionTest : public ::testing::Test {
     const uint32_t start = TickCount();
     uint32_t last_byte = start;
     while (TickCount() - start < static_cast<uint32_t>(ms)) {
+      serial.Pull(1);
       if (session.started.load()) {
         const std::vector<uint8_t> bytes = serial.rx.TakeAll();
         reader.Feed(bytes.data(), bytes.size());
@@ -106,7 +107,6 @@ class PhoneSessionTest : public ::testing::Test {
         }
       }
       if (done()) return true;
-      SleepMs(1);
     }
     return false;
   }
@@ -306,7 +306,7 @@ TEST_F(PhoneSessionTest, APhoneStillStreamingFromAnEarlierSessionIsRecovered) {
 
   serial.OpenLink(phone().Link(), 115200, Parity::None, 8, StopBits::One, FlowControl::None);
   ASSERT_TRUE(serial.IsOpen());
-  for (int i = 0; i < 500 && serial.rx.ReceivedCount() == 0; ++i) SleepMs(2);
+  for (int i = 0; i < 500 && serial.rx.ReceivedCount() == 0; ++i) serial.Pull(2);
   EXPECT_FALSE(manager.ProbeConsole(50)) << "sample text came before the prompt";
   serial.Close();
 

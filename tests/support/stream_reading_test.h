@@ -35,10 +35,10 @@ class StreamReadingTest : public ::testing::Test {
   bool TickUntil(const std::function<bool()>& done, int ms = 5000) {
     const uint32_t start = TickCount();
     while (TickCount() - start < static_cast<uint32_t>(ms)) {
+      serial.Pull(1);
       const std::vector<uint8_t> bytes = serial.rx.TakeAll();
       reader.Feed(bytes.data(), bytes.size());
       if (done()) return true;
-      SleepMs(1);
     }
     return false;
   }

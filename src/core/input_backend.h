@@ -41,6 +41,9 @@ struct InputBackend {
   virtual bool PointerPos(int& /*x*/, int& /*y*/) { return false; }
   // The desktop's size for a backend that cannot ask the display (uinput); others ignore it.
   virtual void SetScreenSize(int /*width*/, int /*height*/) {}
+  // Returns once the platform has taken every event sent before, for a reader of the result on
+  // another connection. Events leave in call order without it; it costs a round trip.
+  virtual void Sync() {}
 };
 
 // The backend used when no input can be made: everything is dropped.

@@ -53,6 +53,10 @@ void HeldInput::SetScreenSize(int width, int height) {
   inner_->SetScreenSize(width, height);
 }
 
+void HeldInput::Sync() {
+  inner_->Sync();
+}
+
 void HeldInput::ReleaseAll() {
   std::lock_guard lock(mutex_);
   for (int vk = 0; vk < 256; ++vk) {

@@ -29,6 +29,7 @@ class HeldInput final : public InputBackend {
   ScreenArea ScreenRect() override;
   bool PointerPos(int& x, int& y) override;
   void SetScreenSize(int width, int height) override;
+  void Sync() override;
 
   // Releases every key, modifier and button held now: keys first, then modifiers, then
   // buttons, so that a held SHIFT+A comes up as A, then SHIFT.

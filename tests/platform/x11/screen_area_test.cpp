@@ -38,7 +38,9 @@ class TwoMonitors : public ::testing::Test {
                          {"xrandr", "--setmonitor", right, "1920/508x1080/286+1920+0", "none"}),
               0);
   }
+  // The pointer as the server has it once every event sent has arrived.
   std::pair<int, int> Pointer() {
+    in_->Sync();
     const XProbe::Pointer p = probe_->QueryPointer();
     return {p.x, p.y};
   }

@@ -2,14 +2,18 @@
 #include <X11/keysym.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "input/input_ops.h"
 #include "input/vk_table.h"
 #include "platform/x11/input_backend_xtest.h"
+#include "support/wait_for.h"
 #include "support/x_probe.h"
 #include "support/xvfb.h"
 
@@ -35,6 +39,13 @@ class XTestBackendTest : public ::testing::Test {
     ASSERT_NE(probe_->d, nullptr);
   }
 
+  // The pointer as the server has it once every event sent has arrived: the backend only
+  // flushes its moves, and the probe is another connection.
+  XProbe::Pointer Pointer() {
+    in_->Sync();
+    return probe_->QueryPointer();
+  }
+
   static Xvfb* server_;
   std::unique_ptr<InputBackend> in_;
   std::unique_ptr<XProbe> probe_;
@@ -48,7 +59,7 @@ TEST(XTestBackend, NoDisplayNoBackend) {
 
 TEST_F(XTestBackendTest, PlacementAndRelativeMovesReachThePointer) {
   SetPointerPos(*in_, 100, 200);
-  auto p = probe_->QueryPointer();
+  auto p = Pointer();
   EXPECT_EQ(std::pair(p.x, p.y), std::pair(100, 200));
 
   const std::pair<int, int> moves[] = {{30, -50}, {-1, 1}, {0, 0}, {-129, -150}};
@@ -57,28 +68,28 @@ TEST_F(XTestBackendTest, PlacementAndRelativeMovesReachThePointer) {
     SendMouseMove(*in_, dx, dy);
     x += dx;
     y += dy;
-    p = probe_->QueryPointer();
+    p = Pointer();
     EXPECT_EQ(std::pair(p.x, p.y), std::pair(x, y)) << "after " << dx << "," << dy;
   }
 
   SetPointerPos(*in_, 5000, -10);  // the server keeps the pointer on the screen
-  p = probe_->QueryPointer();
+  p = Pointer();
   EXPECT_EQ(std::pair(p.x, p.y), std::pair(1279, 0));
 
   // Beyond the 16 bits of the protocol's coordinates the pointer still goes to the nearer edge,
   // and a long relative move keeps its direction.
   SetPointerPos(*in_, 40000, -40000);
-  p = probe_->QueryPointer();
+  p = Pointer();
   EXPECT_EQ(std::pair(p.x, p.y), std::pair(1279, 0));
   SetPointerPos(*in_, -70000, 70000);
-  p = probe_->QueryPointer();
+  p = Pointer();
   EXPECT_EQ(std::pair(p.x, p.y), std::pair(0, 1023));
   SetPointerPos(*in_, 640, 512);
   SendMouseMove(*in_, 50300, -40000);
-  p = probe_->QueryPointer();
+  p = Pointer();
   EXPECT_EQ(std::pair(p.x, p.y), std::pair(1279, 0));
   SendMouseMove(*in_, -100000, 2147483647);
-  p = probe_->QueryPointer();
+  p = Pointer();
   EXPECT_EQ(std::pair(p.x, p.y), std::pair(0, 1023));
 
   SetPointerPos(*in_, 5000, -10);
@@ -88,11 +99,33 @@ TEST_F(XTestBackendTest, PlacementAndRelativeMovesReachThePointer) {
   EXPECT_EQ(in_->ScreenRect(), (ScreenArea{0, 0, 1280, 1024}));
 }
 
+// A move waits for no answer of the server: a stopped server holds none of them up (until the
+// socket to it fills), and once it runs again they arrive in order.
+TEST_F(XTestBackendTest, PointerMovesLeaveWithoutARoundTripToTheServer) {
+  SetPointerPos(*in_, 0, 0);
+  in_->Sync();
+  ASSERT_EQ(kill(server_->pid(), SIGSTOP), 0);
+  std::atomic<bool> moved = false;
+  std::thread mover([&] {
+    for (int i = 0; i < 10; ++i) {
+      SetPointerPos(*in_, 10 + i, 20);
+      SendMouseMove(*in_, 1, 1);
+    }
+    moved = true;
+  });
+  const bool moved_while_stopped = WaitFor(30000, [&] { return moved.load(); });
+  kill(server_->pid(), SIGCONT);
+  mover.join();
+  EXPECT_TRUE(moved_while_stopped);
+  const auto p = Pointer();
+  EXPECT_EQ(std::pair(p.x, p.y), std::pair(20, 21));
+}
+
 TEST_F(XTestBackendTest, AbsoluteMovesLandOnTheScaledPixel) {
   const std::pair<int, int> pixels[] = {{0, 0}, {640, 512}, {1279, 1023}, {1, 1}, {333, 777}};
   for (auto [x, y] : pixels) {
     SendMouseMoveTo(*in_, x, y, 1280, 1024);
-    const auto p = probe_->QueryPointer();
+    const auto p = Pointer();
     EXPECT_EQ(std::pair(p.x, p.y), std::pair(x, y));
   }
 }
@@ -101,12 +134,12 @@ TEST_F(XTestBackendTest, AButtonShowsInTheMaskWhileHeld) {
   const std::pair<int, unsigned> buttons[] = {{0, Button1Mask}, {1, Button3Mask}, {2, Button2Mask}};
   for (auto [button, mask] : buttons) {
     SendMouseDown(*in_, button);
-    EXPECT_EQ(probe_->QueryPointer().mask & 0x1F00, mask) << "button " << button;
+    EXPECT_EQ(Pointer().mask & 0x1F00, mask) << "button " << button;
     SendMouseUp(*in_, button);
-    EXPECT_EQ(probe_->QueryPointer().mask & 0x1F00, 0u) << "button " << button;
+    EXPECT_EQ(Pointer().mask & 0x1F00, 0u) << "button " << button;
   }
   SendMouseDown(*in_, 3);  // no such button: nothing
-  EXPECT_EQ(probe_->QueryPointer().mask & 0x1F00, 0u);
+  EXPECT_EQ(Pointer().mask & 0x1F00, 0u);
 }
 
 TEST_F(XTestBackendTest, AKeyIsDownInTheKeymapUntilReleased) {

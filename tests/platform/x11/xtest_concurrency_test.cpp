@@ -50,6 +50,7 @@ TEST(XTestConcurrency, TwoThreadsInjectAtOnceWithoutLosingEvents) {
   EXPECT_FALSE(probe.AnyKeyDown());
 
   SetPointerPos(*in, 321, 123);
+  in->Sync();
   const auto p = probe.QueryPointer();
   EXPECT_EQ(std::pair(p.x, p.y), std::pair(321, 123));
 }

@@ -2,9 +2,11 @@
 #include "platform/open_input_backend.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/uinput/input_backend_uinput.h"
 #include "platform/x11/input_backend_xtest.h"
+#include "platform/x11/xtest_holds.h"
 
 namespace quorvex {
 
@@ -21,6 +23,24 @@ LetterKeys UinputLetters(const InputEnvironment& e, Diagnostics& diagnostics) {
                      "The keyboard layout \"" + names.layout +
                          "\" could not be read; letters go to their places on a US keyboard");
   return {};
+}
+
+// What an instance that ended without letting go (killed, crashed) left held is ours to release:
+// nobody else would.
+void ReportReleased(const XTestHolds& released, Diagnostics& diagnostics) {
+  if (released.keys == 0 && released.buttons == 0) return;
+  auto counted = [](int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string what = released.keys > 0 ? counted(released.keys, "key", "keys") : "";
+  if (released.buttons > 0) {
+    if (!what.empty()) what += " and ";
+    what += counted(released.buttons, "mouse button", "mouse buttons");
+  }
+  diagnostics.Report(DiagLevel::kWarning,
+                     "Released " + what +
+                         " left held through XTest, by an earlier run that ended "
+                         "without letting go");
 }
 
 }  // namespace
@@ -78,6 +98,7 @@ InputChoice ChooseInputBackend(const InputEnvironment& e, Diagnostics& diagnosti
                                  "X11 windows"
                                : "Input through XTest on the X display");
     if (!u_tried) diagnostics.Report(DiagLevel::kInfo, "uinput not used: the X display has XTest");
+    ReportReleased(ReleaseXTestHolds(display), diagnostics);
   }
   if (u_tried && choice.name != "uinput") {
     choice.uinput_help = UinputHelpText(e.uinput_path);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a private X server holds a PC key for a user mode's rule while the
 // phone's key is held, and lets it go whenever the session stops reacting: on SIGTERM and SIGHUP
-// (which also stop the phone's script), on the PC pause key, and when the phone dies. Read back
-// from the X server's keyboard with XQueryKeymap, and, since the X server lets go of a client's
-// keys when it goes away, from the release that the program itself asks for (RECORD).
+// (which also stop the phone's script), on the PC pause key, and when the phone dies; and what a
+// run killed with SIGKILL left held, at the next start. Read back from the X server's keyboard
+// with XQueryKeymap, and from the release that the program itself asks for (RECORD). The X server
+// keeps what a client held through XTest after that client has gone.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -84,6 +85,33 @@ class StuckKeysTest : public ::testing::TestWithParam<StuckKeyCase> {
     phone_.Control(std::string(verb) + " " + std::to_string(ActionCode(ActionIndex("Key6"))));
   }
 
+  bool StartProgram(RunningProgram& program) {
+    return program.Start(
+        QUORVEX_EXE,
+        {"--verbose", "--config", dir_.File("conf.ini"), "--modes", dir_.File("modes")},
+        xvfb_.display(), dir_.path.string());
+  }
+
+  // Starts the program, resumes the phone and holds its key 6, so that the rule holds A.
+  void HoldA() {
+    ASSERT_TRUE(StartProgram(program_));
+    ASSERT_TRUE(ScreenShows("PAUSE", 30000)) << Screen() << program_.Stderr();
+    HitKey(display_, XK_p);
+    ASSERT_TRUE(WaitFor(30000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
+        << Screen();
+    // The phone runs before its answer reaches the PC; a key pressed before then is no rule's.
+    ASSERT_TRUE(WaitFor(30000, [&] { return program_.StderrCount("resumed") == 1; }))
+        << program_.Stderr();
+
+    PhoneKey("press");
+    ASSERT_TRUE(WaitFor(30000, [&] { return KeyDown(display_, XK_a); }))
+        << "the rule did not hold A";
+    const int a = XKeysymToKeycode(display_, XK_a);
+    ASSERT_TRUE(WaitFor(30000, [&] { return watch_.Count(KeyPress, a) > 0; }))
+        << "the program's press of A was not seen";
+    ASSERT_EQ(watch_.Count(KeyRelease, a), 0);
+  }
+
   Xvfb xvfb_{1280, 1024};
   Display* display_ = nullptr;
   XFakeInputWatch watch_{xvfb_.display()};
@@ -93,23 +121,9 @@ class StuckKeysTest : public ::testing::TestWithParam<StuckKeyCase> {
 };
 
 TEST_P(StuckKeysTest, HeldKeyIsLetGo) {
-  ASSERT_TRUE(program_.Start(
-      QUORVEX_EXE, {"--verbose", "--config", dir_.File("conf.ini"), "--modes", dir_.File("modes")},
-      xvfb_.display(), dir_.path.string()));
-  ASSERT_TRUE(ScreenShows("PAUSE", 30000)) << Screen() << program_.Stderr();
-  HitKey(display_, XK_p);
-  ASSERT_TRUE(WaitFor(5000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
-      << Screen();
-  // The phone runs before its answer reaches the PC; a key pressed before then is no rule's.
-  ASSERT_TRUE(WaitFor(5000, [&] { return program_.StderrCount("resumed") == 1; }))
-      << program_.Stderr();
-
-  PhoneKey("press");
-  ASSERT_TRUE(WaitFor(5000, [&] { return KeyDown(display_, XK_a); })) << "the rule did not hold A";
+  HoldA();
+  if (HasFatalFailure()) return;
   const int a = XKeysymToKeycode(display_, XK_a);
-  ASSERT_TRUE(WaitFor(5000, [&] { return watch_.Count(KeyPress, a) > 0; }))
-      << "the program's press of A was not seen";
-  ASSERT_EQ(watch_.Count(KeyRelease, a), 0);
 
   const int stops_before = StopCommands();
   int status = 0;
@@ -139,6 +153,22 @@ TEST_P(StuckKeysTest, HeldKeyIsLetGo) {
   }
   EXPECT_TRUE(WaitFor(5000, [&] { return watch_.Count(KeyRelease, a) > 0; }))
       << "the program did not let go of A itself";
+}
+
+TEST_F(StuckKeysTest, KeyHeldByAKilledRunIsLetGoAtTheNextStart) {
+  HoldA();
+  if (HasFatalFailure()) return;
+  program_.Signal(SIGKILL);
+  ASSERT_TRUE(program_.Ended(10000, nullptr)) << "the program did not end";
+  ASSERT_TRUE(KeyDown(display_, XK_a)) << "the X server let go of A by itself";
+
+  RunningProgram next;
+  ASSERT_TRUE(StartProgram(next));
+  EXPECT_TRUE(WaitFor(30000, [&] { return !KeyDown(display_, XK_a); }))
+      << "A stayed down after the next start\n"
+      << next.Stderr();
+  EXPECT_TRUE(WaitFor(30000, [&] { return next.StderrCount("Released 1 key left held") == 1; }))
+      << next.Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Interruptions, StuckKeysTest,

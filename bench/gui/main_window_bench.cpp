@@ -11,8 +11,9 @@
 #include <memory>
 
 #include "core/clock.h"
-#include "gui/main_window.h"
 #include "core/stderr_diagnostics.h"
+#include "gui/main_window.h"
+#include "gui/status_mailbox.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"
@@ -29,15 +30,15 @@ struct Fixture {
   RecordingBackend input;
   SteadyClock clock;
   NullDiagnostics diag;
-  Session session;
-  SessionController controller{session, ControllerEnv{tone, input, keys, diag, clock, [](int) {
-                                                        return std::vector<std::string>{};
-                                                      }}};
+  StatusMailbox statuses;
+  SessionController controller{
+      ControllerEnv{tone, input, keys, diag, clock, [](int) { return std::vector<std::string>{}; }},
+      ControllerSettings{}, [this](const ControllerStatus& s) { statuses.Put(s); }};
 
   std::unique_ptr<MainWindow> Make() {
-    return std::make_unique<MainWindow>(MainWindowEnv{controller, keys, "recorder",
-                                                      dir.File("conf.ini"), dir.path.string(),
-                                                      [](const std::string&, const std::string&) {}});
+    return std::make_unique<MainWindow>(MainWindowEnv{
+        controller, statuses, keys, "recorder", LoadProgramSettings(dir.File("conf.ini")),
+        dir.File("conf.ini"), dir.path.string(), [](const std::string&, const std::string&) {}});
   }
 };
 
@@ -58,10 +59,10 @@ void BM_StatusEventRunning(benchmark::State& state) {
   status.state = LinkState::kRunning;
   int i = 0;
   for (auto _ : state) {
-    const XYZ sample{i % 600, -(i % 300), 100};
+    status.sample = {i % 600, -(i % 300), 100};
+    status.sample_label = "Acc";
     status.sample_rate = i++ % 100;
     form->ShowStatus(status);
-    form->ShowSample(QStringLiteral("Acc"), sample);
   }
 }
 BENCHMARK(BM_StatusEventRunning)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Program entry: the command line, the platform services, the session controller, the main
-// window and the message loop. SIGTERM, SIGINT and SIGHUP close the window like its close
+// Program entry: the command line, the settings, the platform services, the session controller,
+// the main window and the message loop. The settings are read here once, with the command line
+// over them, and saved here alone. SIGTERM, SIGINT and SIGHUP close the window like its close
 // button, so the device's script is stopped and the settings are saved before the program ends.
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QToolTip>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +28,11 @@
 #include "core/stderr_diagnostics.h"
 #include "devices/profile_chooser.h"
 #include "gui/main_window.h"
+#include "gui/status_mailbox.h"
 #include "input/held_input.h"
 #include "modes/atomic_file.h"
 #include "modes/paths.h"
+#include "modes/program_settings.h"
 #include "modes/settings.h"
 #include "platform/alsa/tone_player_alsa.h"
 #include "platform/evdev/evdev_key_source.h"
@@ -262,7 +266,13 @@ int main(int argc, char** argv) {
   const ProgramPaths paths = ResolvePaths({options.config, options.modes}, ExecutableDir());
   diag.Report(DiagLevel::kInfo, "settings: " + paths.conf_ini + ", modes: " + paths.modes_dir);
 
-  Session session;
+  // The one reading of conf.ini's settings. A device chosen with --device is used, and shown in
+  // the Device box, but not saved: the file keeps its own unless the user picks another.
+  ProgramSettings settings = LoadProgramSettings(paths.conf_ini);
+  const std::string file_device = settings.window.device;
+  if (!options.device.empty()) settings.window.device = options.device;
+
+  StatusMailbox statuses;
   // Listed on the controller's thread, which alone calls both.
   auto ports = std::make_shared<PortSource>(paths.conf_ini, options.port, diag);
   ControllerEnv controller_env{tone,
@@ -275,39 +285,49 @@ int main(int argc, char** argv) {
   controller_env.unavailable_ports = [ports] { return ports->Unavailable(); };
   controller_env.pause_keys = pause_keys;
   controller_env.holder_of = HolderOf;
-  controller_env.last_port = ReadLastPort(paths.conf_ini);
   std::vector<std::string> rule_errors;
-  controller_env.device_rules =
-      ParseDeviceRules(options.device.empty() ? ReadDeviceSetting(paths.conf_ini) : options.device,
-                       ReadDevicePortsSetting(paths.conf_ini), &rule_errors);
+  const ControllerSettings controller_settings = ControllerSettingsOf(settings, &rule_errors);
   for (const std::string& error : rule_errors) diag.Report(DiagLevel::kWarning, error);
-  controller_env.remember_port = [&diag, conf = paths.conf_ini](const std::string& path) {
-    if (const SaveResult saved = WriteLastPort(conf, path); !saved) {
-      diag.Report(DiagLevel::kError, saved.error->Text());
-    }
-  };
-  SessionController controller(session, std::move(controller_env));
-  MainWindowEnv window_env{controller,     *pointer_state,  choice.name,
-                           paths.conf_ini, paths.modes_dir, {}};
+  SessionController controller(std::move(controller_env), controller_settings,
+                               [&statuses](const ControllerStatus& s) { statuses.Put(s); });
+  MainWindowEnv window_env{controller, statuses,       *pointer_state,  choice.name,
+                           settings,   paths.conf_ini, paths.modes_dir, {}};
   window_env.no_input_text = choice.no_input_text;
   window_env.uinput_help = choice.uinput_help;
   window_env.pause_key_text = pause_key_text;
   window_env.diag = &diag;
   window_env.input = input.get();
   window_env.start_mode = options.mode;
-  window_env.set_device = [&controller](const std::string& choice) {
-    controller.SetDevice(choice);
+  window_env.remember_port = [&diag, conf = paths.conf_ini](const std::string& port) {
+    if (const SaveResult saved = SaveLastPort(conf, port); !saved) {
+      diag.Report(DiagLevel::kError, saved.error->Text());
+    }
   };
   MainWindow form(std::move(window_env));
+  // The link's assertions come from its threads; message boxes belong to the window's.
+  controller.SetAssertionSink([&form](const std::string& text) {
+    QMetaObject::invokeMethod(&form, [&form, text] { form.ShowAssertion(text); });
+  });
+  controller.Start();
 
   QSocketNotifier signal_notifier(g_signal_pipe[0], QSocketNotifier::Read);
   QObject::connect(&signal_notifier, &QSocketNotifier::activated, &form, [&form] {
     char byte;
     while (read(g_signal_pipe[0], &byte, 1) > 0) {
     }
-    form.close();
+    form.CloseBySignal();
   });
 
   form.show();
-  return app.exec();
+  const int code = app.exec();
+  controller.Shutdown();
+  ProgramSettings saved = form.CurrentSettings();
+  if (!options.device.empty() && saved.window.device == options.device) {
+    saved.window.device = file_device;
+  }
+  // A message box here could hold up a shut-down by signal: stderr says it.
+  if (const SaveResult result = SaveProgramSettings(paths.conf_ini, saved); !result) {
+    diag.Report(DiagLevel::kError, result.error->Text());
+  }
+  return code;
 }

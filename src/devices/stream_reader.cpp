@@ -137,7 +137,7 @@ void StreamReader::SampleDone() {
 
   if (label_countdown++ > 10) {
     if (hooks.set_sample_label) {
-      hooks.set_sample_label("Acc x: " + std::to_string(session.acc_delta.x) + "\nAcc y: " +
+      hooks.set_sample_label("Acc x: " + std::to_string(sample.x) + "\nAcc y: " +
                              std::to_string(sample.y) + "\nAcc z: " + std::to_string(sample.z));
     }
     label_countdown = 0;

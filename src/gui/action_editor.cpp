@@ -14,7 +14,6 @@
 #include <QSlider>
 #include <algorithm>
 
-#include "core/session.h"
 #include "core/vocabularies.h"
 #include "gui/axis_value_bar.h"
 #include "gui/mode_editor.h"
@@ -254,7 +253,7 @@ void ModeEditor::ShowRule(const Akcja& rule, int r) {
     ShowReactionPanel(gbReactionMouseMove_);
   } else if (r == kReactionMouseMoveTo) {
     // Until the first status tick the screen's size is unknown; no position is clamped then.
-    const int w = env_.session.screen_width, h = env_.session.screen_height;
+    const int w = screen_width_, h = screen_height_;
     SetRangeQuietly(rbRMouseMoveX_, 0, w > 0 ? w : std::max(0, rule.r_mouse_move_x));
     SetRangeQuietly(rbRMouseMoveY_, 0, h > 0 ? h : std::max(0, rule.r_mouse_move_y));
     int p = SetQuietly(rbRMouseMoveX_, rule.r_mouse_move_x);
@@ -351,17 +350,22 @@ void ModeEditor::LoadModeFile(const std::string& name) {
   gbUser_->setEnabled(user_mode_.writable());
 }
 
-void ModeEditor::ShowLiveSample(const XYZ& sample) {
+void ModeEditor::ShowLiveSample(const XYZ& sample, bool streaming) {
   live_sample_ = sample;
+  streaming_ = streaming;
   UpdateLiveValue();
 }
 
+void ModeEditor::SetScreenSize(int32_t width, int32_t height) {
+  screen_width_ = width;
+  screen_height_ = height;
+}
+
 void ModeEditor::UpdateLiveValue() {
-  const Session& s = env_.session;
   const Akcja* rule = edited_action_;
   const bool axis = rule != nullptr && rule->action >= 0 && rule->action < kFirstKeyAction &&
                     gbActionAcc_->isVisibleTo(env_.form);
-  const bool streaming = s.started && !s.paused;
+  const bool streaming = streaming_;
   live_value_->setVisible(axis && streaming);
   if (!axis || !streaming) return;
   const int values[] = {live_sample_.x, live_sample_.y, live_sample_.z};

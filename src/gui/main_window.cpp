@@ -26,6 +26,7 @@
 #include "gui/com_port_list.h"
 #include "gui/mode_editor.h"
 #include "gui/qt_key_to_vk.h"
+#include "gui/status_mailbox.h"
 #include "input/command_line.h"
 #include "input/input_ops.h"
 #include "input/orientation_view.h"
@@ -33,33 +34,15 @@
 namespace quorvex {
 
 MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
-    : QWidget(parent),
-      env(std::move(environment)),
-      controller(env.controller),
-      session(controller.session) {
+    : QWidget(parent), env(std::move(environment)), controller(env.controller) {
   // 1. The design.
   BuildControls();
 
-  // 2. The link's reports may come from its receive thread; message boxes belong to this one.
-  controller.serial.assertion_sink = [this](const std::string& text) {
-    QMetaObject::invokeMethod(this, [this, text] { Message("Assert", text); });
-  };
   view = std::make_unique<OrientationView>();
-
-  // 3, 4. The queues and `actions` are members of the session, created empty with free guards.
-  session.console_passthrough = true;
   port_list = std::make_unique<ComPortList>(*rgCOM, *rgCOMButtons);
-  controller.on_status = [this](const ControllerStatus& next) {
-    QMetaObject::invokeMethod(
-        this, [this, next] { ShowStatus(next); }, Qt::QueuedConnection);
-  };
-  controller.on_sample_label = [this](const std::string& text, const XYZ& sample) {
-    const QString label = QString::fromStdString(text);
-    QMetaObject::invokeMethod(
-        this, [this, label, sample] { ShowSample(label, sample); }, Qt::QueuedConnection);
-  };
 
-  ModeEditorEnv editor_env{modeArea, session, gbMouseSmooth};
+  ModeEditorEnv editor_env{modeArea, controller.Rules(), gbMouseSmooth};
+  editor_env.set_mode = [this](int32_t mode) { controller.SetMode(mode); };
   editor_env.mode_list_left = 0;
   editor_env.mode_list_top = 0;
   // "Point to" stores the place that a move replays: the pointer in the modes' screen.
@@ -116,22 +99,21 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
     connect(screen, &QScreen::virtualGeometryChanged, this, [this] { TakeScreenSize(); });
   }
 
-  // 10. The settings are in place: the controller and the reaction engine may start.
-  controller.Start();
+  // The statuses that came while the window was made are shown at the first turn of its loop.
+  env.statuses.SetReceiver(this, [this] { TakeStatuses(); });
   SizeWindow();
   if (saved_size_.isValid()) resize(saved_size_.expandedTo(minimumSizeHint()));
 }
 
 MainWindow::~MainWindow() {
-  // A window destroyed without being closed still must not leave the controller running.
-  controller.Shutdown();
-  controller.on_status = {};
-  controller.on_sample_label = {};
-  controller.serial.assertion_sink = {};
+  env.statuses.SetReceiver(nullptr, {});
 }
 
 void MainWindow::ConnectHandlers() {
   connect(status_timer, &QTimer::timeout, this, &MainWindow::StatusTick);
+  connect(readout_timer, &QTimer::timeout, this, [this] {
+    if (readout_due_) ShowReadout();
+  });
   connect(bConnect, &QPushButton::clicked, this, &MainWindow::bConnectClick);
   connect(cbAuto_connect, &QCheckBox::toggled, this, &MainWindow::cbAuto_connectClick);
   connect(cbPauseKey, &QComboBox::activated, this, &MainWindow::cbPauseKeyChange);
@@ -161,13 +143,11 @@ void MainWindow::TakeScreenSize() {
     env.input->SetScreenSize(int(desktop.width() * ratio), int(desktop.height() * ratio));
   }
   const ScreenArea area = env.input ? env.input->ScreenRect() : ScreenArea{};
-  if (area.width > 0 && area.height > 0) {
-    session.screen_width = area.width;
-    session.screen_height = area.height;
-  } else {
-    session.screen_width = int(screen->geometry().width() * ratio);
-    session.screen_height = int(screen->geometry().height() * ratio);
-  }
+  const bool known = area.width > 0 && area.height > 0;
+  const int width = known ? area.width : int(screen->geometry().width() * ratio);
+  const int height = known ? area.height : int(screen->geometry().height() * ratio);
+  controller.SetScreenSize(width, height);
+  editor->SetScreenSize(width, height);
 }
 
 void MainWindow::WakeStatusTick() {
@@ -184,7 +164,7 @@ void MainWindow::Message(const std::string& title, const std::string& text) {
 }
 
 void MainWindow::bConnectClick() {
-  if (session.connected.load()) {
+  if (IsConnected(status.state)) {
     controller.ToggleConnection("");
     return;
   }
@@ -213,20 +193,68 @@ void MainWindow::FormShow() {
   cbAuto_connect->setFocus();
 }
 
+// The window goes for good: the shown mode is saved, and its rules leave the engine's list. The
+// controller is stopped, and the settings saved, by the program's entry.
 void MainWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
-  // The controller stops the script, closes the link and stops the reaction engine.
   status_timer->stop();
-  controller.Shutdown();
-  SaveSettings();
-  editor->rgModeClick();
+  readout_timer->stop();
   editor->DeleteAllRows();
+}
+
+bool MainWindow::SaveBeforeClose(bool ask) {
+  for (;;) {
+    const SaveResult saved = editor->SaveForClose();
+    if (saved) return true;
+    // Said on stderr whatever the user answers: the edit may be lost.
+    if (env.diag) env.diag->Report(DiagLevel::kError, saved.error->Text());
+    if (!ask) return true;
+    switch (AskFailedSave(saved.error->Text())) {
+      case FailedSaveAnswer::kKeep:
+        return false;
+      case FailedSaveAnswer::kRetry:
+        continue;
+      case FailedSaveAnswer::kQuitWithoutSaving:
+        return true;
+    }
+  }
+}
+
+FailedSaveAnswer MainWindow::AskFailedSave(const std::string& text) {
+  if (env.ask_failed_save) return env.ask_failed_save(text);
+  QMessageBox box(QMessageBox::Critical, tr("Quorvex"),
+                  QString::fromStdString(text) + QLatin1String("\n\n") +
+                      tr("The changes of the mode shown are not saved."),
+                  QMessageBox::NoButton, this);
+  QPushButton* keep = box.addButton(tr("Keep the window open"), QMessageBox::RejectRole);
+  QPushButton* retry = box.addButton(tr("Retry"), QMessageBox::AcceptRole);
+  box.addButton(tr("Quit without saving"), QMessageBox::DestructiveRole);
+  box.setDefaultButton(retry);
+  box.exec();
+  if (box.clickedButton() == keep) return FailedSaveAnswer::kKeep;
+  if (box.clickedButton() == retry) return FailedSaveAnswer::kRetry;
+  return FailedSaveAnswer::kQuitWithoutSaving;
+}
+
+void MainWindow::ShowAssertion(const std::string& text) {
+  Message("Assert", text);
+}
+
+void MainWindow::CloseBySignal() {
+  by_signal_ = true;
+  TrayQuit();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FormShow();
+  if (readout_due_) ShowReadout();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && readout_due_) ScheduleReadout();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -2,11 +2,13 @@
 #pragma once
 
 // The main window, a view of the session controller: its handlers send the user's commands to
-// the controller, and the controller's status reaches it as queued events (ShowStatus). Nothing
-// here waits for the device. The window owns the mode editor; its status timer (50 ms) runs only
-// while the editor has work for it (a pending removal, "Point to" tracking the pointer).
-// Everything the window needs of the platform comes in through MainWindowEnv, so that tests can
-// give it a controller on a pty and a fake key state.
+// the controller, and the controller's status reaches it through a mailbox that wakes it once
+// for any burst of statuses (ShowStatus). The readout (the sample, its bars, the rate) is
+// repainted at most ten times a second, and not while the window is hidden or minimised. Nothing
+// here waits for the device, and nothing here touches the session's state. The window owns the mode
+// editor; its status timer (50 ms) runs only while the editor has work for it (a pending removal,
+// "Point to" tracking the pointer). Everything the window needs of the platform comes in through
+// MainWindowEnv, so that tests can give it a controller on a pty and a fake key state.
 
 #include <QSize>
 #include <QWidget>
@@ -16,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/session.h"
+#include "modes/program_settings.h"
 #include "session/session_controller.h"
 
 class QButtonGroup;
@@ -37,19 +39,26 @@ class QScrollBar;
 class QSlider;
 class QTimer;
 class QApplication;
+class QMessageBox;
 
 namespace quorvex {
 
 struct OrientationView;
 class ModeEditor;
 class ComPortList;
+class StatusMailbox;
+
+// What a close does when the shown mode cannot be saved.
+enum class FailedSaveAnswer { kKeep, kRetry, kQuitWithoutSaving };
 
 struct MainWindowEnv {
-  SessionController& controller;
-  KeyState& key_state;     // the pointer for "Point to"; used on the window's thread only
-  std::string input_name;  // "X11", "uinput" or "none"
-  std::string conf_ini_path;
-  std::string modes_dir;  // where the mode files are searched, read and written
+  SessionController& controller;  // the commands go there
+  StatusMailbox& statuses;        // the controller's statuses come from there
+  KeyState& key_state;            // the pointer for "Point to"; used on the window's thread only
+  std::string input_name;         // "X11", "uinput" or "none"
+  ProgramSettings settings;       // what the controls show at start
+  std::string conf_ini_path;      // where the question about old modes is marked as asked
+  std::string modes_dir;          // where the mode files are searched, read and written
   // A message box: title and text. Empty: a QMessageBox.
   std::function<void(const std::string& title, const std::string& text)> message;
   std::string no_input_text = {};   // what is missing when no input can be made
@@ -58,11 +67,13 @@ struct MainWindowEnv {
   Diagnostics* diag = nullptr;      // where reports of the mode folder go; null: nowhere
   InputBackend* input = nullptr;    // the screen the modes place the pointer on; null: Qt's
   std::string start_mode = {};      // --mode NAME: the mode shown at start; empty: the saved one
-  // The device choice of the window ("auto", "phone", "microbit" or "stream"), for the
-  // controller's profile chooser; empty: the choice is only saved.
-  std::function<void(const std::string& choice)> set_device = {};
   // Whether a tray can show the icon; empty: QSystemTrayIcon::isSystemTrayAvailable().
   std::function<bool()> tray_available = {};
+  // Told of each new port where the script started, to keep it; empty: it is not kept.
+  std::function<void(const std::string& port)> remember_port = {};
+  // The answer to a close whose mode save failed (`text` says which file and why); empty: a
+  // question box.
+  std::function<FailedSaveAnswer(const std::string& text)> ask_failed_save = {};
 };
 
 // The program's translation for the locale, and Qt's own, when they are found; the English texts
@@ -71,6 +82,8 @@ void InstallTranslations(QApplication& app);
 
 // The status line's text for a state: "Paused!", "Searching device..." and the others.
 QString StatusText(LinkState state);
+// A device answered on the port: connected, paused or running.
+bool IsConnected(LinkState state);
 // Why the last connection ended, in plain words; empty when there is nothing to say.
 QString ReasonText(const ControllerStatus& status);
 
@@ -83,7 +96,6 @@ class MainWindow : public QWidget {
 
   MainWindowEnv env;
   SessionController& controller;
-  Session& session;
   std::unique_ptr<OrientationView> view;
   std::unique_ptr<ComPortList> port_list;
   std::unique_ptr<ModeEditor> editor;
@@ -140,13 +152,20 @@ class MainWindow : public QWidget {
   QPushButton* bTest;
   QPlainTextEdit* mConsole;
   QTimer* status_timer;
+  QTimer* readout_timer;  // spaces the readout's repaints
 
   void FormShow();
   void FormClose();
   void StatusTick();
   // A status from the controller, on the window's thread.
   void ShowStatus(const ControllerStatus& next);
-  void ShowSample(const QString& label, const XYZ& sample);
+  // The settings as the controls show them now, for the program to save.
+  ProgramSettings CurrentSettings() const;
+  // The close of a SIGTERM, SIGINT or SIGHUP: no question; a mode that cannot be saved is told
+  // on stderr alone.
+  void CloseBySignal();
+  // A serial assertion, in a message box titled "Assert".
+  void ShowAssertion(const std::string& text);
   void bConnectClick();
   void cbAuto_connectClick();
   void cbPauseKeyChange();
@@ -167,12 +186,12 @@ class MainWindow : public QWidget {
   void bStartClick();
   void bTestClick();
   void LoadSettings();
-  void SaveSettings();
   void SizeWindow();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -184,9 +203,22 @@ class MainWindow : public QWidget {
   void TakeScreenSize();
   void OfferOldModes();
   void Message(const std::string& title, const std::string& text);
+  void TakeStatuses();
+  // The readout now, or at the next repaint it may have.
+  void ScheduleReadout();
+  void ShowReadout();
+  bool ReadoutVisible() const;
+  // Saves the shown mode before the window goes; false when the user keeps the window open.
+  bool SaveBeforeClose(bool ask);
+  FailedSaveAnswer AskFailedSave(const std::string& text);
 
-  bool closed_ = false;  // FormClose ran; the controller is shut down
-  QSize saved_size_;     // the window's size in conf.ini; invalid when none was saved
+  bool closed_ = false;          // the window closed for good
+  bool by_signal_ = false;       // the close comes from a signal: nothing is asked
+  bool readout_due_ = false;     // the readout has news not yet painted
+  std::string remembered_port_;  // the last port told to remember_port
+  uint32_t pause_vk_ = 'P';      // the PC pause key captured
+  int32_t rotation_ = 90;        // the rotation chosen, in degrees
+  QSize saved_size_;             // the window's size in conf.ini; invalid when none was saved
 };
 
 }  // namespace quorvex

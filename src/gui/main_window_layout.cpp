@@ -227,6 +227,8 @@ void MainWindow::BuildControls() {
   window_layout->addWidget(modeArea, 1, Qt::AlignTop | Qt::AlignLeft);
 
   status_timer = Timer(this, "status_timer", 50);
+  readout_timer = Timer(this, "readout_timer", 100);
+  readout_timer->setSingleShot(true);
 }
 
 }  // namespace quorvex

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// conf.ini applied to the controls at start-up, and gathered from them at shut-down.
+// The settings applied to the controls at start-up, and gathered from them for the save.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,17 +21,12 @@
 namespace quorvex {
 
 void MainWindow::LoadSettings() {
-  const Settings s = LoadSettingsFile(env.conf_ini_path);
+  // The controller starts with the same settings; the handlers that run here tell it again.
+  const Settings& s = env.settings.main;
   // 1. Setting a check box to its other state runs its handler, as a user's click would.
   cbAuto_connect->setChecked(s.auto_connect);
-  session.sound = s.sound;
-  session.mouse_smooth = s.mouse_smooth;
-  session.rotateKeys = s.rotateKeys;
-  session.rotate_phoneX = s.rotate_phoneX;
-  session.rotate_phoneY = s.rotate_phoneY;
-  session.rotation = s.rotation;
-  session.lock_rotation = s.lock_rotation;
-  session.pause_vk = s.pause_key;
+  pause_vk_ = s.pause_key;
+  rotation_ = s.rotation;
   // An item outside the list falls back to the PC keyboard rather than to no choice at all.
   cbPauseKey->setCurrentIndex(s.pause_on >= 0 && s.pause_on < cbPauseKey->count() ? s.pause_on : 0);
   // 2.
@@ -41,14 +36,14 @@ void MainWindow::LoadSettings() {
   if (rotation_item >= 0 && rotation_item < cbRotation->count()) {
     cbRotation->setCurrentIndex(rotation_item);
   }
-  ePauseKey->setText(PauseKeyText(session.pause_vk.load()));
+  ePauseKey->setText(PauseKeyText(pause_vk_));
   cbPauseKeyChange();
   cbRotateKeys->setChecked(s.rotateKeys);
   cbRotateX->setChecked(s.rotate_phoneX);
   cbRotateY->setChecked(s.rotate_phoneY);
   sbSmooth->setValue(s.mouse_smooth);
   cbSound->setChecked(s.sound);
-  const WindowSettings w = LoadWindowSettings(env.conf_ini_path);
+  const WindowSettings& w = env.settings.window;
   if (w.width > 0 && w.height > 0) saved_size_ = QSize(w.width, w.height);
   cbCloseToTray->setChecked(w.close_to_tray);
   cbDevice->setCurrentIndex(std::max(0, cbDevice->findData(QString::fromStdString(w.device))));
@@ -87,33 +82,29 @@ void MainWindow::OfferOldModes() {
       [this](const std::string& text) { Message("Quorvex", text); });
 }
 
-void MainWindow::SaveSettings() {
-  Settings s;
+ProgramSettings MainWindow::CurrentSettings() const {
+  ProgramSettings all = env.settings;
+  Settings& s = all.main;
   s.auto_connect = cbAuto_connect->isChecked();
-  s.sound = session.sound.load();
-  s.mouse_smooth = session.mouse_smooth.load();
-  s.rotateKeys = session.rotateKeys.load();
-  s.rotate_phoneX = session.rotate_phoneX.load();
-  s.rotate_phoneY = session.rotate_phoneY.load();
-  s.rotation = session.rotation;
-  s.lock_rotation = session.lock_rotation;
-  s.mode = session.mode.load();
-  s.pause_key = static_cast<uint8_t>(session.pause_vk.load() & 0xFF);
+  s.sound = cbSound->isChecked();
+  s.mouse_smooth = sbSmooth->value();
+  s.rotateKeys = cbRotateKeys->isChecked();
+  s.rotate_phoneX = cbRotateX->isChecked();
+  s.rotate_phoneY = cbRotateY->isChecked();
+  s.rotation = rotation_;
+  s.lock_rotation = cbLockRotation->isChecked();
+  s.mode = std::max(0, editor->SelectedMode());
+  s.pause_key = static_cast<uint8_t>(pause_vk_ & 0xFF);
   s.pause_on = cbPauseKey->currentIndex();
   s.count = editor->ModeCount() - 2;
   s.mode_name = editor->ModeName(s.mode);
-  // The window is closing: a message box here could hold up a shut-down by signal.
-  if (const SaveResult saved = SaveSettingsFile(env.conf_ini_path, s); !saved && env.diag) {
-    env.diag->Report(DiagLevel::kError, saved.error->Text());
-  }
-  WindowSettings w;
+  WindowSettings& w = all.window;
   w.width = width();
   w.height = height();
   w.close_to_tray = cbCloseToTray->isChecked();
   w.device = cbDevice->currentData().toString().toStdString();
-  if (const SaveResult saved = SaveWindowSettings(env.conf_ini_path, w); !saved && env.diag) {
-    env.diag->Report(DiagLevel::kError, saved.error->Text());
-  }
+  all.last_port = remembered_port_.empty() ? env.settings.last_port : remembered_port_;
+  return all;
 }
 
 }  // namespace quorvex

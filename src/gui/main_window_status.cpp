@@ -22,6 +22,7 @@
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
 #include "gui/qt_key_to_vk.h"
+#include "gui/status_mailbox.h"
 
 namespace quorvex {
 
@@ -98,9 +99,21 @@ QString ReasonText(const ControllerStatus& status) {
   return {};
 }
 
+bool IsConnected(LinkState state) {
+  return state == LinkState::kConnected || state == LinkState::kPaused ||
+         state == LinkState::kRunning;
+}
+
+void MainWindow::TakeStatuses() {
+  if (std::optional<ControllerStatus> next = env.statuses.Take()) ShowStatus(*next);
+}
+
 void MainWindow::ShowStatus(const ControllerStatus& next) {
-  const bool connected = next.state == LinkState::kConnected || next.state == LinkState::kPaused ||
-                         next.state == LinkState::kRunning;
+  const bool connected = IsConnected(next.state);
+  const bool readout_changed =
+      next.sample != status.sample || next.sample_label != status.sample_label ||
+      next.sample_rate != status.sample_rate || next.latency_ms != status.latency_ms ||
+      next.state != status.state || next.paused != status.paused;
   if (next.ports != status.ports || port_list->Count() != int(next.ports.size())) {
     port_list->Rebuild(next.ports);
   }
@@ -124,22 +137,46 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
     cbAuto_connect->setChecked(next.auto_connect);
   }
   bPause->setEnabled(connected);
-  bPause->setText(session.paused.load() ? tr("Start") : tr("Pause"));
+  bPause->setText(next.paused ? tr("Start") : tr("Pause"));
   trayPause->setEnabled(connected);
-  trayPause->setText(session.paused.load() ? tr("Resume") : tr("Pause"));
+  trayPause->setText(next.paused ? tr("Resume") : tr("Pause"));
   if (tray) tray->setToolTip(windowTitle() + QLatin1Char('\n') + lConnected->text());
-  lReadout->setVisible(next.state == LinkState::kRunning || next.sample_rate > 0);
-  lReadout->setText(
-      tr("%1 samples/s, %2 ms").arg(next.sample_rate, 0, 'f', 0).arg(next.latency_ms, 0, 'f', 2));
+  const bool readout_shown = next.state == LinkState::kRunning || next.sample_rate > 0;
+  if (lReadout->isVisibleTo(this) != readout_shown) lReadout->setVisible(readout_shown);
+  if (!next.last_port.empty() && next.last_port != remembered_port_ &&
+      next.last_port != env.settings.last_port) {
+    remembered_port_ = next.last_port;
+    if (env.remember_port) env.remember_port(next.last_port);
+  }
+  if (readout_changed) {
+    readout_due_ = true;
+    ScheduleReadout();
+  }
   SizeWindow();
 }
 
-void MainWindow::ShowSample(const QString& label, const XYZ& sample) {
-  lAcc->setText(label);
-  tbX->setValue(sample.x);
-  tbY->setValue(NegatedForBar(sample.y));
-  tbZ->setValue(NegatedForBar(sample.z));
-  editor->ShowLiveSample(sample);
+bool MainWindow::ReadoutVisible() const {
+  return isVisible() && !isMinimized();
+}
+
+void MainWindow::ScheduleReadout() {
+  // The first news is painted at once, the next after a tenth of a second at the soonest.
+  if (ReadoutVisible() && !readout_timer->isActive()) ShowReadout();
+}
+
+void MainWindow::ShowReadout() {
+  if (!ReadoutVisible()) return;
+  readout_due_ = false;
+  readout_timer->start();
+  lReadout->setText(tr("%1 samples/s, %2 ms")
+                        .arg(status.sample_rate, 0, 'f', 0)
+                        .arg(status.latency_ms, 0, 'f', 2));
+  lAcc->setText(QString::fromStdString(status.sample_label));
+  tbX->setValue(status.sample.x);
+  tbY->setValue(NegatedForBar(status.sample.y));
+  tbZ->setValue(NegatedForBar(status.sample.z));
+  const bool started = status.state == LinkState::kRunning || status.state == LinkState::kPaused;
+  editor->ShowLiveSample(status.sample, started && !status.paused);
 }
 
 void MainWindow::StatusTick() {
@@ -165,7 +202,7 @@ void MainWindow::SizeWindow() {
 
 void MainWindow::cbAuto_connectClick() {
   controller.SetAutoConnect(cbAuto_connect->isChecked());
-  bConnect->setEnabled(session.connected.load() || !cbAuto_connect->isChecked());
+  bConnect->setEnabled(IsConnected(status.state) || !cbAuto_connect->isChecked());
 }
 
 void MainWindow::cbPauseKeyChange() {
@@ -180,6 +217,7 @@ void MainWindow::cbPauseKeyChange() {
 
 void MainWindow::ePauseKeyKeyDown(uint32_t vk) {
   ePauseKey->setText(PauseKeyText(vk));
+  pause_vk_ = vk;
   controller.SetPauseKey(vk);
   rgCOM->setFocus();
 }
@@ -189,20 +227,20 @@ void MainWindow::bPauseClick() {
 }
 
 void MainWindow::cbSoundClick() {
-  session.sound = cbSound->isChecked();
+  controller.SetSound(cbSound->isChecked());
 }
 void MainWindow::cbDeviceChange() {
-  if (env.set_device) env.set_device(cbDevice->currentData().toString().toStdString());
+  controller.SetDevice(cbDevice->currentData().toString().toStdString());
 }
 
 void MainWindow::cbRotateXClick() {
-  session.rotate_phoneX = cbRotateX->isChecked();
+  controller.SetRotateX(cbRotateX->isChecked());
 }
 void MainWindow::cbRotateYClick() {
-  session.rotate_phoneY = cbRotateY->isChecked();
+  controller.SetRotateY(cbRotateY->isChecked());
 }
 void MainWindow::cbRotateKeysClick() {
-  session.rotateKeys = cbRotateKeys->isChecked();
+  controller.SetRotateKeys(cbRotateKeys->isChecked());
 }
 
 void MainWindow::cbLockRotationClick() {
@@ -211,11 +249,12 @@ void MainWindow::cbLockRotationClick() {
 }
 
 void MainWindow::cbRotationChange() {
-  controller.SetRotation(cbRotation->currentText().toInt());
+  rotation_ = cbRotation->currentText().toInt();
+  controller.SetRotation(rotation_);
 }
 
 void MainWindow::sbSmoothChange() {
-  session.mouse_smooth = sbSmooth->value();
+  controller.SetSmoothing(sbSmooth->value());
   lSmooth->setText(QString::number(sbSmooth->value()));
 }
 

@@ -73,15 +73,29 @@ void MainWindow::RebuildTrayModes() {
 }
 
 void MainWindow::TrayQuit() {
+  if (!closed_ && !SaveBeforeClose(!by_signal_)) {
+    // The user keeps the window to save the mode otherwise.
+    showNormal();
+    raise();
+    return;
+  }
   FormClose();
   close();
   QCoreApplication::quit();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closed_) {
+    event->accept();
+    return;
+  }
   // Closing only hides the window when the user chose the tray and a tray shows the icon.
-  if (!closed_ && cbCloseToTray->isChecked() && TrayAvailable()) {
+  if (!by_signal_ && cbCloseToTray->isChecked() && TrayAvailable()) {
     hide();
+    event->ignore();
+    return;
+  }
+  if (!SaveBeforeClose(!by_signal_)) {
     event->ignore();
     return;
   }

@@ -22,7 +22,6 @@
 #include <array>
 #include <string_view>
 
-#include "core/session.h"
 #include "core/vocabularies.h"
 #include "gui/axis_value_bar.h"
 #include "gui/named.h"
@@ -81,7 +80,7 @@ QButtonGroup* RadioItems(QGroupBox* box, const std::array<std::string_view, N>& 
 }  // namespace
 
 ModeEditor::ModeEditor(ModeEditorEnv env)
-    : env_(std::move(env)), user_mode_(env_.session.actions, *env_.writer) {
+    : env_(std::move(env)), user_mode_(env_.rules, *env_.writer) {
   if (!env_.run_command) env_.run_command = [](const std::string& text) { RunCommandLine(text); };
   BuildModeList();
   BuildUserGroup();

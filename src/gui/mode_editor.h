@@ -5,8 +5,8 @@
 // name box and help label, and the rule editor `gbUser` with its rows and floating panels.
 //
 // Everything here runs on the window's thread. The rules belong to the shown user mode
-// (UserMode), which publishes them in `session.actions` for the reaction thread and changes them
-// under that list's guard; the rows (ControlPair) are its view, row k showing rule k. A mode's
+// (UserMode), which publishes them in the engine's rule list for the reaction thread and changes
+// them under that list's guard; the rows (ControlPair) are its view, row k showing rule k. A mode's
 // file is written when the user changed the mode and it is left, never otherwise, and never when
 // it did not read in full (mode_file_kind.h); a save that fails is shown to the user.
 //
@@ -48,12 +48,13 @@ class AxisValueBar;
 // Sizes a floating panel to its layout and its caption, in the font it has now.
 void FitPanel(QWidget* panel);
 struct Akcja;
-struct Session;
 
 struct ModeEditorEnv {
-  QWidget* form;           // parent of every control made here
-  Session& session;        // mode, prev_mode(_name), actions, screen size
-  QWidget* gbMouseSmooth;  // the window's "Mouse" panel, shown for mode 0
+  QWidget* form;  // parent of every control made here
+  // The rules of the user mode shown, published for the reaction engine under the list's guard.
+  ThreadSafeVar<std::vector<Akcja*>>& rules;
+  QWidget* gbMouseSmooth;                           // the window's "Mouse" panel, shown for mode 0
+  std::function<void(int32_t mode)> set_mode = {};  // the mode selected, for the engine
   std::function<bool(int* x, int* y)> pointer_pos = {};      // the pointer's screen position
   std::function<bool()> right_button_down = {};              // the right button, whoever has focus
   std::function<void(const std::string&)> run_command = {};  // "Test"; empty: RunCommandLine
@@ -98,6 +99,8 @@ class ModeEditor {
   // Shows the selected mode, once per selection: run again for the mode already shown, it only
   // saves that mode's changes.
   void rgModeClick();
+  // The shown mode's changes to its file, before the window closes; the caller tells a failure.
+  SaveResult SaveForClose();
   void bAddModeClick();
   // The "-" of item `index` (>= 2): asks, and deletes the mode if the answer is yes.
   void bDeleteModeClick(int index);
@@ -125,7 +128,10 @@ class ModeEditor {
   // The latest sample against the edited axis rule's range, while the phone streams.
   void UpdateLiveValue();
   // The latest sample, as the controller reported it to the window.
-  void ShowLiveSample(const XYZ& sample);
+  // The latest sample, and whether the device streams now (its script started and not paused).
+  void ShowLiveSample(const XYZ& sample, bool streaming);
+  // The screen the modes place the pointer on, which bounds "Move to"'s position.
+  void SetScreenSize(int32_t width, int32_t height);
 
   const std::list<ControlPair>& rows() const { return rows_; }
   const UserMode& user_mode() const { return user_mode_; }
@@ -232,7 +238,11 @@ class ModeEditor {
   QSlider* tbMaxAcc_;
   QLabel* lEndAcc_;
   AxisValueBar* live_value_;
-  XYZ live_sample_;  // the latest sample shown; session.acc belongs to the controller's thread
+  XYZ live_sample_;  // the latest sample shown
+  bool streaming_ = false;
+  int32_t mode_ = 0;          // the mode selected last, told to the engine
+  int32_t screen_width_ = 0;  // 0 until the window knows the screen
+  int32_t screen_height_ = 0;
   QGroupBox* gbActionKey_;
   QGroupBox* rgActionKeyMode_;
   QButtonGroup* rgActionKeyModeButtons_;

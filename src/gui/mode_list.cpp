@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/session.h"
 #include "gui/mode_editor.h"
 #include "modes/mode_file.h"
 #include "modes/mode_file_kind.h"
@@ -228,17 +227,19 @@ void ModeEditor::ShowError(const std::string& text) {
 // The shown user mode's changes to its file, under its new name when it got one.
 void ModeEditor::SaveShownMode() {
   if (SaveResult saved = user_mode_.Save(); !saved) ShowError(saved.error->Text());
-  if (user_mode_.loaded()) env_.session.prev_mode_name = user_mode_.name();
+}
+
+SaveResult ModeEditor::SaveForClose() {
+  return user_mode_.Save();
 }
 
 void ModeEditor::rgModeClick() {
-  Session& s = env_.session;
   const int mode = std::max(0, SelectedMode());
   SaveShownMode();
   if (mode == displayed_mode_) return;
 
-  s.mode = mode;
-  s.reaction_wake.Signal();  // the rules' held keys are released at once
+  mode_ = mode;
+  if (env_.set_mode) env_.set_mode(mode);  // the rules' held keys are released at once
   const std::string name = ModeName(mode);
   lHelp_->clear();
   const QRect list = rgMode_->geometry();
@@ -272,14 +273,12 @@ void ModeEditor::rgModeClick() {
   eModeName_->setEnabled(mode >= 2 && user_mode_.writable());
   eModeName_->raise();
 
-  s.prev_mode_name = name;
-  s.prev_mode = mode;
   displayed_mode_ = mode;
 }
 
 // A user mode without a rule yet says how one is made, below the rule group.
 void ModeEditor::ShowUserHelp() {
-  if (env_.session.mode < 2) return;
+  if (mode_ < 2) return;
   bool any_rule = false;
   for (size_t i = 0; i < user_mode_.size(); ++i) any_rule |= user_mode_.rule(i).action >= 0;
   if (any_rule || !user_mode_.writable()) {
@@ -301,7 +300,7 @@ void ModeEditor::ShowModePanel(QWidget* panel) {
     const int room = std::max(gbActionAcc_->width(), gbActionKey_->width()) + 3 + 5;
     const int gap = panel == env_.gbMouseSmooth ? 5 : std::max(230, room);
     if (panel == env_.gbMouseSmooth) FitPanel(panel);
-    panel->move(list.x() + list.width() + gap, env_.session.mode >= 2 ? 30 : list.y());
+    panel->move(list.x() + list.width() + gap, mode_ >= 2 ? 30 : list.y());
     panel->show();
   }
   mode_panel_ = panel;
@@ -312,7 +311,7 @@ void ModeEditor::ShowModePanel(QWidget* panel) {
 
 bool ModeEditor::ModeNameTaken(const std::string& name) const {
   for (int i = 0; i < ModeCount(); ++i) {
-    if (i != env_.session.mode && ModeName(i) == name) return true;
+    if (i != mode_ && ModeName(i) == name) return true;
   }
   // A file of that name that no item shows would be overwritten all the same; the shown mode's
   // own file is the exception.
@@ -322,7 +321,7 @@ bool ModeEditor::ModeNameTaken(const std::string& name) const {
 }
 
 void ModeEditor::eModeNameChange() {
-  const int mode = env_.session.mode;
+  const int mode = mode_;
   if (mode < 2) return;
   const std::string name = eModeName_->text().toStdString();
   // A refused name stays in the box only; the item, and so the file, keep the last good name.
@@ -376,7 +375,6 @@ void ModeEditor::DeleteMode(const QPushButton* delete_button) {
   int i = 2;
   while (i < ModeCount() && mode_items_[i].delete_button != delete_button) ++i;
   if (i >= ModeCount()) return;
-  Session& s = env_.session;
   const bool shown = displayed_mode_ == i;
   // The shown mode keeps its edits: it is saved before another mode is taken off the list.
   if (!shown) SaveShownMode();
@@ -392,7 +390,6 @@ void ModeEditor::DeleteMode(const QPushButton* delete_button) {
   mode_items_.erase(mode_items_.begin() + i);
   PlaceModeItems();
   if (displayed_mode_ >= i) displayed_mode_ = shown ? -1 : displayed_mode_ - 1;
-  s.prev_mode = std::max(0, displayed_mode_);
 
   // The mode before the deleted one is shown, from its file.
   SelectMode(i - 1);

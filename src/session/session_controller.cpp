@@ -42,35 +42,70 @@ bool Reached(uint32_t deadline, uint32_t now) {
 
 }  // namespace
 
-SessionController::SessionController(Session& session, ControllerEnv env)
-    : session(session),
-      serial(env.tone),
-      console(session, serial),
-      connection(session, serial, console, env.tone),
+ControllerSettings ControllerSettingsOf(const ProgramSettings& s,
+                                        std::vector<std::string>* errors) {
+  ControllerSettings c;
+  c.auto_connect = s.main.auto_connect;
+  c.sound = s.main.sound;
+  c.mouse_smooth = s.main.mouse_smooth;
+  c.rotate_phoneX = s.main.rotate_phoneX;
+  c.rotate_phoneY = s.main.rotate_phoneY;
+  c.rotateKeys = s.main.rotateKeys;
+  c.rotation = s.main.rotation;
+  c.lock_rotation = s.main.lock_rotation;
+  c.mode = std::max(0, s.main.mode);
+  c.pause_vk = s.main.pause_key;
+  c.pause_key_item = s.main.pause_on;
+  c.last_port = s.last_port;
+  c.device_rules = ParseDeviceRules(s.window.device, s.device_ports, errors);
+  return c;
+}
+
+SessionController::SessionController(ControllerEnv env, const ControllerSettings& settings,
+                                     StatusSubscriber on_status)
+    : on_status_(std::move(on_status)),
+      serial_(env.tone),
+      console_(session_, serial_),
+      connection_(session_, serial_, console_, env.tone),
       env_(std::move(env)),
-      reader_(session, env_.tone) {
+      reader_(session_, env_.tone),
+      device_rules_(settings.device_rules),
+      last_port_(settings.last_port) {
+  session_.searching = settings.auto_connect;
+  session_.sound = settings.sound;
+  session_.mouse_smooth = settings.mouse_smooth;
+  session_.rotate_phoneX = settings.rotate_phoneX;
+  session_.rotate_phoneY = settings.rotate_phoneY;
+  session_.rotateKeys = settings.rotateKeys;
+  session_.rotation = settings.rotation;
+  session_.lock_rotation = settings.lock_rotation;
+  session_.mode = settings.mode;
+  session_.pause_vk = settings.pause_vk;
+  pause_key_item_ = settings.pause_key_item;
   command_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  transports_.push_back(&serial);
+  transports_.push_back(&serial_);
   for (Transport* transport : env_.transports) transports_.push_back(transport);
-  console.diag = &env_.diag;
-  reader_.hooks.mode_processor[0] = [this] { MouseMode(this->session, env_.input, mouse_state_); };
-  reader_.hooks.mode_processor[1] = [this] { LfsMouseMode(this->session, env_.input, lfs_state_); };
+  console_.diag = &env_.diag;
+  reader_.hooks.mode_processor[0] = [this] { MouseMode(session_, env_.input, mouse_state_); };
+  reader_.hooks.mode_processor[1] = [this] { LfsMouseMode(session_, env_.input, lfs_state_); };
   reader_.hooks.stop_script = [this] {
-    StopDevice(kind_, this->session, console);
+    StopDevice(kind_, session_, console_);
     script_unreadable_ = true;
   };
   reader_.hooks.set_sample_label = [this](const std::string& text) {
-    if (on_sample_label) on_sample_label(text, this->session.acc);
+    status_.sample = session_.acc;
+    status_.sample_label = text;
   };
   // In the user modes the reaction engine takes what was queued; it sleeps until told.
   reader_.hooks.queued = [this] {
-    if (KindOfMode(this->session.mode.load()) == ModeKind::kUser)
-      this->session.reaction_wake.Signal();
+    if (KindOfMode(session_.mode.load()) == ModeKind::kUser) session_.reaction_wake.Signal();
   };
   reader_.hooks.diagnostic = [this](const std::string& text) {
     env_.diag.Report(DiagLevel::kWarning, status_.port + ": " + text);
   };
-  status_.auto_connect = session.searching.load();
+  status_.auto_connect = settings.auto_connect;
+  status_.mode = settings.mode;
+  status_.last_port = settings.last_port;
 }
 
 SessionController::~SessionController() {
@@ -80,12 +115,11 @@ SessionController::~SessionController() {
 
 void SessionController::Start() {
   if (thread_.joinable()) return;
-  status_.auto_connect = session.searching.load();
   try {
-    engine_ = std::make_unique<ReactionEngine>(session, env_.input, env_.clock);
+    engine_ = std::make_unique<ReactionEngine>(session_, env_.input, env_.clock);
     reaction_thread_ = std::thread([this] { engine_->Run(); });
   } catch (const std::exception&) {
-    env_.diag.Report(DiagLevel::kError, "Cannot start the receive thread!");
+    env_.diag.Report(DiagLevel::kError, "Cannot start the reaction thread!");
   }
   thread_ = std::thread([this] { Run(); });
   pthread_setname_np(thread_.native_handle(), "session");
@@ -98,10 +132,10 @@ void SessionController::Shutdown() {
     thread_.join();
   }
   if (reaction_thread_.joinable()) {
-    session.stop_reaction = true;
-    session.reaction_wake.Signal();
+    session_.stop_reaction = true;
+    session_.reaction_wake.Signal();
     reaction_thread_.join();
-    session.stop_reaction = false;
+    session_.stop_reaction = false;
   }
 }
 
@@ -115,12 +149,12 @@ void SessionController::Post(std::function<void()> command) {
 
 void SessionController::ToggleConnection(const std::string& selected_port) {
   Post([this, selected_port] {
-    if (session.connected.load()) {
-      if (session.started.load()) StopDevice(kind_, session, console);
-      connection.Disconnect();
-      serial.Close();
+    if (session_.connected.load()) {
+      if (session_.started.load()) StopDevice(kind_, session_, console_);
+      connection_.Disconnect();
+      serial_.Close();
       ReleaseHeld();
-      session.searching = false;
+      session_.searching = false;
       status_.auto_connect = false;
       status_.reason = LinkReason::kNone;
       env_.diag.Report(DiagLevel::kInfo, "disconnected by the user");
@@ -136,7 +170,7 @@ void SessionController::ToggleConnection(const std::string& selected_port) {
 
 void SessionController::SetAutoConnect(bool ticked) {
   Post([this, ticked] {
-    session.searching = ticked;
+    session_.searching = ticked;
     status_.auto_connect = ticked;
     if (ticked) next_search_ = TickCount();
   });
@@ -144,9 +178,9 @@ void SessionController::SetAutoConnect(bool ticked) {
 
 void SessionController::TogglePause() {
   Post([this] {
-    quorvex::TogglePause(kind_, session, console, env_.tone);
+    quorvex::TogglePause(kind_, session_, console_, env_.tone);
     ReportPause();
-    if (session.paused.load()) ReleaseHeld();
+    if (session_.paused.load()) ReleaseHeld();
     // The pause's own silence is no stall.
     last_byte_ = last_valid_ = last_probe_ = TickCount();
   });
@@ -155,48 +189,91 @@ void SessionController::TogglePause() {
 void SessionController::SetPauseKeyChoice(int item) {
   Post([this, item] {
     pause_key_item_ = item;
-    SendPauseKeyChoice(kind_, session, console, item);
+    SendPauseKeyChoice(kind_, session_, console_, item);
     last_byte_ = last_valid_ = TickCount();
   });
 }
 
 void SessionController::SetPauseKey(uint32_t vk) {
   Post([this, vk] {
-    session.pause_vk = vk;
-    session.skip_pause_press = 1;
+    session_.pause_vk = vk;
+    session_.skip_pause_press = 1;
     pause_key_set_at_ = TickCount();
   });
 }
 
 void SessionController::SetRotation(int32_t degrees) {
-  Post([this, degrees] { quorvex::SetRotation(kind_, session, console, degrees); });
+  Post([this, degrees] { quorvex::SetRotation(kind_, session_, console_, degrees); });
 }
 
 void SessionController::SetLockRotation(bool lock) {
-  Post([this, lock] { quorvex::SetLockRotation(kind_, session, console, lock); });
+  Post([this, lock] { quorvex::SetLockRotation(kind_, session_, console_, lock); });
 }
 
 void SessionController::SetDevice(const std::string& choice) {
   Post([this, choice] {
-    if (!ParseDeviceChoice(choice, &env_.device_rules.device)) {
+    if (!ParseDeviceChoice(choice, &device_rules_.device)) {
       env_.diag.Report(DiagLevel::kWarning, "no device profile named " + choice);
     }
   });
 }
 
+void SessionController::SetMode(int32_t mode) {
+  Post([this, mode] {
+    session_.mode = mode;
+    ApplyMode();
+  });
+}
+
+void SessionController::SetSound(bool on) {
+  Post([this, on] { session_.sound = on; });
+}
+
+void SessionController::SetSmoothing(int32_t smooth) {
+  Post([this, smooth] { session_.mouse_smooth = smooth; });
+}
+
+void SessionController::SetRotateX(bool flip) {
+  Post([this, flip] { session_.rotate_phoneX = flip; });
+}
+
+void SessionController::SetRotateY(bool flip) {
+  Post([this, flip] { session_.rotate_phoneY = flip; });
+}
+
+void SessionController::SetRotateKeys(bool rotate) {
+  Post([this, rotate] { session_.rotateKeys = rotate; });
+}
+
+void SessionController::SetScreenSize(int32_t width, int32_t height) {
+  Post([this, width, height] {
+    session_.screen_width = width;
+    session_.screen_height = height;
+  });
+}
+
+void SessionController::SetAssertionSink(std::function<void(const std::string&)> sink) {
+  serial_.assertion_sink = std::move(sink);
+}
+
+ThreadSafeVar<std::vector<Akcja*>>& SessionController::Rules() {
+  return session_.actions;
+}
+
 void SessionController::DeveloperStart(std::function<void(char)> memo) {
-  Post([this, memo] { console.DeveloperStart("python.py", memo); });
+  Post([this, memo] { console_.DeveloperStart("python.py", memo); });
 }
 
 void SessionController::DeveloperTest() {
-  Post([this] { console.SendFile("test.py"); });
+  Post([this] { console_.SendFile("test.py"); });
 }
 
 void SessionController::ConsoleKey(uint8_t key) {
-  Post([this, key] { console.ConsoleMemoKey(key); });
+  Post([this, key] { console_.ConsoleMemoKey(key); });
 }
 
 void SessionController::Run() {
+  shown_mode_ = session_.mode.load();
   next_search_ = TickCount();
   rate_window_start_ = TickCount();
   Publish();
@@ -209,11 +286,11 @@ void SessionController::Run() {
   }
   // Shut-down: the script is stopped and the link closed before the thread ends.
   RunCommands();
-  if (session.connected.load()) {
-    if (session.started.load()) StopDevice(kind_, session, console);
-    connection.Disconnect();
+  if (session_.connected.load()) {
+    if (session_.started.load()) StopDevice(kind_, session_, console_);
+    connection_.Disconnect();
   }
-  serial.Close();
+  serial_.Close();
   ReleaseHeld();
   status_.state = LinkState::kDisconnected;
   Publish();
@@ -264,13 +341,13 @@ int SessionController::NextTimeoutMs(uint32_t now) const {
     const int64_t ms = Until(deadline, now);
     if (timeout < 0 || ms < timeout) timeout = ms;
   };
-  if (session.connected.load()) {
-    if (!session.started.load()) return 0;
-    if (!session.paused.load()) consider(last_byte_ + kStallMs);
+  if (session_.connected.load()) {
+    if (!session_.started.load()) return 0;
+    if (!session_.paused.load()) consider(last_byte_ + kStallMs);
     consider(std::max(last_byte_, last_probe_) + kProbeIntervalMs);
     if (static_cast<int32_t>(last_byte_ - last_valid_) > 0) consider(last_valid_ + kGarbageLimitMs);
     if (pause_key_item_ == 0 && !env_.pause_keys) consider(next_pause_poll_);
-  } else if (session.searching.load()) {
+  } else if (session_.searching.load()) {
     consider(next_search_);
   }
   // The readout is renewed each second while samples come, and once more when they stop.
@@ -279,36 +356,42 @@ int SessionController::NextTimeoutMs(uint32_t now) const {
   return timeout < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout + 1, 60000));
 }
 
+// A new mode lets go of what the old one held, wakes the reaction engine so that the rules' held
+// keys are released too, and tells a started device (the micro:bit's buttons depend on it).
+void SessionController::ApplyMode() {
+  const int32_t mode = session_.mode.load();
+  if (mode == shown_mode_) return;
+  if (shown_mode_ >= 0) ReleaseHeld();
+  shown_mode_ = mode;
+  session_.reaction_wake.Signal();
+  if (session_.started.load()) OnModeChange(kind_, session_, console_, KindOfMode(mode));
+}
+
 void SessionController::Step() {
   const uint32_t now = TickCount();
-  if (session.mode.load() != shown_mode_) {
-    if (shown_mode_ >= 0) ReleaseHeld();
-    shown_mode_ = session.mode.load();
-    if (session.started.load()) OnModeChange(kind_, session, console, KindOfMode(shown_mode_));
-  }
-  if (session.connected.load() && !serial.IsOpen()) session.connected = 0;
-  if (session.connected.load()) {
-    if (serial.LinkLost()) {
-      EndConnection(LinkReason::kLinkLost, serial.LinkError());
-    } else if (!session.started.load()) {
+  if (session_.connected.load() && !serial_.IsOpen()) session_.connected = 0;
+  if (session_.connected.load()) {
+    if (serial_.LinkLost()) {
+      EndConnection(LinkReason::kLinkLost, serial_.LinkError());
+    } else if (!session_.started.load()) {
       StartScript(now);
     } else {
       PumpStream(now);
-      if (session.connected.load()) WatchSilence(now);
-      if (session.connected.load()) PollPauseKey(now);
+      if (session_.connected.load()) WatchSilence(now);
+      if (session_.connected.load()) PollPauseKey(now);
     }
-  } else if (session.searching.load() && Reached(next_search_, now)) {
+  } else if (session_.searching.load() && Reached(next_search_, now)) {
     SearchRound(now);
     next_search_ = TickCount() + kSearchIntervalMs;
   }
   UpdateRates(TickCount());
-  const bool connected = session.connected.load() != 0;
-  if (connected && session.started.load()) {
-    status_.state = session.paused.load() ? LinkState::kPaused : LinkState::kRunning;
+  const bool connected = session_.connected.load() != 0;
+  if (connected && session_.started.load()) {
+    status_.state = session_.paused.load() ? LinkState::kPaused : LinkState::kRunning;
   } else if (connected) {
     status_.state = LinkState::kConnected;
   } else {
-    status_.state = session.searching.load() ? LinkState::kSearching : LinkState::kDisconnected;
+    status_.state = session_.searching.load() ? LinkState::kSearching : LinkState::kDisconnected;
   }
 }
 
@@ -327,8 +410,8 @@ void SessionController::SearchRound(uint32_t now) {
   if (env_.unavailable_ports) status_.unavailable_ports = env_.unavailable_ports();
   // The port where the device ran last comes first; ports that failed before wait their
   // interval and then come after the others.
-  for (const auto& path : retries_.Order(LastPortFirst(found, env_.last_port), now)) {
-    if (stopping_.load() || !session.searching.load()) return;
+  for (const auto& path : retries_.Order(LastPortFirst(found, last_port_), now)) {
+    if (stopping_.load() || !session_.searching.load()) return;
     if (env_.holder_of) {
       if (const std::string holder = env_.holder_of(path); !holder.empty()) {
         env_.diag.Report(DiagLevel::kInfo, path + " skipped: " + holder);
@@ -343,16 +426,16 @@ void SessionController::SearchRound(uint32_t now) {
 
 bool SessionController::TryPort(const std::string& path, int probe_timeout_ms, bool by_hand) {
   status_.port = path;
-  choice_ = ChoiceForPort(env_.device_rules, path);
+  choice_ = ChoiceForPort(device_rules_, path);
   // A Bluetooth link comes up while it is opened and answers late; a queued command cuts the
   // wait short.
   const bool bluetooth = DescribePort(path, env_.sysfs_root).kind == PortKind::kBluetooth;
-  connection.open_wait = bluetooth ? OpenWait{kBluetoothOpenMs, command_fd_} : OpenWait{};
+  connection_.open_wait = bluetooth ? OpenWait{kBluetoothOpenMs, command_fd_} : OpenWait{};
   if (bluetooth)
     probe_timeout_ms = std::max(probe_timeout_ms, ConnectionManager::kManualProbeTimeout);
   const DeviceConnect connect =
-      by_hand ? ConnectDeviceByHand(connection, path, choice_, env_.sysfs_root)
-              : ConnectDevice(connection, path, probe_timeout_ms, choice_, env_.sysfs_root);
+      by_hand ? ConnectDeviceByHand(connection_, path, choice_, env_.sysfs_root)
+              : ConnectDevice(connection_, path, probe_timeout_ms, choice_, env_.sysfs_root);
   if (connect.connected) {
     kind_ = connect.kind;
     retries_.Connected(path);
@@ -385,7 +468,7 @@ bool SessionController::TryPort(const std::string& path, int probe_timeout_ms, b
 void SessionController::StartScript(uint32_t now) {
   env_.diag.Report(DiagLevel::kInfo, "uploading the script to " + status_.port);
   reader_.Reset();
-  ScriptStart start = StartDevice(kind_, session, console);
+  ScriptStart start = StartDevice(kind_, session_, console_);
   while (!start.started) {
     // A console that is not the phone's may be a board that another profile speaks to.
     const DeviceDecision next = ChooseAfterFailure(kind_, start.answer, choice_, status_.port);
@@ -399,24 +482,22 @@ void SessionController::StartScript(uint32_t now) {
     status_.device = std::string(DeviceKindName(kind_));
     env_.diag.Report(DiagLevel::kInfo,
                      "trying the " + status_.device + " profile on " + status_.port);
-    start = StartDevice(kind_, session, console);
+    start = StartDevice(kind_, session_, console_);
   }
-  SendPauseKeyChoice(kind_, session, console, pause_key_item_);
-  OnModeChange(kind_, session, console, KindOfMode(session.mode.load()));
+  SendPauseKeyChoice(kind_, session_, console_, pause_key_item_);
+  OnModeChange(kind_, session_, console_, KindOfMode(session_.mode.load()));
   last_byte_ = last_valid_ = last_probe_ = TickCount();
   messages_seen_ = reader_.messages;
   valid_since_start_ = false;
   script_unreadable_ = false;
   next_pause_poll_ = now;
   env_.diag.Report(DiagLevel::kInfo, "script started on " + status_.port);
-  if (status_.port != env_.last_port) {
-    env_.last_port = status_.port;
-    if (env_.remember_port) env_.remember_port(status_.port);
-  }
+  last_port_ = status_.port;
+  status_.last_port = status_.port;
 }
 
 void SessionController::PumpStream(uint32_t now) {
-  const std::vector<uint8_t> bytes = serial.rx.TakeAll();
+  const std::vector<uint8_t> bytes = serial_.rx.TakeAll();
   if (bytes.empty()) return;
   last_byte_ = now;
   const uint64_t samples_before = reader_.samples;
@@ -428,8 +509,8 @@ void SessionController::PumpStream(uint32_t now) {
   }
   if (reader_.samples != samples_before) {
     rate_window_samples_ += reader_.samples - samples_before;
-    if (KindOfMode(session.mode.load()) != ModeKind::kUser) {
-      latency_sum_ms_ += static_cast<double>(NowMicros() - serial.rx.LastAppendMicros()) / 1000.0;
+    if (KindOfMode(session_.mode.load()) != ModeKind::kUser) {
+      latency_sum_ms_ += static_cast<double>(NowMicros() - serial_.rx.LastAppendMicros()) / 1000.0;
       ++latency_count_;
     }
   }
@@ -446,11 +527,11 @@ void SessionController::WatchSilence(uint32_t now) {
     EndConnection(LinkReason::kNotTheDevice, "");
     return;
   }
-  if (!session.paused.load() && Reached(last_byte_ + kStallMs, now)) reader_.Stall();
+  if (!session_.paused.load() && Reached(last_byte_ + kStallMs, now)) reader_.Stall();
   if (Reached(std::max(last_byte_, last_probe_) + kProbeIntervalMs, now)) {
     last_probe_ = now;
     env_.diag.Report(DiagLevel::kInfo, "probing the silent console on " + status_.port);
-    if (!ProbeDevice(kind_, connection, ConnectionManager::kManualProbeTimeout)) {
+    if (!ProbeDevice(kind_, connection_, ConnectionManager::kManualProbeTimeout)) {
       EndConnection(LinkReason::kProbeSilent, "");
       return;
     }
@@ -461,46 +542,46 @@ void SessionController::WatchSilence(uint32_t now) {
 void SessionController::PollPauseKey(uint32_t now) {
   if (env_.pause_keys || pause_key_item_ != 0 || !Reached(next_pause_poll_, now)) return;
   next_pause_poll_ = now + kPauseKeyPollMs;
-  if (!env_.key_state.PressedSincePreviousPoll(session.pause_vk.load())) return;
-  if (session.skip_pause_press) {
-    session.skip_pause_press = 0;
+  if (!env_.key_state.PressedSincePreviousPoll(session_.pause_vk.load())) return;
+  if (session_.skip_pause_press) {
+    session_.skip_pause_press = 0;
     return;
   }
   PauseKeyPressed();
 }
 
 void SessionController::TakePauseKeyEvents() {
-  const uint32_t vk = session.pause_vk.load();
+  const uint32_t vk = session_.pause_vk.load();
   bool pressed = false;
   for (const KeyEvent& event : env_.pause_keys->ReadEvents())
     pressed |= event.down && event.vk == vk;
-  // Only the keyboard choice pauses from the PC, and only a connected session.
-  if (!pressed || pause_key_item_ != 0 || !session.connected.load() || !session.started.load()) {
+  // Only the keyboard choice pauses from the PC, and only a connected session_.
+  if (!pressed || pause_key_item_ != 0 || !session_.connected.load() || !session_.started.load()) {
     return;
   }
   // The press that the user just captured as the new pause key is no pause.
-  if (session.skip_pause_press && TickCount() - pause_key_set_at_ < 1000) {
-    session.skip_pause_press = 0;
+  if (session_.skip_pause_press && TickCount() - pause_key_set_at_ < 1000) {
+    session_.skip_pause_press = 0;
     return;
   }
-  session.skip_pause_press = 0;
+  session_.skip_pause_press = 0;
   PauseKeyPressed();
 }
 
 void SessionController::PauseKeyPressed() {
-  quorvex::TogglePause(kind_, session, console, env_.tone);
+  quorvex::TogglePause(kind_, session_, console_, env_.tone);
   ReportPause();
-  if (session.paused.load()) ReleaseHeld();
+  if (session_.paused.load()) ReleaseHeld();
   last_byte_ = last_valid_ = last_probe_ = TickCount();
 }
 
 void SessionController::EndConnection(LinkReason reason, std::string detail) {
   const std::string path = status_.port;
-  serial.Close();
+  serial_.Close();
   ReleaseHeld();
-  session.connected = 0;
-  session.started = false;
-  session.paused = true;
+  session_.connected = 0;
+  session_.started = false;
+  session_.paused = true;
   status_.reason = reason;
   status_.reason_port = path;
   status_.reason_detail = std::move(detail);
@@ -523,7 +604,7 @@ void SessionController::UpdateRates(uint32_t now) {
 }
 
 void SessionController::ReportPause() {
-  env_.diag.Report(DiagLevel::kInfo, session.paused.load() ? "paused on the PC" : "resumed");
+  env_.diag.Report(DiagLevel::kInfo, session_.paused.load() ? "paused on the PC" : "resumed");
 }
 
 void SessionController::ReleaseHeld() {
@@ -531,9 +612,11 @@ void SessionController::ReleaseHeld() {
 }
 
 void SessionController::Publish() {
+  status_.paused = session_.paused.load();
+  status_.mode = session_.mode.load();
   if (status_ == published_) return;
   published_ = status_;
-  if (on_status) on_status(published_);
+  if (on_status_) on_status_(published_);
 }
 
 }  // namespace quorvex

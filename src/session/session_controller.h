@@ -12,9 +12,9 @@
 // of silence), the limit of 5 s for a port that sends bytes without one valid message, and the PC
 // pause key's poll while connected. Nothing wakes it on a fixed tick while idle. Console exchanges
 // (the probe, the upload, the pause toggle) wait on this thread only; the window never waits for
-// the device. Commands from the window are closures queued under `commands_mutex_`; the status goes
-// back through `on_status`, called on this thread whenever it changes, for the window to queue to
-// its own.
+// the device. The session state is this object's alone (and its reaction engine's): the window
+// sends typed commands, queued as closures under `commands_mutex_`, and sees the status value
+// that the subscriber given at construction receives on this thread whenever it changes.
 //
 // A link that hangs up, fails a read, stops answering the probe, or sends nothing readable ends
 // the connection: the port is closed, `started` cleared, and the port waits a growing interval
@@ -48,6 +48,7 @@
 #include "input/lfs_mouse_mode.h"
 #include "input/mouse_mode.h"
 #include "input/reaction_engine.h"
+#include "modes/program_settings.h"
 #include "serial/my_serial.h"
 #include "serial/port_kind.h"
 #include "serial/retry_backoff.h"
@@ -69,11 +70,16 @@ enum class LinkReason {
   kLeftAlone,     // detail: what answered there, and which setting would choose a profile
 };
 
+// What the window shows of the session: a value made on the controller's thread and handed to
+// the status subscriber whenever it changes.
 struct ControllerStatus {
   LinkState state = LinkState::kDisconnected;
   bool auto_connect = true;
-  std::string port;                // the port connected, or the one last tried
-  std::string device;              // the profile of the device connected: phone, microbit, stream
+  bool paused = true;     // the device's stream is paused (on the device or on the PC)
+  int32_t mode = 0;       // the mode the controller acts on: 0 "Mouse", 1 "LFS mouse", 2 and up
+  std::string port;       // the port connected, or the one last tried
+  std::string device;     // the profile of the device connected: phone, microbit, stream
+  std::string last_port;  // the port where the script started last, tried first by the search
   std::vector<std::string> ports;  // the ports found by the last search round
   // The ports found that cannot be used now, each with why ("permission denied: join the
   // dialout group", "in use by minicom (pid 812)").
@@ -81,11 +87,40 @@ struct ControllerStatus {
   LinkReason reason = LinkReason::kNone;
   std::string reason_port;
   std::string reason_detail;
+  // The readout: the latest sample (renewed every few samples, not with each) and its text.
+  XYZ sample;
+  std::string sample_label;
   double sample_rate = 0;  // samples received a second, over the last second
   double latency_ms = 0;   // mean time from a sample's last byte to its pointer move
 
   bool operator==(const ControllerStatus&) const = default;
 };
+
+// Called on the controller's thread with each new status; it must return at once.
+using StatusSubscriber = std::function<void(const ControllerStatus&)>;
+
+// The settings the controller starts with; later changes come as commands.
+struct ControllerSettings {
+  bool auto_connect = true;
+  bool sound = true;
+  int32_t mouse_smooth = 4;  // 1..5
+  bool rotate_phoneX = false;
+  bool rotate_phoneY = false;
+  bool rotateKeys = false;
+  int32_t rotation = 90;  // degrees: 0, 90, 180 or 270
+  bool lock_rotation = true;
+  int32_t mode = 0;
+  uint32_t pause_vk = 'P';   // virtual-key code of the PC pause key
+  int pause_key_item = 0;    // 0 the PC keyboard, else the phone key of the pause-key list
+  std::string last_port;     // tried first by the search
+  DeviceRules device_rules;  // which profile each port gets (conf.ini's device and
+                             // device_ports, with --device over the first)
+};
+
+// The controller's part of the program's settings; a device rule that does not parse is named
+// in `errors`.
+ControllerSettings ControllerSettingsOf(const ProgramSettings& settings,
+                                        std::vector<std::string>* errors = nullptr);
 
 struct ControllerEnv {
   TonePlayer& tone;
@@ -104,11 +139,6 @@ struct ControllerEnv {
   KeyEventSource* pause_keys = nullptr;
   // Asked right before a port is probed: why another process holds it, or empty when free.
   std::function<std::string(const std::string& path)> holder_of = {};
-  // The port where the device ran last, tried first; told of each port where the script starts.
-  std::string last_port = {};
-  std::function<void(const std::string& path)> remember_port = {};
-  // Which profile each port gets (conf.ini's device and device_ports, or --device).
-  DeviceRules device_rules = {};
   std::string sysfs_root = "/sys";  // where USB ids are read
   // Transports polled beside the serial link, on the controller's thread; they outlive it.
   std::vector<Transport*> transports = {};
@@ -123,18 +153,19 @@ class SessionController {
   static constexpr uint32_t kPauseKeyPollMs = 50;
   static constexpr int kBluetoothOpenMs = 5000;
 
-  SessionController(Session& session, ControllerEnv env);
+  SessionController(ControllerEnv env, const ControllerSettings& settings,
+                    StatusSubscriber on_status);
   ~SessionController();
   SessionController(const SessionController&) = delete;
   SessionController& operator=(const SessionController&) = delete;
 
-  // Starts the thread and the reaction engine's. The session's settings must be in place: the
-  // threads read them from now.
+  // Starts the thread and the reaction engine's.
   void Start();
-  // Disconnects the device (its script is stopped) and ends both threads; waits for them.
+  // Disconnects the device (its script is stopped) and ends both threads; waits for them. The
+  // last status is published before it returns.
   void Shutdown();
 
-  // The window's commands; each returns at once and runs on the controller's thread.
+  // The commands; each returns at once and runs on the controller's thread in the order sent.
   // Disconnects a connected device (and unticks "Auto connect"), else connects the port given.
   void ToggleConnection(const std::string& selected_port);
   void SetAutoConnect(bool ticked);
@@ -146,22 +177,25 @@ class SessionController {
   void SetLockRotation(bool lock);
   // "auto", "phone", "microbit" or "stream": the profile for the ports no device_ports rule names.
   void SetDevice(const std::string& choice);
+  // The mode shown: held keys are let go and the device told at once.
+  void SetMode(int32_t mode);
+  void SetSound(bool on);
+  void SetSmoothing(int32_t smooth);
+  void SetRotateX(bool flip);
+  void SetRotateY(bool flip);
+  void SetRotateKeys(bool rotate);
+  // The screen the modes place the pointer on, in the input backend's pixels.
+  void SetScreenSize(int32_t width, int32_t height);
   // The hidden developer controls.
   void DeveloperStart(std::function<void(char)> memo);
   void DeveloperTest();
   void ConsoleKey(uint8_t key);
-  // Runs `command` on the controller's thread.
-  void Post(std::function<void()> command);
+  // Serial assertions, from whichever thread meets them; empty: they go nowhere. Set before Start.
+  void SetAssertionSink(std::function<void(const std::string&)> sink);
 
-  // Called on the controller's thread with each new status.
-  std::function<void(const ControllerStatus&)> on_status;
-  // Called on the controller's thread with the sample label's new text and the latest sample.
-  std::function<void(const std::string&, const XYZ&)> on_sample_label;
-
-  Session& session;
-  MySerial serial;
-  Console console;
-  ConnectionManager connection;
+  // The rules of the user mode shown: the mode editor publishes them here, under the list's
+  // guard, and the reaction engine reads them.
+  ThreadSafeVar<std::vector<Akcja*>>& Rules();
 
  private:
   void Run();
@@ -182,7 +216,14 @@ class SessionController {
   void UpdateRates(uint32_t now);
   void ReleaseHeld();
   void ReportPause();
+  void Post(std::function<void()> command);
+  void ApplyMode();
 
+  Session session_;  // belongs to this thread and the reaction engine's
+  StatusSubscriber on_status_;
+  MySerial serial_;
+  Console console_;
+  ConnectionManager connection_;
   ControllerEnv env_;
   MouseModeState mouse_state_;
   LfsMouseState lfs_state_;
@@ -206,8 +247,10 @@ class SessionController {
   std::set<std::string> left_alone_;  // answered as no device of ours; skipped while listed
   DeviceKind kind_ = DeviceKind::kPhone;  // the profile of the device connected
   DeviceChoice choice_;                   // the setting's choice for that port
-  uint32_t last_byte_ = 0;                // tick of the last byte while started
-  uint32_t last_valid_ = 0;               // tick of the last valid message while started
+  DeviceRules device_rules_;
+  std::string last_port_;
+  uint32_t last_byte_ = 0;   // tick of the last byte while started
+  uint32_t last_valid_ = 0;  // tick of the last valid message while started
   uint32_t last_probe_ = 0;
   uint64_t messages_seen_ = 0;
   bool valid_since_start_ = false;

@@ -220,7 +220,7 @@ TEST_F(StreamReaderTest, SampleLabelChangesOnTheTwelfthSampleAndEveryTwelfthAfte
     Feed("a " + std::to_string(i) + " -2 3\r\n");
     EXPECT_EQ(label_changes, i / 12) << "sample " << i;
     if (i == 12) {
-      EXPECT_EQ(label, "Acc x: -1\nAcc y: -2\nAcc z: 3");  // delta 11 - 12
+      EXPECT_EQ(label, "Acc x: 12\nAcc y: -2\nAcc z: 3");  // the sample, on every axis
     }
   }
 }

@@ -33,6 +33,7 @@
 #include "core/vocabularies.h"
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
+#include "gui/status_mailbox.h"
 #include "modes/mode_file.h"
 #include "platform/open_input_backend.h"
 #include "platform/x11/key_state_x11.h"
@@ -216,16 +217,20 @@ TEST_F(HostileModesTest, WindowListsOnlyTheModeFilesAndWritesNoneOfThem) {
   RecordingTone tone;
   SteadyClock clock;
   NullDiagnostics diag;
-  Session session;
+  StatusMailbox statuses;
   std::vector<std::string> messages;
   {
-    SessionController controller(session,
-                                 ControllerEnv{tone, *input, *pause_key_state, diag, clock,
-                                               [](int) { return std::vector<std::string>{}; }});
-    MainWindow form(MainWindowEnv{controller, *key_state, input_name, conf, folder.dir,
+    const ProgramSettings settings = LoadProgramSettings(conf);
+    SessionController controller(ControllerEnv{tone, *input, *pause_key_state, diag, clock,
+                                               [](int) { return std::vector<std::string>{}; }},
+                                 ControllerSettingsOf(settings),
+                                 [&statuses](const ControllerStatus& s) { statuses.Put(s); });
+    MainWindow form(MainWindowEnv{controller, statuses, *key_state, input_name, settings, conf,
+                                  folder.dir,
                                   [&](const std::string& title, const std::string& text) {
                                     messages.push_back(title + ": " + text);
                                   }});
+    controller.Start();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 

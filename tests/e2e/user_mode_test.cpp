@@ -31,6 +31,7 @@
 #include "gui/control_pair.h"
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
+#include "gui/status_mailbox.h"
 #include "modes/key_names.h"
 #include "modes/mode_file.h"
 #include "modes/settings.h"
@@ -78,22 +79,24 @@ class UserModeTest : public ::testing::Test {
     const std::string conf = dir_.File("conf.ini");
     std::ofstream(conf) << "[Main]\r\nports=" << phone_.Link() << "\r\nmode=0\r\nsound=0\r\n";
     pause_key_state_ = OpenX11KeyState(xvfb->display().c_str());
+    const ProgramSettings settings = LoadProgramSettings(conf);
     controller_ = std::make_unique<SessionController>(
-        session_,
-        ControllerEnv{tone_, *input_, *pause_key_state_, diag_, clock_, [conf](int capacity) {
-                        return ListPorts(capacity, ReadPortPatterns(conf));
-                      }});
-    form_ = std::make_unique<MainWindow>(
-        MainWindowEnv{*controller_, *key_state_, input_name_, conf, dir_.path.string(),
-                      [this](const std::string& title, const std::string& text) {
-                        ADD_FAILURE() << "message box " << title << ": " << text;
-                      }});
+        ControllerEnv{tone_, *input_, *pause_key_state_, diag_, clock_,
+                      [conf](int capacity) { return ListPorts(capacity, ReadPortPatterns(conf)); }},
+        ControllerSettingsOf(settings), [this](const ControllerStatus& s) { statuses_.Put(s); });
+    form_ = std::make_unique<MainWindow>(MainWindowEnv{
+        *controller_, statuses_, *key_state_, input_name_, settings, conf, dir_.path.string(),
+        [this](const std::string& title, const std::string& text) {
+          ADD_FAILURE() << "message box " << title << ": " << text;
+        }});
+    controller_->Start();
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   }
 
   void TearDown() override {
     if (form_) form_->close();
+    if (controller_) controller_->Shutdown();
     form_.reset();
     controller_.reset();
     if (watcher_) XDestroyWindow(display_, watcher_);
@@ -193,6 +196,7 @@ class UserModeTest : public ::testing::Test {
   NullDiagnostics diag_;
   Session session_;
   std::unique_ptr<KeyState> pause_key_state_;
+  StatusMailbox statuses_;
   std::unique_ptr<SessionController> controller_;
   std::unique_ptr<MainWindow> form_;
 };
@@ -202,7 +206,7 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   Find<QPushButton>(QStringLiteral("bAddMode"))->click();
   ASSERT_TRUE(std::filesystem::exists(dir_.File("User1.ini")));
   ClickMode(QStringLiteral("User1"));
-  ASSERT_EQ(form_->session.mode.load(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->status.mode == 2; }, 10000));
   ASSERT_EQ(Rows().size(), 2u);
 
   // Two rules, each with its PC key captured from the X server's keyboard in the key box.

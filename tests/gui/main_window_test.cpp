@@ -14,31 +14,35 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "core/clock.h"
 #include "core/stderr_diagnostics.h"
 #include "gui/com_port_list.h"
-#include "quorvex_version.h"
 #include "gui/mode_editor.h"
+#include "gui/status_mailbox.h"
 #include "input/orientation_view.h"
+#include "modes/program_settings.h"
 #include "modes/settings.h"
-#include "serial/my_serial.h"
+#include "quorvex_version.h"
+#include "session/scripted_console.h"
 #include "support/fake_key_state.h"
-#include "support/pty_phone.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"
 #include "support/temp_dir.h"
@@ -52,6 +56,15 @@ using Tone = RecordingTone::Tone;
 
 namespace {
 
+// A console that answers as the phone's does: a fresh prompt for a carriage return, the
+// barrier's reply, and the echo of the pause-key choice.
+std::string PhoneAnswer(const std::string& line) {
+  if (line == "\r") return "\r\n>>> ";
+  if (line.ends_with("print 'kupa'\r")) return "kupa\r\n>>> ";
+  if (line.starts_with("pause_key=")) return line.substr(0, line.size() - 1) + "\r\n>>> ";
+  return "";
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -62,53 +75,84 @@ class MainWindowTest : public ::testing::Test {
   SteadyClock clock;
   NullDiagnostics diag;
   std::vector<std::string> messages;
-  Session session;
+  std::mutex ports_mutex;
+  std::vector<std::string> ports;  // what the search lists; guarded by ports_mutex
+  StatusMailbox statuses;
   std::unique_ptr<SessionController> controller;
   std::unique_ptr<MainWindow> form;
 
   void TearDown() override {
+    if (controller) controller->Shutdown();
     form.reset();
     controller.reset();
   }
 
   void WriteConf(const std::string& text) { std::ofstream(dir.File("conf.ini")) << text; }
 
-  void Make(const std::string& input_name = "recorder") {
+  // As the program starts: the settings read once, the controller, the window, then the start.
+  void Make(const std::string& input_name = "recorder",
+            const std::function<void(MainWindowEnv&)>& adjust = {}) {
+    const ProgramSettings settings = LoadProgramSettings(dir.File("conf.ini"));
     controller = std::make_unique<SessionController>(
-        session, ControllerEnv{tone, input, keys, diag, clock,
-                               [](int) { return std::vector<std::string>{}; }});
-    form = std::make_unique<MainWindow>(
-        MainWindowEnv{*controller, pointer, input_name, dir.File("conf.ini"), dir.path.string(),
+        ControllerEnv{tone, input, keys, diag, clock,
+                      [this](int) {
+                        std::lock_guard lock(ports_mutex);
+                        return ports;
+                      }},
+        ControllerSettingsOf(settings), [this](const ControllerStatus& s) { statuses.Put(s); });
+    MainWindowEnv env{*controller,
+                      statuses,
+                      pointer,
+                      input_name,
+                      settings,
+                      dir.File("conf.ini"),
+                      dir.path.string(),
                       [this](const std::string& title, const std::string& text) {
                         messages.push_back(title + ": " + text);
-                      }});
+                      }};
+    if (adjust) adjust(env);
+    form = std::make_unique<MainWindow>(std::move(env));
+    controller->SetAssertionSink([this](const std::string& text) {
+      QMetaObject::invokeMethod(form.get(), [this, text] { form->ShowAssertion(text); });
+    });
+    controller->Start();
     Settle();
     tone.Take();
   }
 
-  // Runs `step` on the controller's thread and waits for it.
-  void OnController(const std::function<void()>& step) {
-    std::promise<void> done;
-    controller->Post([&] {
-      step();
-      done.set_value();
-    });
-    done.get_future().wait();
-    Settle();
+  // As the program ends: the controller stopped, then the window's settings saved.
+  void Quit() {
+    controller->Shutdown();
+    ASSERT_TRUE(SaveProgramSettings(dir.File("conf.ini"), form->CurrentSettings()));
   }
 
-  // The link open on the pty, as after a successful connect.
-  void Connect(PtyPhone& phone, bool started) {
-    OnController([&] {
-      ASSERT_TRUE(controller->serial.OpenLink(phone.path(), 115200, Parity::None, 8, StopBits::One,
-                                              FlowControl::None));
-      session.connected = 1;
-      session.started = started;
-    });
+  // A console that answers as the phone's, found by the search; the script runs on it, paused.
+  std::unique_ptr<ScriptedConsole> StartPhone() {
+    auto phone = std::make_unique<ScriptedConsole>(PhoneAnswer);
+    {
+      std::lock_guard lock(ports_mutex);
+      ports = {phone->Path()};
+    }
+    if (!form) Make();
+    EXPECT_TRUE(Eventually([&] { return form->status.state == LinkState::kPaused; }, 15000));
+    EXPECT_TRUE(phone->WaitTyped("pause_key=302\r", 5000));
+    Settle();
+    tone.Take();
+    return phone;
+  }
+
+  // Returns once the controller has run every command sent before: it runs them in order, and
+  // the auto-connect flag comes back in the status.
+  void Barrier() {
+    const bool ticked = form->status.auto_connect;
+    controller->SetAutoConnect(!ticked);
+    EXPECT_TRUE(Eventually([&] { return form->status.auto_connect == !ticked; }));
+    controller->SetAutoConnect(ticked);
+    EXPECT_TRUE(Eventually([&] { return form->status.auto_connect == ticked; }));
   }
 
   // Processes the window's events until `done` holds, or for a while.
-  bool Eventually(const std::function<bool()>& done, int ms = 3000) {
+  bool Eventually(const std::function<bool()>& done, int ms = 5000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -136,14 +180,14 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsSearchesForThePhone) {
       [&] { return form->lConnected->text() == QStringLiteral("Searching device..."); }));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvex  ") + QLatin1String(kVersion));
   EXPECT_TRUE(form->cbAuto_connect->isChecked());
-  EXPECT_TRUE(session.searching.load());
+  EXPECT_TRUE(form->status.auto_connect);
   EXPECT_FALSE(form->bConnect->isEnabled());
   EXPECT_TRUE(form->lSearchHint->isVisibleTo(form.get()));
   EXPECT_EQ(form->lSearchHint->text(), QStringLiteral("Run python bluetooth console in phone!"));
   EXPECT_EQ(form->cbPauseKey->count(), 26);
   EXPECT_EQ(form->cbPauseKey->itemText(0), QStringLiteral("Keyboard"));
   EXPECT_EQ(form->cbPauseKey->itemText(25), QStringLiteral("KeyGallery"));
-  EXPECT_EQ(session.pause_vk.load(), 80u);
+  EXPECT_EQ(form->CurrentSettings().main.pause_key, 'P');
   EXPECT_FALSE(form->lNoInput->isVisibleTo(form.get()));
   // Nothing waits for a device here: the status timer sleeps until the editor needs it.
   EXPECT_TRUE(Eventually([&] { return !form->status_timer->isActive(); }));
@@ -239,17 +283,92 @@ TEST_F(MainWindowTest, PortListFollowsThePathNotThePosition) {
   EXPECT_EQ(form->port_list->SelectedPath(), "/dev/ttyACM0");
 }
 
-TEST_F(MainWindowTest, SampleLabelEventShowsTheSampleOnTheBars) {
+TEST_F(MainWindowTest, TheReadoutShowsTheSampleOnTheBars) {
   Make();
-  form->ShowSample(QStringLiteral("Acc x: 1"), {120, -200, 700});
-  EXPECT_EQ(form->lAcc->text(), QStringLiteral("Acc x: 1"));
+  form->show();
+  ControllerStatus status;
+  status.state = LinkState::kRunning;
+  status.sample = {120, -200, 700};
+  status.sample_label = "Acc x: 120\nAcc y: -200\nAcc z: 700";
+  form->ShowStatus(status);
+  EXPECT_TRUE(Eventually(
+      [&] { return form->lAcc->text() == QStringLiteral("Acc x: 120\nAcc y: -200\nAcc z: 700"); }));
   EXPECT_EQ(form->tbX->value(), 120);
   EXPECT_EQ(form->tbY->value(), 200);
   EXPECT_EQ(form->tbZ->value(), -600);  // the bar's end
   // The phone may send any 32-bit value: the most negative one still shows at the top end.
-  form->ShowSample(QStringLiteral("Acc x: 1"), {0, INT32_MIN, INT32_MIN});
-  EXPECT_EQ(form->tbY->value(), 600);
+  status.sample = {0, INT32_MIN, INT32_MIN};
+  form->ShowStatus(status);
+  EXPECT_TRUE(Eventually([&] { return form->tbY->value() == 600; }));
   EXPECT_EQ(form->tbZ->value(), 600);
+}
+
+// The controller's statuses in a burst, from its thread: the window paints the readout at most
+// ten times a second while shown, never while hidden or minimised, and always ends on the newest.
+TEST_F(MainWindowTest, TheReadoutRepaintsAtMostTenTimesASecondAndOnlyWhenSeen) {
+  Make();
+  controller->Shutdown();  // the test alone sends statuses
+  Settle();
+  int paints = 0;
+  QString last_painted;
+  const auto count_paints = [&] {
+    if (form->lAcc->text() != last_painted) {
+      last_painted = form->lAcc->text();
+      ++paints;
+    }
+  };
+  // Statuses from another thread, one a millisecond, while the window runs its loop.
+  const auto burst = [&](int first, int count) {
+    std::atomic<bool> done{false};
+    std::thread controller_side([&] {
+      for (int i = first; i < first + count; ++i) {
+        ControllerStatus status;
+        status.state = LinkState::kRunning;
+        status.sample = {i, 0, 0};
+        status.sample_label = "Acc x: " + std::to_string(i);
+        statuses.Put(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      done = true;
+    });
+    while (!done) {
+      QCoreApplication::processEvents();
+      count_paints();
+    }
+    controller_side.join();
+  };
+
+  // Hidden (as in the tray): nothing is painted.
+  const QString before = form->lAcc->text();
+  burst(1, 200);
+  Settle();
+  EXPECT_EQ(form->lAcc->text(), before);
+  // Shown: the newest is there at once.
+  form->show();
+  EXPECT_TRUE(Eventually([&] { return form->lAcc->text() == QStringLiteral("Acc x: 200"); }));
+
+  // Shown, a burst of 300 statuses: few paints for the time it took, the newest at the end.
+  paints = 0;
+  last_painted = form->lAcc->text();
+  const auto start = std::chrono::steady_clock::now();
+  burst(1000, 300);
+  EXPECT_TRUE(Eventually([&] {
+    count_paints();
+    return form->lAcc->text() == QStringLiteral("Acc x: 1299");
+  }));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(paints, 10 * seconds + 2) << paints << " paints in " << seconds << " s";
+
+  // Minimised: nothing is painted until the window is back.
+  form->showMinimized();
+  Settle();
+  const QString minimised = form->lAcc->text();
+  burst(2000, 50);
+  Settle();
+  if (form->isMinimized()) EXPECT_EQ(form->lAcc->text(), minimised);
+  form->showNormal();
+  EXPECT_TRUE(Eventually([&] { return form->lAcc->text() == QStringLiteral("Acc x: 2049"); }));
 }
 
 TEST_F(MainWindowTest, WindowSizeKeepsEveryShownControlInside) {
@@ -270,15 +389,15 @@ TEST_F(MainWindowTest, WindowSizeKeepsEveryShownControlInside) {
 }
 
 TEST_F(MainWindowTest, TheControllerFeedsTheSampleToTheModeShown) {
-  Make();
-  PtyPhone phone;
-  Connect(phone, true);
-  const int w = session.screen_width.load();
-  const int h = session.screen_height.load();
+  std::unique_ptr<ScriptedConsole> phone = StartPhone();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int w = int(screen->geometry().width() * screen->devicePixelRatio());
+  const int h = int(screen->geometry().height() * screen->devicePixelRatio());
   ASSERT_GT(w, 0);
+  input.Take();
 
   // Mouse: y = -70 aims at the right edge; the first step leaves the centre toward it.
-  phone.Write("a 0 -70 0\r\n");
+  phone->Send("a 0 -70 0\r\n");
   std::vector<InputEvent> events;
   ASSERT_TRUE(Eventually([&] { return !(events = input.Take()).empty(); }));
   ASSERT_EQ(events.size(), 1u);
@@ -288,7 +407,8 @@ TEST_F(MainWindowTest, TheControllerFeedsTheSampleToTheModeShown) {
 
   // LFS mouse: x = 270 aims at the right edge, a fifth of the way per sample.
   form->editor->SelectMode(1);
-  phone.Write("a 270 0 0\r\n");
+  ASSERT_TRUE(Eventually([&] { return form->status.mode == 1; }));
+  phone->Send("a 270 0 0\r\n");
   ASSERT_TRUE(Eventually([&] { return !(events = input.Take()).empty(); }));
   EXPECT_THAT(events, ElementsAre(PointerEv(int(0.2 * w + 0.8 * (w / 2)), h / 2)));
 }
@@ -313,161 +433,152 @@ TEST_F(MainWindowTest, PauseKeyChoiceWhileStartedSendsTheScanCodeAndAwaitsItsEch
     int item;
     const char* command;
   };
-  Make();
-  PtyPhone phone;
-  Connect(phone, true);
+  std::unique_ptr<ScriptedConsole> phone = StartPhone();
   for (const Case c :
        {Case{1, "pause_key=49"}, Case{0, "pause_key=302"}, Case{25, "pause_key=186"}}) {
     SCOPED_TRACE(c.command);
+    const size_t before = phone->Typed().size();
     form->cbPauseKey->setCurrentIndex(c.item);
     form->cbPauseKeyChange();
-    EXPECT_EQ(phone.ReadUntil(std::string(c.command) + "\r", 2000), std::string(c.command) + "\r");
-    phone.Write(std::string(c.command) + "\r\n>>> ");
+    EXPECT_TRUE(phone->WaitTyped(std::string(c.command) + "\r", 5000));
+    EXPECT_EQ(phone->Typed().substr(before), std::string(c.command) + "\r");
   }
 }
 
 TEST_F(MainWindowTest, CapturedPauseKeyIsSwallowedOnceThenToggles) {
-  Make();
-  PtyPhone phone;
-  Connect(phone, true);
-  session.paused = true;
+  std::unique_ptr<ScriptedConsole> phone = StartPhone();
   form->cbPauseKey->setCurrentIndex(0);
   form->cbPauseKeyChange();
-  phone.ReadQuiet(100);
+  EXPECT_TRUE(phone->WaitTyped("pause_key=302\r", 5000));
 
   QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
   QApplication::sendEvent(form->ePauseKey, &press);
   EXPECT_EQ(form->ePauseKey->text(), QStringLiteral(" P"));
-  EXPECT_EQ(session.pause_vk.load(), 80u);
-  EXPECT_TRUE(Eventually([&] { return session.skip_pause_press == 1; }));
+  EXPECT_EQ(form->CurrentSettings().main.pause_key, 'P');
+  Barrier();
 
   // The poll that sees this very press only clears the flag.
+  const size_t before = phone->Typed().size();
   keys.Press(80);
-  EXPECT_TRUE(Eventually([&] { return session.skip_pause_press == 0; }));
-  EXPECT_TRUE(session.paused.load());
-  EXPECT_EQ(phone.ReadQuiet(100), "");
+  SleepMs(300);
+  EXPECT_TRUE(form->status.paused);
+  EXPECT_EQ(phone->Typed().substr(before), "");
 
   // The next press resumes.
   keys.Press(80);
-  EXPECT_EQ(phone.ReadUntil("print 'kupa'\r", 2000), "pause(1)\rprint 'kupa'\r");
-  phone.Write("kupa\r\n>>> ");
-  EXPECT_TRUE(Eventually([&] { return !session.paused.load(); }));
+  EXPECT_TRUE(phone->WaitTyped("print 'kupa'\r", 5000));
+  EXPECT_EQ(phone->Typed().substr(before), "pause(1)\rprint 'kupa'\r");
+  EXPECT_TRUE(Eventually([&] { return tone.Count() >= 1; }));
   EXPECT_THAT(tone.Take(), ElementsAre(Tone{1000, 30}));
 }
 
 TEST_F(MainWindowTest, PcPauseKeyDoesNothingWhileAPhoneKeyIsChosen) {
-  Make();
-  PtyPhone phone;
-  Connect(phone, true);
-  session.paused = true;
+  std::unique_ptr<ScriptedConsole> phone = StartPhone();
   form->cbPauseKey->setCurrentIndex(5);
   form->cbPauseKeyChange();
-  phone.ReadQuiet(200);
+  Barrier();
+  const size_t before = phone->Typed().size();
   keys.Press(80);
-  SleepMs(200);
-  EXPECT_TRUE(session.paused.load());
-  EXPECT_EQ(phone.ReadQuiet(100), "");
+  SleepMs(300);
+  Settle();
+  EXPECT_TRUE(form->status.paused);
+  EXPECT_EQ(phone->Typed().substr(before), "");
   EXPECT_THAT(tone.Take(), IsEmpty());
 }
 
 TEST_F(MainWindowTest, PauseButtonTogglesWithItsBeep) {
+  // Two clicks: the paused phone resumes, then pauses again before its stream could stall.
   struct Case {
-    bool paused, sound;
-    const char* command;
+    bool sound;
     std::vector<Tone> tones;
   };
   const Case cases[] = {
-      {true, true, "pause(1)", {{1000, 30}}},
-      {true, false, "pause(1)", {}},
-      {false, true, "pause(0)", {{300, 30}}},
-      {false, false, "pause(0)", {}},
+      {true, {{1000, 30}, {300, 30}}},
+      {false, {}},
   };
-  Make();
-  PtyPhone phone;
-  Connect(phone, true);
+  std::unique_ptr<ScriptedConsole> phone = StartPhone();
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.command) + (c.sound ? " sound" : " silent"));
-    session.paused = c.paused;
+    SCOPED_TRACE(c.sound ? "sound" : "silent");
     form->cbSound->setChecked(c.sound);
-    form->bPause->setEnabled(true);
+    ASSERT_TRUE(Eventually([&] { return form->status.paused; }));
+    const size_t before = phone->Typed().size();
     form->bPause->click();
-    EXPECT_EQ(phone.ReadUntil("print 'kupa'\r", 2000), std::string(c.command) + "\rprint 'kupa'\r");
-    phone.Write("kupa\r\n>>> ");
-    EXPECT_TRUE(Eventually([&] { return session.paused.load() == !c.paused; }));
+    form->bPause->click();
+    const std::string both = "pause(1)\rprint 'kupa'\rpause(0)\rprint 'kupa'\r";
+    EXPECT_TRUE(Eventually([&] { return phone->Typed().size() >= before + both.size(); }));
+    EXPECT_EQ(phone->Typed().substr(before), both);
     EXPECT_TRUE(Eventually([&] { return tone.Count() >= c.tones.size(); }));
     EXPECT_EQ(tone.Take(), c.tones);
+    EXPECT_TRUE(Eventually([&] { return form->status.paused; }));
   }
 }
 
 TEST_F(MainWindowTest, PauseToggleWhileNotConnectedDoesNothing) {
   Make();
-  session.paused = true;
+  const ControllerStatus before = form->status;
   form->bPauseClick();
-  SleepMs(50);
-  EXPECT_TRUE(session.paused.load());
+  Barrier();
+  EXPECT_EQ(form->status.paused, before.paused);
+  EXPECT_EQ(form->status.state, LinkState::kSearching);
   EXPECT_THAT(tone.Take(), IsEmpty());
 }
 
 TEST_F(MainWindowTest, OrientationControlsSendOnlyWhileStarted) {
   struct Case {
-    bool started;
     std::function<void(MainWindow&)> act;
-    const char* sent;
-    std::function<bool(const Session&)> member;
+    const char* sent;  // to a started phone
+    std::function<bool(const Settings&)> kept;
     bool rotation_enabled;
   };
   const Case cases[] = {
-      {true, [](MainWindow& f) { f.cbLockRotation->setChecked(false); }, "lock_rot=0\r",
-       [](const Session& s) { return !s.lock_rotation; }, false},
-      {true, [](MainWindow& f) { f.cbLockRotation->setChecked(true); }, "lock_rot=1\r",
-       [](const Session& s) { return s.lock_rotation; }, true},
-      {false, [](MainWindow& f) { f.cbLockRotation->setChecked(false); }, "",
-       [](const Session& s) { return !s.lock_rotation; }, false},
-      {false, [](MainWindow& f) { f.cbLockRotation->setChecked(true); }, "",
-       [](const Session& s) { return s.lock_rotation; }, true},
-      {false,
-       [](MainWindow& f) {
+      {[](MainWindow& f) { f.cbLockRotation->setChecked(false); }, "lock_rot=0\r",
+       [](const Settings& s) { return !s.lock_rotation; }, false},
+      {[](MainWindow& f) { f.cbLockRotation->setChecked(true); }, "lock_rot=1\r",
+       [](const Settings& s) { return s.lock_rotation; }, true},
+      {[](MainWindow& f) {
          f.cbRotation->setCurrentIndex(2);
          f.cbRotationChange();
        },
-       "", [](const Session& s) { return s.rotation == 180; }, true},
-      {true,
-       [](MainWindow& f) {
+       "rot=180\r", [](const Settings& s) { return s.rotation == 180; }, true},
+      {[](MainWindow& f) {
          f.cbRotation->setCurrentIndex(3);
          f.cbRotationChange();
        },
-       "rot=270\r", [](const Session& s) { return s.rotation == 270; }, true},
-      {true, [](MainWindow& f) { f.cbRotateX->setChecked(true); }, "",
-       [](const Session& s) { return s.rotate_phoneX.load(); }, true},
-      {true, [](MainWindow& f) { f.cbRotateY->setChecked(true); }, "",
-       [](const Session& s) { return s.rotate_phoneY.load(); }, true},
-      {true, [](MainWindow& f) { f.cbRotateKeys->setChecked(true); }, "",
-       [](const Session& s) { return s.rotateKeys.load(); }, true},
-      {true, [](MainWindow& f) { f.cbSound->setChecked(false); }, "",
-       [](const Session& s) { return !s.sound.load(); }, true},
+       "rot=270\r", [](const Settings& s) { return s.rotation == 270; }, true},
+      {[](MainWindow& f) { f.cbRotateX->setChecked(true); }, "",
+       [](const Settings& s) { return s.rotate_phoneX; }, true},
+      {[](MainWindow& f) { f.cbRotateY->setChecked(true); }, "",
+       [](const Settings& s) { return s.rotate_phoneY; }, true},
+      {[](MainWindow& f) { f.cbRotateKeys->setChecked(true); }, "",
+       [](const Settings& s) { return s.rotateKeys; }, true},
+      {[](MainWindow& f) { f.cbSound->setChecked(false); }, "",
+       [](const Settings& s) { return !s.sound; }, true},
   };
-  Make();
-  PtyPhone phone;
-  Connect(phone, true);
-  int i = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(i++);
-    // Not started means not connected here: a connected console gets its script at once.
-    OnController([&] {
-      session.connected = c.started;
-      session.started = c.started;
-    });
-    c.act(*form);
-    EXPECT_EQ(phone.ReadQuiet(100), c.sent);
-    EXPECT_TRUE(c.member(session));
-    EXPECT_EQ(form->cbRotation->isEnabled(), c.rotation_enabled);
+  // Not started (no device): nothing is sent, and the choice is kept for the start.
+  for (const bool started : {false, true}) {
+    std::unique_ptr<ScriptedConsole> phone;
+    if (started) phone = StartPhone();
+    if (!started) Make();
+    int i = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(i++) + (started ? " started" : " not started"));
+      const size_t before = phone ? phone->Typed().size() : 0;
+      c.act(*form);
+      Barrier();
+      if (phone) EXPECT_EQ(phone->Typed().substr(before), c.sent);
+      EXPECT_TRUE(c.kept(form->CurrentSettings().main));
+      EXPECT_EQ(form->cbRotation->isEnabled(), c.rotation_enabled);
+    }
+    controller->Shutdown();
+    form.reset();
+    controller.reset();
   }
 }
 
 TEST_F(MainWindowTest, SmoothingBarSetsTheMemberAndItsLabel) {
   Make();
   form->sbSmooth->setValue(2);
-  EXPECT_EQ(session.mouse_smooth.load(), 2);
+  EXPECT_EQ(form->CurrentSettings().main.mouse_smooth, 2);
   EXPECT_EQ(form->lSmooth->text(), QStringLiteral("2"));
 }
 
@@ -478,10 +589,9 @@ TEST_F(MainWindowTest, SettingsAreAppliedToTheControlsAndSavedBack) {
       "lock_rotation=0\r\nmode=1\r\npause_key=Q\r\npause_on=3\r\ncount=0\r\n");
   Make();
   EXPECT_FALSE(form->cbAuto_connect->isChecked());
-  EXPECT_FALSE(session.searching.load());
+  EXPECT_TRUE(Eventually([&] { return !form->status.auto_connect && form->status.mode == 1; }));
   EXPECT_TRUE(form->bConnect->isEnabled());
   EXPECT_FALSE(form->cbSound->isChecked());
-  EXPECT_FALSE(session.sound.load());
   EXPECT_EQ(form->sbSmooth->value(), 2);
   EXPECT_EQ(form->lSmooth->text(), QStringLiteral("2"));
   EXPECT_TRUE(form->cbRotateKeys->isChecked());
@@ -490,13 +600,13 @@ TEST_F(MainWindowTest, SettingsAreAppliedToTheControlsAndSavedBack) {
   EXPECT_EQ(form->cbRotation->currentText(), QStringLiteral("180"));
   EXPECT_FALSE(form->cbLockRotation->isChecked());
   EXPECT_FALSE(form->cbRotation->isEnabled());
-  EXPECT_EQ(session.mode.load(), 1);
-  EXPECT_EQ(session.pause_vk.load(), unsigned('Q'));
+  EXPECT_EQ(form->CurrentSettings().main.pause_key, 'Q');
   EXPECT_EQ(form->ePauseKey->text(), QStringLiteral(" Q"));
   EXPECT_EQ(form->cbPauseKey->currentIndex(), 3);
   EXPECT_FALSE(form->ePauseKey->isVisibleTo(form.get()));
 
   form->close();
+  Quit();
   std::stringstream saved;
   saved << std::ifstream(dir.File("conf.ini")).rdbuf();
   EXPECT_THAT(saved.str(), HasSubstr("; kept"));
@@ -516,27 +626,27 @@ TEST_F(MainWindowTest, SettingsAreAppliedToTheControlsAndSavedBack) {
   EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")), expected);
 }
 
-TEST_F(MainWindowTest, ClosingWhileRunningStopsTheScriptBeforeTheLinkCloses) {
-  Make();
-  PtyPhone phone;
-  Connect(phone, true);
-  session.paused = false;
+TEST_F(MainWindowTest, QuittingWhileRunningStopsTheScriptBeforeTheLinkCloses) {
+  std::unique_ptr<ScriptedConsole> phone = StartPhone();
+  const size_t before = phone->Typed().size();
   form->close();
-  EXPECT_EQ(phone.ReadQuiet(200), "stop()\r");
-  EXPECT_FALSE(controller->serial.IsOpen());
-  EXPECT_EQ(session.connected.load(), 0);
-  EXPECT_FALSE(session.started.load());
-  EXPECT_FALSE(session.stop_reaction.load());
   EXPECT_FALSE(form->status_timer->isActive());
+  Quit();
+  EXPECT_EQ(phone->Typed().substr(before), "stop()\r");
+  EXPECT_TRUE(Eventually([&] { return form->status.state == LinkState::kDisconnected; }));
   EXPECT_TRUE(std::ifstream(dir.File("conf.ini")).good());
-  // Disconnected by closing: the falling tones.
+  // Disconnected by quitting: the falling tones.
   EXPECT_THAT(tone.Take(), ElementsAre(Tone{2000, 50}, Tone{1500, 50}, Tone{1000, 50}));
 }
 
 TEST_F(MainWindowTest, SerialAssertionsAreShownTitledAssertOnTheWindowsThread) {
+  std::function<void(const std::string&)> sink;
   Make();
-  std::thread receive_side(
-      [&] { controller->serial.assertion_sink("Assert: IsOpen() in x at line 1"); });
+  // The same hand-over as the program's: from any thread to the window's.
+  sink = [this](const std::string& text) {
+    QMetaObject::invokeMethod(form.get(), [this, text] { form->ShowAssertion(text); });
+  };
+  std::thread receive_side([&] { sink("Assert: IsOpen() in x at line 1"); });
   receive_side.join();
   EXPECT_THAT(messages, IsEmpty());
   QCoreApplication::processEvents();
@@ -564,7 +674,7 @@ TEST_F(MainWindowTest, TrayActionsPauseSelectTheModeAndQuit) {
   EXPECT_FALSE(form->trayPause->isEnabled()) << "nothing to pause while searching";
   ControllerStatus paused;
   paused.state = LinkState::kPaused;
-  session.paused = true;
+  paused.paused = true;
   form->ShowStatus(paused);
   EXPECT_TRUE(form->trayPause->isEnabled());
   EXPECT_EQ(form->trayPause->text(), QStringLiteral("Resume"));
@@ -575,12 +685,13 @@ TEST_F(MainWindowTest, TrayActionsPauseSelectTheModeAndQuit) {
   ASSERT_EQ(modes.size(), form->editor->ModeCount());
   EXPECT_TRUE(modes[0]->isChecked());
   modes[1]->trigger();
-  EXPECT_EQ(session.mode.load(), 1);
+  EXPECT_TRUE(Eventually([&] { return form->status.mode == 1; }));
   form->RebuildTrayModes();
   EXPECT_TRUE(form->trayModes->actions()[1]->isChecked());
 
   // Quit is the whole shut-down: the settings are saved.
   form->trayQuit->trigger();
+  Quit();
   EXPECT_EQ(LoadSettingsFile(dir.File("conf.ini")).mode, 1);
 }
 
@@ -591,22 +702,16 @@ TEST_F(MainWindowTest, CloseGoesToTheTrayOnlyWhenChosenAndATrayShowsTheIcon) {
     bool closes;
   };
   for (const Case c : {Case{true, true, false}, Case{true, false, true}, Case{false, true, true}}) {
-    controller = std::make_unique<SessionController>(
-        session, ControllerEnv{tone, input, keys, diag, clock,
-                               [](int) { return std::vector<std::string>{}; }});
-    MainWindowEnv env{*controller,       pointer,
-                      "recorder",        dir.File("conf.ini"),
-                      dir.path.string(), [](const std::string&, const std::string&) {}};
-    env.tray_available = [&] { return c.tray; };
-    form = std::make_unique<MainWindow>(std::move(env));
+    Make("recorder", [&](MainWindowEnv& env) { env.tray_available = [&] { return c.tray; }; });
     form->cbCloseToTray->setChecked(c.chosen);
     form->show();
     EXPECT_EQ(form->close(), c.closes) << c.chosen << c.tray;
     EXPECT_FALSE(form->isVisible());
-    // Hidden in the tray, the program keeps its settings unsaved until it quits.
-    EXPECT_EQ(LoadWindowSettings(dir.File("conf.ini")).close_to_tray, c.chosen && c.closes);
+    // The window writes no settings: the program saves them when it quits.
+    EXPECT_FALSE(std::filesystem::exists(dir.File("conf.ini")));
+    controller->Shutdown();
     form.reset();
-    std::filesystem::remove(dir.File("conf.ini"));
+    controller.reset();
   }
 }
 

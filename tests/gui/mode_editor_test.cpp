@@ -71,8 +71,6 @@ Akcja Rule(int action, int reaction) {
 class ModeEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.screen_width = 1920;
-    session.screen_height = 1080;
     session.started = true;  // the phone runs: the engine performs the rules
     form.resize(1400, 700);
     mouse_panel = new QGroupBox(QStringLiteral("Mouse"), &form);
@@ -90,9 +88,17 @@ class ModeEditorTest : public ::testing::Test {
     EXPECT_TRUE(session.actions.value.empty());
   }
 
+  // The mode told to the engine, as the controller takes it: at once, with a wake.
+  std::function<void(int32_t)> SetMode() {
+    return [this](int32_t mode) {
+      session.mode = mode;
+      session.reaction_wake.Signal();
+    };
+  }
+
   // The window's start-up: the design's list, the mode files found, the saved mode shown.
   void Start(int saved_mode = 0) {
-    ModeEditorEnv env{&form, session, mouse_panel};
+    ModeEditorEnv env{&form, session.actions, mouse_panel, SetMode()};
     env.pointer_pos = [this](int* x, int* y) {
       *x = pointer_x;
       *y = pointer_y;
@@ -108,6 +114,8 @@ class ModeEditorTest : public ::testing::Test {
     };
     env.writer = &writer;
     editor = std::make_unique<ModeEditor>(std::move(env));
+    editor->SetScreenSize(1920, 1080);
+    editor->SetScreenSize(1920, 1080);
     editor->RemovePlaceholder();
     for (const std::string& name : FindModeNames(dir.path.string())) editor->AddModeToList(name);
     editor->SelectMode(saved_mode);
@@ -246,8 +254,6 @@ TEST_F(ModeEditorTest, BuiltInModesShowTheirPanelAndHelp) {
       "steering\n")));
   EXPECT_TRUE(help->text().contains(QStringLiteral("<td>Brakes (S)&nbsp;&nbsp;</td><td>'4'")));
   EXPECT_EQ(help->pos(), QPoint(list->x() + list->width() + 5, list->y() + 2));
-  EXPECT_EQ(session.prev_mode, 1);
-  EXPECT_EQ(session.prev_mode_name, "LFS mouse");
 }
 
 TEST_F(ModeEditorTest, EveryControlCarriesItsName) {
@@ -1004,10 +1010,11 @@ TEST_F(ModeEditorTest, AFailedSaveIsShownAndTheOldFileStays) {
 TEST_F(ModeEditorTest, AModeFolderThatCannotBeMadeIsShownAtTheFirstAdd) {
   ASSERT_TRUE(WriteTextFile(dir.File("plain"), "x"));
   const std::string folder = dir.File("plain/modes");
-  ModeEditorEnv env{&form, session, mouse_panel};
+  ModeEditorEnv env{&form, session.actions, mouse_panel, SetMode()};
   env.modes_dir = folder;
   env.show_error = [this](const std::string& text) { errors.push_back(text); };
   editor = std::make_unique<ModeEditor>(std::move(env));
+  editor->SetScreenSize(1920, 1080);
   editor->RemovePlaceholder();
   editor->SelectMode(0);
   editor->rgModeClick();
@@ -1100,21 +1107,17 @@ TEST_F(ModeEditorTest, TheLiveTiltStandsBesideTheRangeWhileThePhoneStreams) {
       {false, false, {0, 0, 0}, false, false},  // no phone
   };
   for (const auto& c : cases) {
-    session.started = c.started;
-    session.paused = c.paused;
-    editor->ShowLiveSample(c.acc);
+    editor->ShowLiveSample(c.acc, c.started && !c.paused);
     EXPECT_EQ(bar->isVisible(), c.shown) << c.acc.y;
     if (!c.shown) continue;
     EXPECT_EQ(bar->value(), c.acc.y);
     EXPECT_EQ(bar->InRange(), c.in_range) << c.acc.y;
   }
   // A key rule has no range to show.
-  session.started = true;
-  session.paused = false;
+  editor->ShowLiveSample({0, 0, 0}, true);
   SelectRow(Rows()[1]);
   editor->UpdateLiveValue();
   EXPECT_FALSE(bar->isVisible());
-  session.paused = true;  // the engine must not act on the rules during teardown's checks
 }
 
 TEST_F(ModeEditorTest, TheEnginePerformsAnEditedRule) {

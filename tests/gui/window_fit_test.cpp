@@ -23,6 +23,7 @@
 #include "core/vocabularies.h"
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
+#include "gui/status_mailbox.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"
@@ -122,17 +123,20 @@ class WindowFitTest : public ::testing::Test {
   RecordingBackend input;
   SteadyClock clock;
   NullDiagnostics diag;
-  Session session;
+  StatusMailbox statuses;
   std::unique_ptr<SessionController> controller;
   std::unique_ptr<MainWindow> form;
 
   void SetUp() override {
+    const ProgramSettings settings = LoadProgramSettings(dir.File("conf.ini"));
     controller = std::make_unique<SessionController>(
-        session, ControllerEnv{tone, input, keys, diag, clock,
-                               [](int) { return std::vector<std::string>{}; }});
+        ControllerEnv{tone, input, keys, diag, clock,
+                      [](int) { return std::vector<std::string>{}; }},
+        ControllerSettingsOf(settings), [this](const ControllerStatus& s) { statuses.Put(s); });
     form = std::make_unique<MainWindow>(MainWindowEnv{
-        *controller, keys, "none", dir.File("conf.ini"), dir.path.string(),
+        *controller, statuses, keys, "none", settings, dir.File("conf.ini"), dir.path.string(),
         [](const std::string&, const std::string&) {}, "", "", "the PC pause key cannot work"});
+    controller->Start();
     form->show();
     Settle();
   }

@@ -46,7 +46,7 @@ class SessionControllerTest : public ::testing::Test {
   FakeKeyState keys;
   SteadyClock clock;
   NullDiagnostics diag;
-  Session session;
+  ControllerSettings settings;
   std::mutex ports_mutex;
   std::vector<std::string> ports;  // what the search lists; guarded by ports_mutex
   std::mutex status_mutex;
@@ -54,8 +54,8 @@ class SessionControllerTest : public ::testing::Test {
   std::unique_ptr<SessionController> controller;
 
   void SetUp() override {
-    session.sound = false;
-    session.mode = 2;  // a user mode: the samples stay queued for the test to see
+    settings.sound = false;
+    settings.mode = 2;  // a user mode: the samples go to the rules, of which there are none
   }
   void TearDown() override { controller.reset(); }
 
@@ -64,16 +64,20 @@ class SessionControllerTest : public ::testing::Test {
     ports = std::move(paths);
   }
 
+  std::atomic<int> releases{0};  // how often the controller let go of every held key
+
   void Start() {
-    controller = std::make_unique<SessionController>(
-        session, ControllerEnv{tone, input, keys, diag, clock, [this](int) {
-                                 std::lock_guard lock(ports_mutex);
-                                 return ports;
-                               }});
-    controller->on_status = [this](const ControllerStatus& status) {
-      std::lock_guard lock(status_mutex);
-      last = status;
-    };
+    controller =
+        std::make_unique<SessionController>(ControllerEnv{tone, input, keys, diag, clock,
+                                                          [this](int) {
+                                                            std::lock_guard lock(ports_mutex);
+                                                            return ports;
+                                                          },
+                                                          [this] { ++releases; }},
+                                            settings, [this](const ControllerStatus& status) {
+                                              std::lock_guard lock(status_mutex);
+                                              last = status;
+                                            });
     controller->Start();
   }
 
@@ -94,16 +98,10 @@ class SessionControllerTest : public ::testing::Test {
     return Eventually([&] { return Status().state == state; }, ms);
   }
 
-  // The latest sample, read on the controller's thread that writes it.
-  XYZ Latest() {
-    std::promise<XYZ> latest;
-    controller->Post([&] { latest.set_value(session.acc); });
-    return latest.get_future().get();
-  }
-
-  size_t QueuedSamples() {
-    Held lock(session.acc_queue);
-    return session.acc_queue.value.size();
+  // The script runs on the device: its stream is paused or running.
+  bool Started() {
+    const LinkState state = Status().state;
+    return state == LinkState::kPaused || state == LinkState::kRunning;
   }
 };
 
@@ -118,12 +116,12 @@ TEST_F(SessionControllerTest, FindsTheConsoleUploadsTheScriptAndWaitsPaused) {
   EXPECT_NE(typed.find("start()\rrot=90\rlock_rot=1\rprint 'kupa'\rpause_key=302\r"),
             std::string::npos);
   EXPECT_EQ(Status().port, phone.Path());
-  EXPECT_TRUE(session.started.load());
+  EXPECT_TRUE(Status().paused);
 
   // A sample resumes the session.
   phone.Send("a 1 2 3\r\n");
   ASSERT_TRUE(ReachesState(LinkState::kRunning));
-  EXPECT_EQ(Latest().y, 2);
+  EXPECT_FALSE(Status().paused);
   // The stream going quiet pauses it again.
   EXPECT_TRUE(ReachesState(LinkState::kPaused, 2000));
 }
@@ -139,7 +137,7 @@ TEST_F(SessionControllerTest, AHangUpEndsTheConnectionAndThePhoneIsFoundAgainOnT
   phone.reset();  // the link drops
   ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kLinkLost; }));
   EXPECT_NE(Status().state, LinkState::kPaused);
-  EXPECT_FALSE(session.started.load());
+  EXPECT_FALSE(Started());
 
   // The phone comes back behind the same link.
   phone = std::make_unique<ScriptedConsole>(PhoneAnswer);
@@ -179,21 +177,34 @@ TEST_F(SessionControllerTest, APortThatHangsUpOrBabblesGivesWayToTheGoodOne) {
   EXPECT_LE(uploads, 2u);
 }
 
-TEST_F(SessionControllerTest, AFloodKeepsTheQueueBoundedAndTheNewestSampleLast) {
+TEST_F(SessionControllerTest, AFloodIsTakenUpToItsNewestSample) {
   ScriptedConsole phone(PhoneAnswer);
   SetPorts({phone.Path()});
   Start();
   ASSERT_TRUE(ReachesState(LinkState::kPaused));
   std::string flood;
   for (int i = 0; i < 20000; ++i) flood += "a " + std::to_string(i) + " 0 0\r\n";
-  flood += "a 777 1 2\r\n";
+  // The readout is renewed every few samples: enough of the newest that one renewal shows it.
+  for (int i = 0; i < 20; ++i) flood += "a 777 1 2\r\n";
   phone.Send(flood);
-  ASSERT_TRUE(Eventually([&] { return Latest().x == 777; }));
-  EXPECT_LE(QueuedSamples(), 2u);
-  Held lock(session.acc_queue);
-  if (!session.acc_queue.value.empty()) {
-    EXPECT_EQ(session.acc_queue.value.back().x, 777);
-  }
+  ASSERT_TRUE(Eventually([&] { return Status().sample.x == 777; }));
+  EXPECT_EQ(Status().sample.y, 1);
+  EXPECT_EQ(Status().sample.z, 2);
+  EXPECT_EQ(Status().sample_label, "Acc x: 777\nAcc y: 1\nAcc z: 2");
+}
+
+// A paused device is silent, and the controller sleeps until its probe 5 s on: a mode chosen
+// meanwhile still lets go of the old mode's keys at once, and the status shows the new mode.
+TEST_F(SessionControllerTest, AModeChangeReachesASilentPausedSessionAtOnce) {
+  ScriptedConsole phone(PhoneAnswer);
+  SetPorts({phone.Path()});
+  Start();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused));
+  EXPECT_EQ(Status().mode, 2);
+  const int before = releases.load();
+  controller->SetMode(1);
+  EXPECT_TRUE(Eventually([&] { return releases.load() > before && Status().mode == 1; }, 2500));
+  EXPECT_EQ(Status().state, LinkState::kPaused);
 }
 
 TEST_F(SessionControllerTest, AConsoleThatAnswersTheBarrierWithAnErrorIsNeverStarted) {
@@ -210,7 +221,7 @@ TEST_F(SessionControllerTest, AConsoleThatAnswersTheBarrierWithAnErrorIsNeverSta
   ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kScriptFailed; }, 30000));
   EXPECT_NE(Status().reason_detail.find("no micro:bit"), std::string::npos)
       << Status().reason_detail;
-  EXPECT_FALSE(session.started.load());
+  EXPECT_FALSE(Started());
   // Left alone while it is listed: the scripts are not typed into it again and again.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const std::string typed = board.Typed();
@@ -225,20 +236,19 @@ TEST_F(SessionControllerTest, AConsoleThatStopsAnsweringDuringTheUploadIsNotStar
   SetPorts({mute.Path()});
   Start();
   ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kScriptFailed; }));
-  EXPECT_FALSE(session.started.load());
+  EXPECT_FALSE(Started());
 }
 
 TEST_F(SessionControllerTest, DisconnectUnderAutoConnectStopsTheScriptAndUnticksIt) {
   ScriptedConsole phone(PhoneAnswer);
   SetPorts({phone.Path()});
-  session.sound = true;
+  settings.sound = true;
   Start();
   ASSERT_TRUE(ReachesState(LinkState::kPaused));
   tone.Take();
   controller->ToggleConnection("");
   ASSERT_TRUE(ReachesState(LinkState::kDisconnected));
   EXPECT_FALSE(Status().auto_connect);
-  EXPECT_FALSE(session.searching.load());
   EXPECT_TRUE(phone.Typed().ends_with("stop()\r"));
   EXPECT_EQ(tone.Take(), (std::vector<Tone>{{2000, 50}, {1500, 50}, {1000, 50}}));
 }
@@ -246,7 +256,7 @@ TEST_F(SessionControllerTest, DisconnectUnderAutoConnectStopsTheScriptAndUnticks
 TEST_F(SessionControllerTest, ResumingAfterAPcPausePlaysNoStallBeep) {
   ScriptedConsole phone(PhoneAnswer);
   SetPorts({phone.Path()});
-  session.sound = true;
+  settings.sound = true;
   Start();
   ASSERT_TRUE(ReachesState(LinkState::kPaused));
   tone.Take();

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Every setting of conf.ini as one value: read once at start, laid over by the command line,
+// handed to the controller and the window, and saved by the program's entry alone.
+
+#include <string>
+
+#include "modes/atomic_file.h"
+#include "modes/settings.h"
+
+namespace quorvex {
+
+struct ProgramSettings {
+  Settings main;             // the thirteen keys
+  WindowSettings window;     // the window's keys and "device"
+  std::string device_ports;  // which profile a port gets by its path; read, never written
+  std::string last_port;     // where the device ran last
+  bool operator==(const ProgramSettings&) const = default;
+};
+
+// The file's settings; every default for what is missing or cannot be read.
+ProgramSettings LoadProgramSettings(const std::string& conf_ini_path);
+
+// Saves the thirteen keys and the window's, keeping every other line of the file, and making
+// its folder when missing.
+SaveResult SaveProgramSettings(const std::string& conf_ini_path, const ProgramSettings& settings,
+                               const FileWriter& writer = SystemFileWriter());
+
+// Saves "last_port" alone, making the file's folder when missing.
+SaveResult SaveLastPort(const std::string& conf_ini_path, const std::string& port);
+
+}  // namespace quorvex

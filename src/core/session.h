@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The state that the phone session, the mode processors, the reaction thread and the rule editor
-// share. The main window owns one Session for its whole life, beside the serial link.
+// The state that the device session, the mode processors and the reaction thread share. The
+// session controller owns one for its whole life; the window sees it only through the
+// controller's status and changes it only through the controller's commands.
 //
 // Sharing rules: the queues and `actions` are touched only while their guard is held. The guard
 // of acc_queue (the sample lock) also guards acc_delta_queue; the guard of key_down_queue (the key
 // lock) also guards key_up_queue; the guards of acc_delta_queue and key_up_queue are never taken.
-// The plain members that the reaction thread reads are written by the window's thread alone and
-// are atomic.
+// The plain members that the reaction thread reads are written by the controller's thread alone
+// and are atomic.
 
 #include <atomic>
 #include <cstdint>
@@ -48,9 +49,6 @@ struct Session {
 
   std::atomic<int32_t> screen_width{0};
   std::atomic<int32_t> screen_height{0};
-
-  std::string prev_mode_name;  // the mode shown before the last mode change
-  int32_t prev_mode = 0;
 
   ThreadSafeVar<std::vector<Akcja*>> actions;  // rules of the shown user mode, which owns them
 

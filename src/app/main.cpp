@@ -268,9 +268,9 @@ int main(int argc, char** argv) {
 
   // The one reading of conf.ini's settings. A device chosen with --device is used, and shown in
   // the Device box, but not saved: the file keeps its own unless the user picks another.
-  ProgramSettings settings = LoadProgramSettings(paths.conf_ini);
-  const std::string file_device = settings.window.device;
-  if (!options.device.empty()) settings.window.device = options.device;
+  const ProgramSettings file_settings = LoadProgramSettings(paths.conf_ini);
+  const CommandLineSettings command_line{options.device};
+  const ProgramSettings settings = LaidOver(file_settings, command_line);
 
   StatusMailbox statuses;
   // Listed on the controller's thread, which alone calls both.
@@ -321,10 +321,7 @@ int main(int argc, char** argv) {
   form.show();
   const int code = app.exec();
   controller.Shutdown();
-  ProgramSettings saved = form.CurrentSettings();
-  if (!options.device.empty() && saved.window.device == options.device) {
-    saved.window.device = file_device;
-  }
+  const ProgramSettings saved = ToSave(form.CurrentSettings(), file_settings, command_line);
   // A message box here could hold up a shut-down by signal: stderr says it.
   if (const SaveResult result = SaveProgramSettings(paths.conf_ini, saved); !result) {
     diag.Report(DiagLevel::kError, result.error->Text());

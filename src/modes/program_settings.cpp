@@ -14,6 +14,19 @@ ProgramSettings LoadProgramSettings(const std::string& conf_ini_path) {
   return s;
 }
 
+ProgramSettings LaidOver(ProgramSettings file, const CommandLineSettings& command_line) {
+  if (!command_line.device.empty()) file.window.device = command_line.device;
+  return file;
+}
+
+ProgramSettings ToSave(ProgramSettings in_use, const ProgramSettings& file,
+                       const CommandLineSettings& command_line) {
+  if (!command_line.device.empty() && in_use.window.device == command_line.device) {
+    in_use.window.device = file.window.device;
+  }
+  return in_use;
+}
+
 SaveResult SaveProgramSettings(const std::string& conf_ini_path, const ProgramSettings& settings,
                                const FileWriter& writer) {
   if (SaveResult saved = SaveSettingsFile(conf_ini_path, settings.main, writer); !saved) {

@@ -22,6 +22,18 @@ struct ProgramSettings {
 // The file's settings; every default for what is missing or cannot be read.
 ProgramSettings LoadProgramSettings(const std::string& conf_ini_path);
 
+// What the command line lays over the file's settings: used and shown for this run, not saved.
+struct CommandLineSettings {
+  std::string device;  // --device; empty: the file's
+};
+
+// The settings in use: the file's with the command line over them.
+ProgramSettings LaidOver(ProgramSettings file, const CommandLineSettings& command_line);
+// What is saved of the settings in use at the end: a choice that the command line made, and that
+// the user left as it was, keeps the file's value.
+ProgramSettings ToSave(ProgramSettings in_use, const ProgramSettings& file,
+                       const CommandLineSettings& command_line);
+
 // Saves the thirteen keys and the window's, keeping every other line of the file, and making
 // its folder when missing.
 SaveResult SaveProgramSettings(const std::string& conf_ini_path, const ProgramSettings& settings,

@@ -279,8 +279,9 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   PhoneKey("release", "Key6");
   EXPECT_TRUE(WaitFor(10000, [&] { return !KeyDown(XK_a); }));
 
-  // Closing the window stops the phone's script and keeps the rules in the file.
+  // Closing the window keeps the rules in the file; the program then stops the phone's script.
   form_->close();
+  controller_->Shutdown();
   EXPECT_TRUE(WaitFor(5000, [&] { return Screen().find("STOP") != std::string::npos; }))
       << Screen();
   EXPECT_EQ(LoadModeFile(dir_.File("User1.ini")).rules.size(), std::size(rules));

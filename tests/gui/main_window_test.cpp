@@ -715,6 +715,105 @@ TEST_F(MainWindowTest, CloseGoesToTheTrayOnlyWhenChosenAndATrayShowsTheIcon) {
   }
 }
 
+TEST_F(MainWindowTest, TheDeviceBoxShowsTheProfileInUse) {
+  WriteConf("[Main]\r\ndevice=phone\r\n");
+  const struct {
+    const char* command_line;
+    const char* shown;
+  } cases[] = {{"microbit", "microbit"}, {"", "phone"}, {"auto", "auto"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    Make("recorder", [&](MainWindowEnv& env) {
+      env.settings = LaidOver(env.settings, CommandLineSettings{c.command_line});
+    });
+    EXPECT_EQ(form->cbDevice->currentData().toString().toStdString(), c.shown);
+    controller->Shutdown();
+    form.reset();
+    controller.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ThePortWhereTheScriptStartedIsToldOnceToBeKept) {
+  std::vector<std::string> kept;
+  Make("recorder", [&](MainWindowEnv& env) {
+    env.remember_port = [&](const std::string& port) { kept.push_back(port); };
+  });
+  std::unique_ptr<ScriptedConsole> phone = StartPhone();
+  Settle();
+  EXPECT_THAT(kept, ElementsAre(phone->Path()));
+  EXPECT_EQ(form->CurrentSettings().last_port, phone->Path());
+}
+
+struct RecordingDiagnostics : Diagnostics {
+  void Report(DiagLevel level, std::string_view text) override {
+    if (level == DiagLevel::kError) errors.emplace_back(text);
+  }
+  std::vector<std::string> errors;
+};
+
+// The shown mode was changed and its file cannot be written (a folder stands in its place): a
+// close says so on stderr whatever happens, and waits for the user's answer; a signal does not.
+TEST_F(MainWindowTest, AModeThatCannotBeSavedAtCloseIsToldAndTheUserDecides) {
+  struct Case {
+    const char* name;
+    std::vector<FailedSaveAnswer> answers;
+    bool fixed_on_retry;  // the user makes room before answering "Retry"
+    bool by_signal;
+    bool closes;
+    size_t errors;
+    bool saved;
+  };
+  using A = FailedSaveAnswer;
+  const Case cases[] = {
+      {"keep", {A::kKeep}, false, false, false, 1, false},
+      {"retry, then quit", {A::kRetry, A::kQuitWithoutSaving}, false, false, true, 2, false},
+      {"retry after a fix", {A::kRetry}, true, false, true, 1, true},
+      {"signal", {}, false, true, true, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDiagnostics reports;
+    std::vector<A> answers = c.answers;
+    size_t asked = 0;
+    const std::string file = dir.File("User1.ini");
+    Make("recorder", [&](MainWindowEnv& env) {
+      env.diag = &reports;
+      env.ask_failed_save = [&](const std::string& text) {
+        EXPECT_NE(text.find("User1.ini"), std::string::npos) << text;
+        const A answer = asked < answers.size() ? answers[asked] : A::kQuitWithoutSaving;
+        ++asked;
+        if (answer == A::kRetry && c.fixed_on_retry) std::filesystem::remove_all(file);
+        return answer;
+      };
+    });
+    form->show();
+    form->editor->bAddModeClick();
+    form->editor->SelectMode(2);
+    ControlPair& row = const_cast<ControlPair&>(form->editor->rows().front());
+    row.action_box->setCurrentIndex(6);
+    Q_EMIT row.action_box->activated(6);
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file + "/in_the_way");
+
+    if (c.by_signal) {
+      form->CloseBySignal();
+    } else {
+      form->close();
+    }
+    EXPECT_EQ(form->isVisible(), !c.closes);
+    EXPECT_EQ(asked, c.by_signal ? 0 : c.answers.size());
+    EXPECT_EQ(reports.errors.size(), c.errors);
+    if (!reports.errors.empty()) {
+      EXPECT_NE(reports.errors[0].find("User1.ini"), std::string::npos);
+    }
+    EXPECT_EQ(std::filesystem::is_regular_file(file), c.saved);
+    controller->Shutdown();
+    form.reset();
+    controller.reset();
+    std::filesystem::remove_all(file);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -366,7 +366,8 @@ TEST_F(MainWindowTest, TheReadoutRepaintsAtMostTenTimesASecondAndOnlyWhenSeen) {
   const QString minimised = form->lAcc->text();
   burst(2000, 50);
   Settle();
-  if (form->isMinimized()) EXPECT_EQ(form->lAcc->text(), minimised);
+  ASSERT_TRUE(form->isMinimized());
+  EXPECT_EQ(form->lAcc->text(), minimised);
   form->showNormal();
   EXPECT_TRUE(Eventually([&] { return form->lAcc->text() == QStringLiteral("Acc x: 2049"); }));
 }
@@ -565,7 +566,9 @@ TEST_F(MainWindowTest, OrientationControlsSendOnlyWhileStarted) {
       const size_t before = phone ? phone->Typed().size() : 0;
       c.act(*form);
       Barrier();
-      if (phone) EXPECT_EQ(phone->Typed().substr(before), c.sent);
+      if (phone) {
+        EXPECT_EQ(phone->Typed().substr(before), c.sent);
+      }
       EXPECT_TRUE(c.kept(form->CurrentSettings().main));
       EXPECT_EQ(form->cbRotation->isEnabled(), c.rotation_enabled);
     }

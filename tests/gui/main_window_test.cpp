@@ -41,7 +41,7 @@
 #include "modes/program_settings.h"
 #include "modes/settings.h"
 #include "quorvex_version.h"
-#include "session/scripted_console.h"
+#include "devices/scripted_console.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The emulated BBC micro:bit v2: MicroPython's WebAssembly port runs its REPL on the board's
-// serial line, with a fake `microbit` module (modules/microbit.py) whose hardware is kept here.
+// The emulated BBC micro:bit: MicroPython's WebAssembly port runs its REPL on the board's serial
+// line, with a fake `microbit` module (modules/microbit.py) whose hardware is kept here.
 //
-//   node board.mjs --line-fd N --control-fd M --rate HZ --display-log PATH
+//   node board.mjs --line-fd N --control-fd M --rate HZ --display-log PATH [--model v1|v2]
+//                  [--heap BYTES]
 //
 // The serial line (fd N) is a stream socket: what the PC types comes in, what the board prints
 // goes out. The control channel (fd M) carries "ID COMMAND" lines in and "ID REPLY" lines out.
@@ -17,6 +18,16 @@
 // KeyboardInterrupt, which the VM raises in the script as soon as the call returns, as the real
 // board's UART interrupt does; other bytes wait in the input buffer for uart.read or, once the
 // statement has ended, for the REPL.
+//
+// --model v1 makes the older board: no touch logo, its chip in the banner and in os.uname(). A
+// v1 has about 10 KB of heap free at its prompt; --heap gives that budget (0: none). The port
+// collects garbage only between statements and grows its heap instead of failing, so no limit
+// can hold inside the VM; the board keeps the budget itself. It collects before each byte that
+// may run code; what is allocated after a byte's work (what the work keeps and the garbage it
+// made, none of it collected meanwhile) must not pass the budget. Work that passed it ends as
+// on the real board: a MemoryError in place of its output, and what it assigned undone. Memory
+// that the compiler frees before the work ends is not seen. Work that sleeps is a running
+// program, whose garbage a real board collects as it goes: it is not held to the budget.
 
 import fs from "node:fs";
 import path from "node:path";
@@ -28,7 +39,6 @@ import { Motion, positive, readRows, triple } from "./motion.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const PORT_MACHINE = "JS with Emscripten";
-const BOARD_MACHINE = "micro:bit v2 with nRF52833";
 const RAW_PROMPT = "raw REPL; CTRL-B to exit";
 const PASTE_PROMPT = "paste mode; Ctrl-C to cancel";
 const BANNER_END = 'Type "help()" for more information.';
@@ -39,8 +49,14 @@ const { values: args } = parseArgs({
     "control-fd": { type: "string" },
     rate: { type: "string", default: "50" },
     "display-log": { type: "string" },
+    model: { type: "string", default: "v2" },
+    heap: { type: "string", default: "0" },
   },
 });
+if (!["v1", "v2"].includes(args.model)) throw new Error(`--model ${args.model}: v1 or v2`);
+const V1 = args.model === "v1";
+const BOARD_MACHINE = V1 ? "micro:bit v1.0.1 with nRF51822" : "micro:bit v2 with nRF52833";
+const HEAP_BUDGET = Number(args.heap); // bytes free at the prompt; 0: no budget
 const LINE = Number(args["line-fd"]);
 const CONTROL = Number(args["control-fd"]);
 
@@ -51,7 +67,10 @@ const now = () => performance.now() - bootTime;
 const nap = (ms) => Atomics.wait(napCell, 0, 0, ms);
 
 const motion = new Motion(positive(args.rate));
-const buttons = { a: new Button(), b: new Button(), logo: new Button() };
+const buttons = V1
+  ? { a: new Button(), b: new Button() }
+  : { a: new Button(), b: new Button(), logo: new Button() };
+const BUTTON_NAMES = Object.keys(buttons).join(", ");
 let range = 2000; // milli-g at the accelerometer's full scale
 let display = "image 00000:00000:00000:00000:00000";
 
@@ -168,12 +187,12 @@ function serveControl() {
 
 function button(name) {
   const found = buttons[name];
-  if (found === undefined) throw new Error(`no button ${name}: a, b or logo`);
+  if (found === undefined) throw new Error(`no button ${name}: ${BUTTON_NAMES}`);
   return found;
 }
 
 function buttonsNamed(names) {
-  if (names.length === 0 || names[0] === "") throw new Error("a button wanted: a, b or logo");
+  if (names.length === 0 || names[0] === "") throw new Error(`a button wanted: ${BUTTON_NAMES}`);
   return names.map(button);
 }
 
@@ -215,9 +234,12 @@ function control([name, ...words]) {
 
 // ---- the hardware that modules/microbit.py reaches as _board
 
+let slept = false; // the REPL's work on the current byte called sleep: a running program
+
 function sleep(ms) {
   const end = now() + ms;
   interrupted = false;
+  slept = true;
   for (;;) {
     pump();
     const left = end - now();
@@ -233,6 +255,8 @@ function takeInput(count) {
 }
 
 const hardware = {
+  model: () => args.model,
+  machine: () => BOARD_MACHINE,
   sleep,
   running_time: () => {
     pump();
@@ -304,6 +328,58 @@ async function boot() {
   mp.FS.mkdir("/lib");
   mp.FS.writeFile("/lib/microbit.py", fs.readFileSync(path.join(HERE, "modules", "microbit.py")));
   mp.runPython(fs.readFileSync(path.join(HERE, "modules", "boot.py"), "utf8"));
+  heap = null;
+  if (HEAP_BUDGET > 0) {
+    // Callables taken once: each lookup through a proxy would hold a reference in the heap.
+    const gc = mp.pyimport("gc");
+    const keeper = mp.pyimport("_heap");
+    heap = { collect: gc.collect, used: gc.mem_alloc, mark: keeper.mark, forget: keeper.forget };
+    heap.collect();
+    heap.atPrompt = heap.used();
+  }
+}
+
+// ---- the heap budget
+
+let heap = null; // with a budget: gc's calls, the namespace keeper's, and the heap used at boot
+
+// The bytes on which the REPL may run code: Ctrl-C, Ctrl-D, line ends.
+const RUNS = new Set([3, 4, 10, 13]);
+
+// The REPL's work on one byte, held to the budget. Other bytes only add to the line, so the
+// collection before them is left out (it would slow an upload tenfold).
+function processWithin(byte) {
+  if (!heap) return mp.replProcessChar(byte);
+  if (RUNS.has(byte)) {
+    heap.collect();
+    heap.mark();
+  }
+  const before = heap.used();
+  slept = false;
+  const exit = mp.replProcessChar(byte);
+  const after = heap.used();
+  if (!slept && after - heap.atPrompt > HEAP_BUDGET) {
+    heap.forget();
+    heap.collect();
+    outOfMemory(after - before);
+  }
+  return exit;
+}
+
+// The work's output gives way to the MemoryError, as the board prints it.
+function outOfMemory(allocating) {
+  const error = `MemoryError: memory allocation failed, allocating ${allocating} bytes\r\n`;
+  const text = Buffer.from(output).toString("latin1");
+  let replaced;
+  if (rawMode && text.startsWith("OK") && text.endsWith("\x04>")) {
+    replaced = `OK\x04${error}\x04>`;
+  } else if (text.endsWith(">>> ")) {
+    const echo = text.indexOf("\r\n");
+    replaced = `${text.slice(0, echo < 0 ? 0 : echo + 2)}${error}>>> `;
+  } else {
+    replaced = text + error;
+  }
+  output = [...Buffer.from(replaced, "latin1")];
 }
 
 // Ctrl-D on an empty line: a fresh interpreter, in the REPL mode the old one was in.
@@ -323,7 +399,7 @@ async function softReset() {
 
 async function feed(byte) {
   cooked = !(pasteMode && byte === 10);
-  const exit = mp.replProcessChar(byte);
+  const exit = processWithin(byte);
   cooked = true;
   if (pasteMode && (byte === 3 || byte === 4)) pasteMode = false;
   send();

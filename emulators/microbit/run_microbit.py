@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The emulated BBC micro:bit v2: MicroPython's WebAssembly port (board.mjs, run by Node.js) as
+"""The emulated BBC micro:bit (v2, or v1 with --model v1): MicroPython's WebAssembly port (board.mjs, run by Node.js) as
 the board, joined by a relay to a pty in raw mode whose slave is the PC's serial port, as the
 board's USB serial line joins it to the PC. The port is published as a symlink at --link; the
 control channel is the Unix socket LINK.control; LINK.in.log holds every line the board received,
@@ -19,6 +19,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+V1_HEAP = 10240  # bytes a micro:bit v1's MicroPython has free at its prompt
 sys.path.insert(0, os.path.join(HERE, os.pardir))
 import device_link  # noqa: E402
 from device_link import read_some, write_some  # noqa: E402
@@ -29,7 +30,17 @@ def parse_args():
                                          "the accelerometer's data rate, measurements per second",
                                          throttle=True)
     parser.add_argument('--node', default=shutil.which('node') or 'node')
-    return device_link.parse_args(parser)
+    parser.add_argument('--model', choices=('v1', 'v2'), default='v2',
+                        help='v1: the older board, without the touch logo, with little heap')
+    parser.add_argument('--heap', type=int, metavar='BYTES',
+                        help="the heap free at the prompt (v1: 10240, about a real v1's; "
+                        'v2: no limit)')
+    args = device_link.parse_args(parser)
+    if args.heap is None:
+        args.heap = V1_HEAP if args.model == 'v1' else 0
+    if args.heap < 0:
+        parser.error('--heap must not be negative')
+    return args
 
 
 def start_board(args, display_log, throttled):
@@ -45,7 +56,8 @@ def start_board(args, display_log, throttled):
     fds = (board_line.fileno(), board_control.fileno())
     command = [args.node, os.path.join(HERE, 'board.mjs'),
                '--line-fd', str(fds[0]), '--control-fd', str(fds[1]),
-               '--rate', str(args.rate), '--display-log', display_log]
+               '--rate', str(args.rate), '--display-log', display_log,
+               '--model', args.model, '--heap', str(args.heap)]
     board = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=sys.stderr,
                              pass_fds=fds, start_new_session=True)
     board_line.close()

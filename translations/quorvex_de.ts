@@ -443,8 +443,8 @@ Maussteuerung einschalten</translation>
         <translation>Pause</translation>
     </message>
     <message>
-        <source>logo</source>
-        <translation>Logo</translation>
+        <source>logo (V1: face down)</source>
+        <translation>Logo (V1: Anzeige nach unten)</translation>
     </message>
     <message>
         <source>Acceleration (W)</source>
@@ -463,12 +463,12 @@ Maussteuerung einschalten</translation>
         <translation>Telefon</translation>
     </message>
     <message>
-        <source>micro:bit: A left click, B right click, A+B middle click, logo pause</source>
-        <translation>micro:bit: A Linksklick, B Rechtsklick, A+B Mittelklick, Logo Pause</translation>
+        <source>micro:bit: A left click, B right click, A+B middle click, logo pause (V1: face down)</source>
+        <translation>micro:bit: A Linksklick, B Rechtsklick, A+B Mittelklick, Logo Pause (V1: Anzeige nach unten)</translation>
     </message>
     <message>
-        <source>micro:bit: A accelerates (W), B brakes (S), logo pause</source>
-        <translation>micro:bit: A gibt Gas (W), B bremst (S), Logo Pause</translation>
+        <source>micro:bit: A accelerates (W), B brakes (S), logo pause (V1: face down)</source>
+        <translation>micro:bit: A gibt Gas (W), B bremst (S), Logo Pause (V1: Anzeige nach unten)</translation>
     </message>
     <message>
         <source>A new user mode: each row joins an action on the phone

@@ -72,6 +72,7 @@ const buttons = V1
   : { a: new Button(), b: new Button(), logo: new Button() };
 const BUTTON_NAMES = Object.keys(buttons).join(", ");
 let range = 2000; // milli-g at the accelerometer's full scale
+let reads = 0; // of the accelerometer, for a test that must know the board has seen a tilt
 let display = "image 00000:00000:00000:00000:00000";
 
 let mp; // the interpreter; a soft reset makes a new one
@@ -221,6 +222,8 @@ function control([name, ...words]) {
         return display;
       case "running":
         return running() ? "yes" : "no";
+      case "reads":
+        return String(reads);
       case "ping":
         return "pong";
       default:
@@ -264,6 +267,7 @@ const hardware = {
   },
   acceleration: () => {
     pump();
+    reads += 1;
     const clip = (value) => Math.max(-range, Math.min(range, value));
     return motion.read(now()).map(clip);
   },
@@ -345,15 +349,23 @@ let heap = null; // with a budget: gc's calls, the namespace keeper's, and the h
 
 // The bytes on which the REPL may run code: Ctrl-C, Ctrl-D, line ends.
 const RUNS = new Set([3, 4, 10, 13]);
+const LINE_STEP = 64; // bytes a line may grow by between two looks at the heap
 
-// The REPL's work on one byte, held to the budget. Other bytes only add to the line, so the
-// collection before them is left out (it would slow an upload tenfold).
+let typedSinceLook = 0;
+
+// The REPL's work on one byte, held to the budget. Other bytes only add to the line: the heap is
+// looked at once the line has grown by LINE_STEP, and not collected before them (either would
+// slow an upload tenfold).
 function processWithin(byte) {
   if (!heap) return mp.replProcessChar(byte);
-  if (RUNS.has(byte)) {
+  const runs = RUNS.has(byte);
+  if (runs) {
     heap.collect();
     heap.mark();
+  } else if (++typedSinceLook < LINE_STEP) {
+    return mp.replProcessChar(byte);
   }
+  typedSinceLook = 0;
   const before = heap.used();
   slept = false;
   const exit = mp.replProcessChar(byte);

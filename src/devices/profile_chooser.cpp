@@ -3,6 +3,8 @@
 
 #include <fnmatch.h>
 
+#include "devices/microbit/microbit_v1_script.h"
+
 namespace quorvex {
 
 namespace {
@@ -149,6 +151,8 @@ DeviceDecision ChooseAfterFailure(DeviceKind failed, std::string_view answer, De
       // The phone's failure reads as it always has: the console's own error line.
       return {std::nullopt, std::string(answer)};
     case DeviceKind::kMicrobit:
+      // A v1 that the script does not fit: said as it is, not as a console of another kind.
+      if (answer == kMicrobitV1Unsupported) return {std::nullopt, std::string(answer)};
       return {std::nullopt, "a Python console on " + path + " that is no micro:bit (" + said +
                                 "); left alone (device_ports=" + path +
                                 ":stream, or phone, in conf.ini chooses another profile)"};

@@ -54,12 +54,14 @@ constexpr HelpRow kMouseRows[] = {
     {QT_TRANSLATE_NOOP("ModeEditor", "Wheel down"), "'DOWN'", ""},
     {QT_TRANSLATE_NOOP("ModeEditor", "Middle click"), "'1'", "A+B"},
     {QT_TRANSLATE_NOOP("ModeEditor", "Right click"), "'3'", "B"},
-    {QT_TRANSLATE_NOOP("ModeEditor", "Pause"), "", QT_TRANSLATE_NOOP("ModeEditor", "logo")},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Pause"), "",
+     QT_TRANSLATE_NOOP("ModeEditor", "logo (V1: face down)")},
 };
 constexpr HelpRow kLfsRows[] = {
     {QT_TRANSLATE_NOOP("ModeEditor", "Acceleration (W)"), "'1'", "A"},
     {QT_TRANSLATE_NOOP("ModeEditor", "Brakes (S)"), "'4'", "B"},
-    {QT_TRANSLATE_NOOP("ModeEditor", "Pause"), "", QT_TRANSLATE_NOOP("ModeEditor", "logo")},
+    {QT_TRANSLATE_NOOP("ModeEditor", "Pause"), "",
+     QT_TRANSLATE_NOOP("ModeEditor", "logo (V1: face down)")},
 };
 
 // The help as a table whose columns line up in any font.
@@ -83,11 +85,13 @@ QString HelpTable(const QString& title, const HelpRow (&rows)[N], const QString&
 
 QString MouseHint() {
   return ModeEditor::tr(kMouseHelp) + QLatin1Char('\n') +
-         ModeEditor::tr("micro:bit: A left click, B right click, A+B middle click, logo pause");
+         ModeEditor::tr(
+             "micro:bit: A left click, B right click, A+B middle click, logo pause (V1: face "
+             "down)");
 }
 QString LfsHint() {
   return ModeEditor::tr(kLfsHelp) + QLatin1Char('\n') +
-         ModeEditor::tr("micro:bit: A accelerates (W), B brakes (S), logo pause");
+         ModeEditor::tr("micro:bit: A accelerates (W), B brakes (S), logo pause (V1: face down)");
 }
 
 const char kNewUserModeHelp[] = QT_TRANSLATE_NOOP(

@@ -70,6 +70,8 @@ double SecondsSince(Clock::time_point start) {
 
 class MicrobitE2eTest : public ::testing::Test {
  protected:
+  virtual EmulatedMicrobit::Options BoardOptions() const { return {}; }
+
   void SetUp() override {
     if (!xvfb_.ok()) GTEST_SKIP() << "no Xvfb here";
     if (getenv("QUORVEX_MICROBIT_LAUNCHER") == nullptr) GTEST_SKIP() << "no board launcher";
@@ -78,7 +80,8 @@ class MicrobitE2eTest : public ::testing::Test {
     display_ = XOpenDisplay(xvfb_.display().c_str());
     ASSERT_NE(display_, nullptr);
     ASSERT_TRUE(watch_.ok()) << "no RECORD extension";
-    ASSERT_TRUE(board_.Start()) << "the emulated micro:bit did not start (emulators/microbit/setup.sh)";
+    ASSERT_TRUE(board_.Start(BoardOptions()))
+        << "the emulated micro:bit did not start (emulators/microbit/setup.sh)";
     std::filesystem::create_directory(dir_.File("modes"));
   }
 
@@ -300,6 +303,67 @@ TEST_F(MicrobitE2eTest, UserModeRuleFiresFromButtonB) {
 
   program_.Signal(SIGTERM);
   ExpectStoppedWithThePromptBack();
+}
+
+// The v1: no logo, 10 KB of heap. Found with no setting, it gets its own compact script and is
+// paused and resumed by turning it face down.
+class MicrobitV1E2eTest : public MicrobitE2eTest {
+ protected:
+  EmulatedMicrobit::Options BoardOptions() const override { return {.model = "v1"}; }
+
+  // Face down (the display to the floor) until the board shows `image`, then face up until the
+  // board has read its accelerometer twice more, so that it has seen the turn.
+  void TurnOverUntil(std::string_view image) {
+    ASSERT_TRUE(board_.SetTilt(0, 0, 1000));
+    EXPECT_TRUE(BoardShows(image, 10000)) << Seen();
+    const int reads = std::stoi(board_.Control("reads"));
+    ASSERT_TRUE(board_.SetTilt(0, 0, -1000));
+    EXPECT_TRUE(WaitFor(5000, [&] { return std::stoi(board_.Control("reads")) >= reads + 2; }));
+  }
+};
+
+TEST_F(MicrobitV1E2eTest, FoundUploadedPausedAndResumedFaceDownAndTilted) {
+  WriteConf("");
+  WarpPointer(display_, 640, 512);
+  StartProgram();
+  ExpectPaused();
+  EXPECT_EQ(program_.StderrCount("trying the microbit profile on " + board_.Link()), 1) << Seen();
+  EXPECT_NE(board_.InputLog().find("os.uname().machine"), std::string::npos);
+  EXPECT_NE(board_.InputLog().find("def btn(now):"), std::string::npos) << "the v1's script";
+  EXPECT_EQ(board_.InputLog().find("pin_logo"), std::string::npos) << "the v2's script";
+
+  TurnOverUntil(kRunningImage);
+  EXPECT_TRUE(StatusShows("Running...", 5000)) << Seen();
+  ASSERT_TRUE(board_.SetTilt(400, 0, -900));
+  EXPECT_TRUE(WaitFor(15000, [&] { return PointerX(display_) > 1000; })) << PointerX(display_);
+  ASSERT_TRUE(board_.SetTilt(-400, 0, -900));
+  EXPECT_TRUE(WaitFor(15000, [&] { return PointerX(display_) < 300; })) << PointerX(display_);
+
+  TurnOverUntil(kPausedImage);
+  EXPECT_TRUE(StatusShows("Paused!", 5000)) << Seen();
+  ResumeWithP();  // the PC's pause key works as with the v2
+
+  program_.Signal(SIGTERM);
+  ExpectStoppedWithThePromptBack();
+}
+
+// A v1 whose free memory the script does not fit: the window says so, in words.
+class MicrobitV1SmallHeapE2eTest : public MicrobitE2eTest {
+ protected:
+  EmulatedMicrobit::Options BoardOptions() const override { return {.model = "v1", .heap = 2500}; }
+};
+
+TEST_F(MicrobitV1SmallHeapE2eTest, TheWindowSaysTheV1IsNotSupported) {
+  WriteConf("device=microbit\r\n");
+  StartProgram();
+  const std::string said = "this micro:bit V1 is not supported";
+  EXPECT_TRUE(WaitFor(60000, [&] { return !texts_.Find(said).empty(); })) << Seen();
+  EXPECT_EQ(texts_.Find("Error"), "") << "a Python error shown" << Seen();
+  EXPECT_EQ(program_.StderrCount("script started"), 0) << Seen();
+  program_.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(program_.Ended(10000, &status)) << Seen();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // Not a check of speed: prints the figures for the record, with no setting (the phone's script

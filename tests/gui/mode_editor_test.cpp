@@ -234,9 +234,12 @@ TEST_F(ModeEditorTest, BuiltInModesShowTheirPanelAndHelp) {
   EXPECT_TRUE(list->toolTip().startsWith(
       QStringLiteral("Mouse mode.\nKeys: 'SELECT' Left click\n              'LEFT'      Back\n")));
   EXPECT_TRUE(list->toolTip().endsWith(
-      QStringLiteral("micro:bit: A left click, B right click, A+B middle click, logo pause")));
+      QStringLiteral("micro:bit: A left click, B right click, A+B middle click, logo pause "
+                     "(V1: face down)")));
   EXPECT_TRUE(help->text().contains(QStringLiteral(
       "<tr><td>Left click&nbsp;&nbsp;</td><td>'SELECT'&nbsp;&nbsp;</td><td>A</td></tr>")));
+  EXPECT_TRUE(help->text().contains(QStringLiteral(
+      "<tr><td>Pause&nbsp;&nbsp;</td><td>&nbsp;&nbsp;</td><td>logo (V1: face down)</td></tr>")));
   EXPECT_EQ(help->pos(), QPoint(mouse_panel->x(), mouse_panel->y() + mouse_panel->height() + 4));
   // Items 24 apart, one pitch more for the list.
   EXPECT_EQ(ModeButtons()[1]->y() - ModeButtons()[0]->y(), 24);

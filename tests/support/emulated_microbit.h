@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The emulated BBC micro:bit v2 for tests: emulators/microbit/run_microbit.py (its path comes from the
-// environment variable QUORVEX_MICROBIT_LAUNCHER, which the test's CMake entry sets) in a fresh
-// temporary folder, with its control channel and logs. The board must have been installed by
-// emulators/microbit/setup.sh.
+// The emulated BBC micro:bit (a v2, or a v1) for tests: emulators/microbit/run_microbit.py (its
+// path comes from the environment variable QUORVEX_MICROBIT_LAUNCHER, which the test's CMake
+// entry sets) in a fresh temporary folder, with its control channel and logs. The board must have
+// been installed by emulators/microbit/setup.sh.
 
 #include <string>
+#include <vector>
 
 #include "support/launched_device.h"
 
@@ -15,14 +16,21 @@ class EmulatedMicrobit {
   struct Options {
     double rate = 50;                   // the accelerometer's measurements per second
     int throttle_bytes_per_second = 0;  // 0: the port takes what the board prints at once
+    std::string model = "v2";           // "v1": no logo, little heap
+    int heap = -1;                      // bytes free at the prompt; -1: the model's
   };
 
   // False when the board did not come up.
   bool Start() { return Start(Options{}); }
   bool Start(const Options& options) {
-    return device_.Start("QUORVEX_MICROBIT_LAUNCHER", "microbit",
-                         {"--rate", std::to_string(options.rate), "--throttle-bytes-per-second",
-                          std::to_string(options.throttle_bytes_per_second)});
+    std::vector<std::string> words = {"--rate",
+                                      std::to_string(options.rate),
+                                      "--throttle-bytes-per-second",
+                                      std::to_string(options.throttle_bytes_per_second),
+                                      "--model",
+                                      options.model};
+    if (options.heap >= 0) words.insert(words.end(), {"--heap", std::to_string(options.heap)});
+    return device_.Start("QUORVEX_MICROBIT_LAUNCHER", "microbit", words);
   }
   void Stop() { device_.Stop(); }
 
@@ -36,7 +44,7 @@ class EmulatedMicrobit {
     return Control("tilt " + std::to_string(x) + " " + std::to_string(y) + " " +
                    std::to_string(z)) == "ok";
   }
-  // `buttons`: "a", "b" or "logo", or several separated by spaces, all at the same moment.
+  // `buttons`: "a", "b" or "logo" (a v2's), or several separated by spaces, all at the same moment.
   bool Press(const std::string& buttons) const { return Control("press " + buttons) == "ok"; }
   bool Release(const std::string& buttons) const { return Control("release " + buttons) == "ok"; }
   // What the display shows: "image" and its rows ("09090:...") or "text"/"scroll" and the text.

@@ -22,9 +22,11 @@ class MicrobitReadingTest : public StreamReadingTest {
   static constexpr std::string_view kRunningImage = "image 09000:09900:09990:09900:09000";
   static constexpr std::string_view kClearImage = "image 00000:00000:00000:00000:00000";
 
-  static void SetUpTestSuite() {
+  // A suite of another board hides this with its own, which starts the board with its options.
+  static void SetUpTestSuite() { StartBoard({}); }
+  static void StartBoard(const EmulatedMicrobit::Options& options) {
     board_ = new EmulatedMicrobit;
-    if (!board_->Start()) {
+    if (!board_->Start(options)) {
       delete board_;
       board_ = nullptr;
     }

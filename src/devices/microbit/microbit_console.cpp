@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/microbit/microbit_console.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/clock.h"
 #include "devices/console_recognition.h"
 #include "devices/microbit/microbit_script.h"
+#include "devices/microbit/microbit_v1_script.h"
 #include "devices/phone/pause_controls.h"
 #include "serial/my_serial.h"
 #include "serial/serial_exception.h"
@@ -58,6 +60,39 @@ std::string_view ModeKeys(ModeKind mode) {
   return mode == ModeKind::kLfsMouse ? kMicrobitLfsKeys : kMicrobitMouseKeys;
 }
 
+// Whether the board is a v1: its chip, in the line after the echo of the machine query. A board
+// that cannot answer it is taken for a v2, as before the query.
+bool IsV1(Console& console) {
+  std::string transcript;
+  console.SendCommand(kMicrobitMachineQuery);
+  console.WaitForReply(kMicrobitPrompt, &transcript);
+  return transcript.find(kMicrobitV1Chip) != std::string::npos;
+}
+
+// Each piece compiled and run on its own through the raw REPL; empty once all were, else why
+// not. The prompt is back either way.
+std::string Upload(Console& console, std::span<const std::string_view> pieces) {
+  console.Write(kMicrobitEnterRawRepl);
+  if (!console.WaitForReply(kMicrobitRawReplReady)) return "no raw REPL";
+  std::string failure;
+  for (const std::string_view piece : pieces) {
+    for (size_t at = 0; at < piece.size(); at += kMicrobitUploadPiece) {
+      console.Write(piece.substr(at, kMicrobitUploadPiece));
+      SleepMs(kMicrobitUploadPauseMs);
+    }
+    console.Write(kMicrobitRawExecute);
+    std::string transcript;
+    if (!console.WaitForReply(kMicrobitRawDone, &transcript, Console::kUploadByteTimeout)) {
+      failure = LastErrorLine(transcript);
+      if (failure.empty()) failure = "the script was not defined";
+      break;
+    }
+  }
+  console.Write(kMicrobitLeaveRawRepl);
+  console.WaitForReply(kMicrobitPrompt);
+  return failure;
+}
+
 ScriptStart Failed(Session& session, std::string answer) {
   session.started = false;
   session.console_passthrough = true;
@@ -79,22 +114,14 @@ ScriptStart StartMicrobitScript(Session& session, Console& console) {
     return Failed(session, PlatformAnswer(transcript));
   }
 
-  console.Write(kMicrobitEnterRawRepl);
-  if (!console.WaitForReply(kMicrobitRawReplReady)) return Failed(session, "no raw REPL");
-  const std::string_view script = MicrobitScript();
-  for (size_t at = 0; at < script.size(); at += kMicrobitUploadPiece) {
-    console.Write(script.substr(at, kMicrobitUploadPiece));
-    SleepMs(kMicrobitUploadPauseMs);
+  using Pieces = std::span<const std::string_view>;
+  const std::string_view v2[] = {MicrobitScript()};
+  const bool v1 = IsV1(console);
+  std::string failure = Upload(console, v1 ? Pieces(MicrobitV1ScriptPieces()) : Pieces(v2));
+  if (v1 && failure.find("MemoryError") != std::string::npos) {
+    failure = kMicrobitV1Unsupported;
   }
-  console.Write(kMicrobitRawExecute);
-  transcript.clear();
-  const bool defined = console.WaitForReply(kMicrobitRawDone, &transcript);
-  console.Write(kMicrobitLeaveRawRepl);
-  console.WaitForReply(kMicrobitPrompt);
-  if (!defined) {
-    const std::string error = LastErrorLine(transcript);
-    return Failed(session, error.empty() ? "the script was not defined" : error);
-  }
+  if (!failure.empty()) return Failed(session, failure);
 
   console.SendCommand(kMicrobitStart);
   if (!console.WaitForReply(kMicrobitStartReply)) return Failed(session, "run() did not start");

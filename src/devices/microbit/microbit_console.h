@@ -13,9 +13,11 @@
 
 namespace quorvex {
 
-// Stops whatever runs on the board, checks that it is a micro:bit (sys.platform), uploads the
-// script through the raw REPL, runs it (it starts paused) and sends the rotation and the buttons'
-// keys for the shown mode. Started only once the barrier answered; otherwise `answer` says why.
+// Stops whatever runs on the board, checks that it is a micro:bit (sys.platform), tells a v1 by
+// its chip (os.uname), uploads the script for it through the raw REPL (the v1's in pieces), runs
+// it (it starts paused) and sends the rotation and the buttons' keys for the shown mode. Started
+// only once the barrier answered; otherwise `answer` says why, kMicrobitV1Unsupported for a v1
+// whose memory the script does not fit.
 ScriptStart StartMicrobitScript(Session& session, Console& console);
 // Ctrl-C, awaited with the prompt.
 void StopMicrobitScript(Session& session, Console& console);

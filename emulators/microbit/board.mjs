@@ -338,6 +338,7 @@ async function boot() {
     const gc = mp.pyimport("gc");
     const keeper = mp.pyimport("_heap");
     heap = { collect: gc.collect, used: gc.mem_alloc, mark: keeper.mark, forget: keeper.forget };
+    keeper.hold(HEAP_BUDGET);
     heap.collect();
     heap.atPrompt = heap.used();
   }

@@ -3,7 +3,7 @@
 # board as a micro:bit's MicroPython does (the model, v1 or v2, comes from _board.model), loads
 # the microbit module, which the real board keeps in flash, and leaves the REPL's namespace as a
 # fresh board has it. `_heap` lets the board undo what a statement that ran out of memory
-# assigned.
+# assigned, and makes gc.mem_free() tell what is left of the board's budget.
 
 
 def _describe_board():
@@ -67,8 +67,18 @@ def _describe_board():
 
     main = globals()  # boot runs in __main__, the REPL's namespace
 
+    import gc
+
     class Heap:
         saved = {}
+        limit = 0  # with a budget: what may be allocated, the budget over what boot left
+
+        def hold(self, budget):
+            board_gc = Module('gc', gc)
+            board_gc.mem_free = lambda: max(self.limit - gc.mem_alloc(), 0)
+            sys.modules['gc'] = board_gc
+            gc.collect()
+            self.limit = gc.mem_alloc() + budget
 
         def mark(self):
             self.saved = dict(main)

@@ -2,7 +2,9 @@
 # Language level, warnings and strict Qt defines, carried by every target of the project.
 add_library(quorvex_common INTERFACE)
 target_compile_features(quorvex_common INTERFACE cxx_std_20)
-target_compile_options(quorvex_common INTERFACE -Wall -Wextra)
+# -ffp-contract=off: no multiply and add fused into one rounding (arm64 fuses by default), so
+# that every processor computes the same pointer positions from the same samples.
+target_compile_options(quorvex_common INTERFACE -Wall -Wextra -ffp-contract=off)
 target_compile_definitions(quorvex_common INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_KEYWORDS)

@@ -45,6 +45,23 @@ TEST_F(LfsMouseModeTest, PointerMovesAFifthOfTheWayAlongTheCentreLine) {
   EXPECT_TRUE(s.acc_delta_queue.value.empty());
 }
 
+// Each step rounds its two products and their sum apart. A multiply and add fused into one
+// rounding (as arm64 compilers do unless told not to) lands just below these whole numbers, and
+// the pointer one pixel short: the same samples must place it alike on every processor.
+TEST_F(LfsMouseModeTest, StepRoundsAlikeOnEveryProcessor) {
+  struct Case {
+    int32_t width, sample_x, pointer_x;
+  };
+  for (const Case c : {Case{800, 270, 480}, Case{100, 270, 60}, Case{162, 135, 89},
+                       Case{400, 270, 240}, Case{700, 270, 420}}) {
+    s.screen_width = c.width;
+    st = {};
+    PushSample(s, {c.sample_x, 0, 0});
+    LfsMouseMode(s, rec, st);
+    EXPECT_THAT(rec.Take(), ElementsAre(PointerEv(c.pointer_x, 512))) << c.width;
+  }
+}
+
 TEST_F(LfsMouseModeTest, NoSampleNoPointer) {
   LfsMouseMode(s, rec, st);
   EXPECT_TRUE(st.initialised);

@@ -28,3 +28,7 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/quorvex_version.h.in
   ${PROJECT_BINARY_DIR}/generated/quorvex_version.h @ONLY)
 target_include_directories(quorvex_common INTERFACE ${PROJECT_BINARY_DIR}/generated)
+
+# In a cross build the tests run under the emulator, and so must the programs that they start:
+# the kernel runs no foreign program by itself. The words, or empty in a native build.
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " QUORVEX_EMULATOR)

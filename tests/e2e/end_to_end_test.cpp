@@ -22,6 +22,7 @@
 
 #include "quorvex_version.h"
 #include "support/emulated_phone.h"
+#include "support/emulator.h"
 #include "support/spawn_arguments.h"
 #include "support/temp_dir.h"
 #include "support/x_keyboard.h"
@@ -87,12 +88,13 @@ class EndToEndTest : public ::testing::Test {
     std::vector<std::string> env_words =
         EnvironmentWith({"DISPLAY=" + xvfb_->display(), "QT_QPA_PLATFORM=xcb"});
     std::vector<char*> envp = ArgvOf(env_words);
-    std::string path = exe.string();
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> words = ProgramWords(exe.string());
+    std::vector<char*> argv = ArgvOf(words);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir_.path.c_str());
-    ASSERT_EQ(posix_spawn(&program_, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&program_, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()),
+              0);
     posix_spawn_file_actions_destroy(&actions);
   }
 

@@ -2,9 +2,10 @@
 # The program's command line without a display: --help and --version print and exit 0; with no
 # display and no writable uinput the program says in one line what it needs and exits 1; a
 # --device that names no profile is refused.
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 function(run_program expected_code)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-                          --unset=QT_QPA_PLATFORM ${EXE} ${ARGN}
+                          --unset=QT_QPA_PLATFORM ${emulator} ${EXE} ${ARGN}
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
   if(NOT code STREQUAL "${expected_code}")
     message(FATAL_ERROR "quorvex ${ARGN}: exit ${code}, wanted ${expected_code}\n${out}${err}")

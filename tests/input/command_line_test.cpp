@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/emulator.h"
 #include "support/temp_dir.h"
 
 namespace quorvex {
@@ -100,6 +101,10 @@ TEST(RunCommandLine, FailuresAreResults) {
   EXPECT_FALSE(RunCommandLine(""));
   EXPECT_FALSE(RunCommandLine("   "));
   EXPECT_FALSE(RunCommandLine("echo 'open"));
+}
+
+TEST(RunCommandLine, AProgramThatCannotStartIsAFailure) {
+  if (UnderEmulator()) GTEST_SKIP() << "QEMU's posix_spawn does not report a failed exec";
   EXPECT_FALSE(RunCommandLine("/no/such/program-quorvex"));
   EXPECT_FALSE(RunCommandLine("no-such-program-quorvex arg"));
 }
@@ -161,6 +166,7 @@ TEST(CommandRunner, ChildrenWithoutOwnerAreNotBoundAndAllAreReaped) {
 }
 
 TEST(CommandRunner, AFailedStartLeavesTheOwnerFree) {
+  if (UnderEmulator()) GTEST_SKIP() << "QEMU's posix_spawn does not report a failed exec";
   CommandRunner runner;
   const int rule = 0;
   EXPECT_FALSE(runner.Start(&rule, "no-such-program-quorvex"));

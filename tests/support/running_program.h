@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/emulator.h"
 #include "support/spawn_arguments.h"
 
 namespace quorvex {
@@ -43,7 +44,7 @@ class RunningProgram {
     std::vector<std::string> env_words = EnvironmentWith(
         {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "HOME=" + folder,
          "XDG_CONFIG_HOME=" + folder + "/config", "XDG_DATA_HOME=" + folder + "/data"});
-    std::vector<std::string> words = {exe};
+    std::vector<std::string> words = ProgramWords(exe);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = ArgvOf(words);
     std::vector<char*> envp = ArgvOf(env_words);
@@ -53,7 +54,7 @@ class RunningProgram {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path_.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const bool spawned =
-        posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+        posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (!spawned) pid_ = -1;
     return spawned;

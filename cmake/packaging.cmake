@@ -37,7 +37,6 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Quorvex developers <quorvex@users.noreply.github.com>"
   CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The architecture is the target's, in Debian's name (arm64 for aarch64-linux-gnu); CPack would
 # take the build machine's.
 if(CMAKE_CROSSCOMPILING)

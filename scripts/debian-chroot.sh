@@ -10,8 +10,8 @@
 #   scripts/debian-chroot.sh run [--bind DIR[:INSIDE]]... [--] COMMAND [ARG...]
 #       Runs COMMAND as root in a throwaway copy of the chroot (an overlay), with /proc, /sys (read
 #       only), a /dev of its own (null, zero, full, random, urandom, tty, a private devpts for
-#       ptys, /dev/shm), /tmp, the machine's resolv.conf and each DIR bound at INSIDE (default
-#       the same path). Whatever COMMAND changes in the chroot is gone afterwards; the bound
+#       ptys, /dev/shm), /tmp, the machine's resolv.conf and trusted certificates, and each DIR
+#       bound at INSIDE (default the same path). Whatever COMMAND changes in the chroot is gone afterwards; the bound
 #       folders keep their changes. Exits with COMMAND's status.
 #   scripts/debian-chroot.sh path
 #       Prints the chroot's folder.
@@ -79,6 +79,11 @@ mounted_run() {
   if [[ -f /etc/resolv.conf ]]; then
     rm -f "$top/etc/resolv.conf"
     cp -L /etc/resolv.conf "$top/etc/resolv.conf"
+  fi
+  # The certificate authorities that the machine trusts (a proxy's own among them), for npm.
+  local bundle=etc/ssl/certs/ca-certificates.crt
+  if [[ -f /$bundle && -f $top/$bundle ]]; then
+    mount --bind -o ro "/$bundle" "$top/$bundle"
   fi
   local bind outside inside
   while IFS= read -r bind; do

@@ -25,13 +25,19 @@ phase() {
 }
 
 if [[ ${1:-} == --inside ]]; then
-  # In the chroot (a throwaway overlay): the tree at /src, the packages go to /out.
+  # In the chroot (a throwaway overlay): the tree at /src, the packages go to /out. The build
+  # works on a copy, so that nothing run in here writes into the tree.
   jobs=$(nproc)
   ((jobs > 6)) && jobs=6
-  /src/microbit/setup.sh
+  phase "the tree and the emulated micro:bit's packages"
+  mkdir /quorvex
+  tar -C /src --exclude='./build*' --exclude=./.git --exclude=node_modules --exclude=__pycache__ \
+    --exclude='*$py.class' -cf - . |
+    tar -C /quorvex -xf -
+  /quorvex/emulators/microbit/setup.sh
   phase "configure (arm64)"
-  cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=/src/cmake/aarch64-linux-gnu.cmake >/dev/null
+  cmake -S /quorvex -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=/quorvex/cmake/aarch64-linux-gnu.cmake >/dev/null
   grep -q '^QUORVEX_QEMU:FILEPATH=.*qemu-aarch64-static' /build/CMakeCache.txt ||
     { echo "test-arm64: the build has no emulator for its tests" >&2; exit 1; }
   phase "build (arm64)"
@@ -79,12 +85,6 @@ phase "packages in the chroot"
 mapfile -t packages < <(scripts/package-list.sh --arch arm64 build test chroot)
 $sudo "$chroot_script" make "${packages[@]}"
 phase ""
-
-# The emulated micro:bit's packages (JavaScript and WebAssembly, the same on every processor),
-# from the machine's npm where it has Node.js, as scripts/test.sh does; else the chroot's makes them.
-if command -v node >/dev/null && command -v npm >/dev/null; then
-  microbit/setup.sh
-fi
 
 mkdir -p build-arm64
 rm -f build-arm64/*.deb

@@ -4,8 +4,8 @@
 # own packages: in the Debian 12 chroot of scripts/debian-chroot.sh, a cross build with
 # cmake/aarch64-linux-gnu.cmake, the whole CTest suite under qemu-aarch64-static (user-mode
 # emulation, no handler registered with the kernel), the Debian package quorvex_VERSION_arm64.deb
-# (and the emulators' package where the build makes one), installed in the chroot and
-# `quorvex --version` run through QEMU. The packages are left in build-arm64/. Checks at the end
+# installed in the chroot and `quorvex --version` run through QEMU, and the emulators' package
+# where the build makes one. The packages are left in build-arm64/. Checks at the end
 # that the machine has no foreign architecture, the same packages, the same binfmt_misc entries
 # and no mount of the chroot's.
 #
@@ -58,10 +58,16 @@ if [[ ${1:-} == --inside ]]; then
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY qemu-aarch64-static /usr/bin/quorvex --version)
   echo "$out"
   [[ $out == "quorvex $version" ]] || { echo "test-arm64: --version printed: $out" >&2; exit 1; }
+  # The emulators' package is the same on every processor. Here, in an amd64 system, its
+  # dependency on quorvex cannot be met by quorvex:arm64 (the program is not marked Multi-Arch:
+  # foreign), so it is checked by its fields; scripts/check-install.sh installs it for real.
   for emulators in /build/quorvex-emulators_*_all.deb; do
     [[ -f $emulators ]] || continue
     echo "$emulators"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$emulators" >/dev/null
+    [[ $(dpkg-deb -f "$emulators" Architecture) == all ]] ||
+      { echo "test-arm64: $emulators is not architecture-independent" >&2; exit 1; }
+    dpkg-deb -f "$emulators" Depends | grep -q "quorvex (= $version)" ||
+      { echo "test-arm64: $emulators does not depend on quorvex $version" >&2; exit 1; }
   done
   phase ""
   exit 0

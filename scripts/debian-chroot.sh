@@ -57,7 +57,6 @@ with_lock() {
 mounted_run() {
   local top=$1 binds=$2
   shift 2
-  mount --make-rprivate /
   mount -t proc proc "$top/proc"
   mount --bind -o ro /sys "$top/sys"
   mount -o remount,bind,ro "$top/sys"
@@ -150,19 +149,23 @@ cmd_make() {
 
 overlay_run() {
   [[ -d $root ]] || { echo "debian-chroot: no chroot yet: $0 make" >&2; exit 1; }
-  local scratch
+  # Global, for the traps that end the run and remove its overlay however the script ends.
   scratch=$(mktemp -d "$cache/run.XXXXXX")
   mkdir "$scratch/upper" "$scratch/work" "$scratch/top"
-  # The overlay is mounted inside the namespace too, through the callback's first step.
-  set +e
+  # The overlay is mounted inside the namespaces too. A killed unshare takes its namespaces, and
+  # with them every process of the run, along (--kill-child).
   unshare --mount --pid --fork --kill-child --propagation private "$BASH" -c '
     set -e
     mount -t overlay overlay -o lowerdir="$1",upperdir="$2/upper",workdir="$2/work" "$2/top"
     shift 2
-    exec "$BASH" "$@"' sh "$root" "$scratch" "$here/debian-chroot.sh" __mounted "$scratch/top" "$@"
-  local status=$?
-  set -e
-  rm -rf "$scratch"
+    exec "$BASH" "$@"' sh "$root" "$scratch" "$here/debian-chroot.sh" __mounted "$scratch/top" \
+    "$@" <&0 &
+  run_pid=$!
+  trap '{ kill -KILL $run_pid && wait $run_pid; } 2>/dev/null || true; rm -rf "$scratch"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  local status=0
+  wait $run_pid || status=$?
   return $status
 }
 

@@ -229,8 +229,8 @@ TEST_P(MicrobitChoiceTest, UploadedPausedAndReady) {
   TouchLogo();
   EXPECT_TRUE(BoardShows(kPausedImage, 5000)) << Seen();
   EXPECT_TRUE(StatusShows("Paused!", 5000)) << Seen();
-  EXPECT_EQ(watch_.Count(KeyPress, XKeysymToKeycode(display_, XK_BackSpace)), 0)
-      << "the logo typed the phone's Backspace";
+  EXPECT_EQ(board_.OutputLog().find("k\\x01"), std::string::npos)
+      << "the logo sent the phone's Backspace";
 
   program_.Signal(SIGTERM);
   ExpectStoppedWithThePromptBack();

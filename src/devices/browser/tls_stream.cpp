@@ -3,10 +3,45 @@
 
 #include <openssl/err.h>
 #include <poll.h>
+#include <signal.h>
 
+#include <cerrno>
+#include <ctime>
 #include <stdexcept>
 
 namespace quorvex {
+namespace {
+
+// OpenSSL writes to the socket with write(2), which raises SIGPIPE when the phone has gone; that
+// would end the program. While a TLS call runs, SIGPIPE is held back for this thread, and one that
+// it raised is taken before the hold ends, so the call sees EPIPE and nothing else happens.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeHeld() {
+    if (!was_pending_) {
+      const timespec none{0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_, old_;
+  bool was_pending_ = false;
+};
+
+}  // namespace
 
 TlsContext::TlsContext(const std::string& certificate, const std::string& key) {
   ERR_clear_error();
@@ -43,6 +78,7 @@ TlsStream::~TlsStream() {
 }
 
 TlsStep TlsStream::Handshake() {
+  const SigpipeHeld held;
   ERR_clear_error();
   const int n = SSL_do_handshake(ssl_);
   if (n == 1) return TlsStep::kDone;
@@ -55,6 +91,7 @@ TlsStep TlsStream::Handshake() {
 }
 
 ssize_t TlsStream::Read(uint8_t* buffer, size_t size) {
+  const SigpipeHeld held;  // a read may write: an alert, a key update
   ERR_clear_error();
   size_t done = 0;
   const int n = SSL_read_ex(ssl_, buffer, size, &done);
@@ -62,6 +99,7 @@ ssize_t TlsStream::Read(uint8_t* buffer, size_t size) {
 }
 
 ssize_t TlsStream::Write(const uint8_t* bytes, size_t size) {
+  const SigpipeHeld held;
   ERR_clear_error();
   size_t done = 0;
   const int n = SSL_write_ex(ssl_, bytes, size, &done);
@@ -69,6 +107,7 @@ ssize_t TlsStream::Write(const uint8_t* bytes, size_t size) {
 }
 
 void TlsStream::Shutdown() {
+  const SigpipeHeld held;
   ERR_clear_error();
   SSL_shutdown(ssl_);
   ERR_clear_error();

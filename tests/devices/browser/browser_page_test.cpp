@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page in a real browser: Debian's Chromium, headless, reaching the server on loopback
+// addresses only. The virtual accelerometer and touches stand in for the phone.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "devices/browser/chromium.h"
+#include "devices/browser/running_server.h"
+#include "support/wait_for.h"
+
+namespace quorvex {
+namespace {
+
+constexpr const char* kAddress = "127.0.0.7";
+// The page and its deferred script have loaded.
+constexpr const char* kPageReady =
+    "document.title === 'Quorvex' && document.readyState === 'complete'";
+
+struct BrowserPageTest : ::testing::Test {
+  RunningServer server{kAddress, {"quorvex-pc.local"}};
+  Chromium chromium{"MAP quorvex-pc.local 127.0.0.7, MAP rebind.test 127.0.0.7"};
+
+  void SetUp() override { ASSERT_TRUE(server.error.empty()) << server.error; }
+
+  // A page whose accelerometer the test sets, at `url`, past the certificate's warning as a user
+  // goes past it: "Advanced", then "Proceed".
+  std::string Open(const std::string& url, bool own_context = false,
+                   const std::string& injected = "") {
+    const std::string page = chromium.NewPage(own_context);
+    chromium.Call("Emulation.setSensorOverrideEnabled",
+                  {{"enabled", true}, {"type", "accelerometer"}}, page);
+    Tilt(page, 0, 0, 9.8);
+    chromium.Call("Emulation.setTouchEmulationEnabled", {{"enabled", true}, {"maxTouchPoints", 1}},
+                  page);
+    if (!injected.empty())
+      chromium.Call("Page.addScriptToEvaluateOnNewDocument", {{"source", injected}}, page);
+    chromium.Call("Page.enable", Json::object(), page);
+    chromium.Call("Page.navigate", {{"url", url}}, page);
+    EXPECT_TRUE(chromium.WaitFor(page,
+                                 "!!document.getElementById('proceed-link') || "
+                                 "document.title === 'Quorvex'"));
+    if (chromium.Evaluate(page, "!!document.getElementById('proceed-link')") == true) {
+      chromium.Evaluate(page, "document.getElementById('details-button').click()");
+      chromium.Evaluate(page, "document.getElementById('proceed-link').click()");
+    }
+    return page;
+  }
+
+  void Tilt(const std::string& page, double x, double y, double z) {
+    chromium.Call(
+        "Emulation.setSensorOverrideReadings",
+        {{"type", "accelerometer"}, {"reading", {{"xyz", {{"x", x}, {"y", y}, {"z", z}}}}}}, page);
+  }
+
+  bool Received(const std::string& text) {
+    return WaitFor(60000, [&] { return server.Received().find(text) != std::string::npos; });
+  }
+};
+
+TEST_F(BrowserPageTest, PairsInASecureContextAndSendsSamplesAndKeys) {
+  const std::string page = Open(server.Url(kAddress));
+  ASSERT_TRUE(chromium.WaitFor(page, kPageReady));
+  EXPECT_EQ(chromium.Evaluate(page, "window.isSecureContext"), true);
+  EXPECT_EQ(chromium.Evaluate(page, "typeof DeviceMotionEvent"), "function");
+  // The token left the address bar at once.
+  EXPECT_EQ(chromium.Evaluate(page, "location.hash"), "");
+
+  chromium.Tap(page, "#start");
+  ASSERT_TRUE(
+      chromium.WaitFor(page, "document.getElementById('link').textContent === 'Connected'"));
+  EXPECT_FALSE(server.ConnectedFrom().empty());
+  Tilt(page, 4.9, -2.0, 9.8);
+  // 1 g is 288.9 units; tilted right, the phone sends what a micro:bit tilted right sends.
+  EXPECT_TRUE(Received("a 58 144 -288\r\n")) << server.Received().substr(0, 200);
+
+  chromium.Touch(page, "#keys [data-code=\"167\"]", true);
+  EXPECT_TRUE(Received("k\xa7\r\n"));
+  chromium.Touch(page, "#keys [data-code=\"167\"]", false);
+  EXPECT_TRUE(Received("K\xa7\r\n"));
+
+  server.Do([](BrowserServer& s, Pairing&) { s.SetPhoneState(false, "LFS mouse"); });
+  EXPECT_TRUE(chromium.WaitFor(page,
+                               "document.getElementById('state').textContent === 'Running' && "
+                               "document.getElementById('mode').textContent === 'LFS mouse'"));
+  server.Do([](BrowserServer& s, Pairing&) { s.SetPhoneState(true, "Mouse"); });
+  EXPECT_TRUE(chromium.WaitFor(page, "document.getElementById('state').textContent === 'Paused'"));
+
+  // Held sideways, the screen turned by 90 degrees: the same tilt toward the user's right, now
+  // along the phone's length, steers the same way.
+  chromium.Call("Emulation.setDeviceMetricsOverride",
+                {{"width", 800},
+                 {"height", 400},
+                 {"deviceScaleFactor", 1},
+                 {"mobile", true},
+                 {"screenOrientation", {{"type", "landscapePrimary"}, {"angle", 90}}}},
+                page);
+  Tilt(page, 0, -4.9, 9.8);
+  EXPECT_TRUE(Received("a 0 144 -288\r\n"))
+      << server.Received().substr(server.Received().size() - 200);
+
+  // The page keeps its own secret; the PC only its hash.
+  const Json secret = chromium.Evaluate(page, "localStorage.getItem('quorvex.secret')");
+  ASSERT_TRUE(secret.is_string());
+  EXPECT_EQ(secret.get<std::string>().size(), 64u);
+  server.Do([&](BrowserServer&, Pairing& p) { EXPECT_TRUE(p.HasPhone()); });
+}
+
+// The page's words once the PC refused it.
+std::string RefusalShown(Chromium& chromium, const std::string& page) {
+  chromium.WaitFor(page, "document.getElementById('link').className === 'refused'");
+  const Json text = chromium.Evaluate(page, "document.getElementById('link').textContent");
+  return text.is_string() ? text.get<std::string>() : "";
+}
+
+TEST_F(BrowserPageTest, RefusesWithThePagesWordsAndHoldsBackGuessing) {
+  // The phone that paired first.
+  const std::string first = Open(server.Url(kAddress));
+  ASSERT_TRUE(chromium.WaitFor(first, kPageReady));
+  chromium.Tap(first, "#start");
+  ASSERT_TRUE(
+      chromium.WaitFor(first, "document.getElementById('link').textContent === 'Connected'"));
+
+  // A second phone with the same code, in a browser of its own.
+  const std::string second = Open(server.Url(kAddress), true);
+  ASSERT_TRUE(chromium.WaitFor(second, kPageReady));
+  chromium.Tap(second, "#start");
+  EXPECT_EQ(RefusalShown(chromium, second), "another phone is paired");
+
+  // A wrong code, from a third; then the same address is held back before its code is looked at.
+  const std::string url = server.Url(kAddress);
+  const std::string wrong = url.substr(0, url.size() - 4) + "0000";
+  const std::string third = Open(wrong, true);
+  ASSERT_TRUE(chromium.WaitFor(third, kPageReady));
+  chromium.Tap(third, "#start");
+  EXPECT_EQ(RefusalShown(chromium, third),
+            "this code is not valid: scan the code that the PC shows");
+  const std::string fourth = Open(wrong, true);
+  ASSERT_TRUE(chromium.WaitFor(fourth, kPageReady));
+  chromium.Tap(fourth, "#start");
+  EXPECT_EQ(RefusalShown(chromium, fourth), "too many wrong codes: wait a moment");
+
+  // The first phone was never disturbed.
+  EXPECT_EQ(chromium.Evaluate(first, "document.getElementById('link').textContent"), "Connected");
+  for (const std::string& text : server.Diagnostics()) {
+    EXPECT_EQ(text.find(server.token), std::string::npos) << text;
+    EXPECT_EQ(text.find("0000"), std::string::npos) << text;
+  }
+}
+
+TEST_F(BrowserPageTest, AnExpiredCodeSaysToScanTheNewOne) {
+  server.clock.shift_us += int64_t{kTokenLifeMs} * 1000;
+  const std::string page = Open(server.Url(kAddress));
+  ASSERT_TRUE(chromium.WaitFor(page, kPageReady));
+  chromium.Tap(page, "#start");
+  EXPECT_EQ(RefusalShown(chromium, page), "this code has expired: scan the new one");
+  server.Do([](BrowserServer&, Pairing& p) { EXPECT_FALSE(p.HasPhone()); });
+}
+
+TEST_F(BrowserPageTest, ANameThatWasNotPairedGetsNoPage) {
+  // rebind.test resolves to the PC, as an attacker's name would after rebinding its DNS.
+  const std::string page = Open("https://rebind.test:" + std::to_string(server.Port()) + "/");
+  ASSERT_TRUE(chromium.WaitFor(
+      page, "document.body && document.body.innerText.includes('does not answer')"));
+  EXPECT_NE(chromium.Evaluate(page, "document.title"), "Quorvex");
+  // The name paired beside the address is served.
+  const std::string named = Open(server.Url("quorvex-pc.local"));
+  EXPECT_TRUE(chromium.WaitFor(named, kPageReady));
+}
+
+// Records the calls that headless Chromium cannot show, and makes them succeed.
+constexpr const char* kRecorder = R"JS(
+window.calls = [];
+DeviceMotionEvent.requestPermission = () => { calls.push('permission'); return Promise.resolve('granted'); };
+navigator.vibrate = (ms) => { calls.push('vibrate ' + ms); return true; };
+Object.defineProperty(navigator, 'wakeLock', { value: { request: (type) => { calls.push('wakelock ' + type); return Promise.resolve({}); } } });
+Element.prototype.requestFullscreen = function () { calls.push('fullscreen'); return Promise.resolve(); };
+)JS";
+
+TEST_F(BrowserPageTest, StartAsksForTheSensorTheWakeLockAndFullscreenAndKeysVibrate) {
+  const std::string page = Open(server.Url(kAddress), false, kRecorder);
+  ASSERT_TRUE(chromium.WaitFor(page, kPageReady));
+  chromium.Tap(page, "#start");
+  ASSERT_TRUE(
+      chromium.WaitFor(page, "document.getElementById('link').textContent === 'Connected'"));
+  EXPECT_EQ(chromium.Evaluate(page, "[...new Set(calls)].sort().join(',')"),
+            "fullscreen,permission,wakelock screen");
+  chromium.Tap(page, "#keys [data-code=\"51\"]");
+  EXPECT_TRUE(chromium.WaitFor(page, "calls.includes('vibrate 15')"));
+  EXPECT_TRUE(Received("k3\r\n"));
+  EXPECT_TRUE(Received("K3\r\n"));
+  // Shown again (a page back from the background): the wake lock is asked for once more.
+  chromium.Evaluate(page,
+                    "calls = []; window.dispatchEvent(new PageTransitionEvent('pageshow', "
+                    "{persisted: true})); 1");
+  EXPECT_TRUE(chromium.WaitFor(page, "calls.includes('wakelock screen')"));
+}
+
+TEST_F(BrowserPageTest, WhereTheWebSocketCannotOpenTheLinesGoByHttps) {
+  const std::string page =
+      Open(server.Url(kAddress), false,
+           "window.WebSocket = function () { throw new Error('refused by the browser'); };");
+  ASSERT_TRUE(chromium.WaitFor(page, kPageReady));
+  chromium.Tap(page, "#start");
+  EXPECT_TRUE(chromium.WaitFor(
+      page, "document.getElementById('link').textContent.startsWith('Sending by HTTPS requests')"));
+  Tilt(page, 4.9, -2.0, 9.8);
+  EXPECT_TRUE(Received("a 58 144 -288\r\n"));
+  chromium.Tap(page, "#keys [data-code=\"167\"]");
+  EXPECT_TRUE(Received("k\xa7\r\nK\xa7\r\n") || Received("K\xa7\r\n"));
+  EXPECT_FALSE(server.ConnectedFrom().empty());
+  // The secret came back in the first answer; what the PC says reaches the page too.
+  EXPECT_TRUE(
+      chromium.WaitFor(page, "(localStorage.getItem('quorvex.secret') || '').length === 64"));
+  server.Do([](BrowserServer& s, Pairing&) { s.SetPhoneState(false, "Mouse"); });
+  EXPECT_TRUE(chromium.WaitFor(page, "document.getElementById('state').textContent === 'Running'"));
+}
+
+}  // namespace
+}  // namespace quorvex

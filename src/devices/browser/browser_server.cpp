@@ -320,7 +320,8 @@ void BrowserServer::ReadRequest(Connection& c) {
       if (!was_connected && hooks_.phone_connected) hooks_.phone_connected(c.peer);
       if (hooks_.lines && !c.in.empty()) hooks_.lines(c.in);
       std::string body = secret.empty() ? "" : "secret " + secret + "\n";
-      body += StateText();
+      body += StateText() + "\n" + fallback_text_;
+      fallback_text_.clear();
       return Answer(c, 200, "text/plain; charset=utf-8", body);
     }
   }
@@ -448,6 +449,21 @@ void BrowserServer::SetPhoneState(bool paused, std::string_view mode_name) {
     }
 }
 
+bool BrowserServer::SendToPhone(std::string_view text) {
+  if (!fallback_phone_.empty()) {
+    fallback_text_ += text;
+    if (!fallback_text_.empty() && fallback_text_.back() != '\n') fallback_text_ += '\n';
+    return true;
+  }
+  for (auto& c : connections_)
+    if (c->phone) {
+      c->link->SendText(text);
+      FlushLink(*c);
+      return true;
+    }
+  return false;
+}
+
 void BrowserServer::DisconnectPhone() {
   const bool had = PhoneConnected();
   for (auto& c : connections_)
@@ -458,6 +474,7 @@ void BrowserServer::DisconnectPhone() {
       c->done = true;
     }
   fallback_phone_.clear();
+  fallback_text_.clear();
   if (had && hooks_.phone_gone) hooks_.phone_gone();
 }
 

@@ -69,6 +69,8 @@ class BrowserServer {
   BrowserServer(const BrowserServer&) = delete;
   BrowserServer& operator=(const BrowserServer&) = delete;
 
+  // Replaces the hooks: for an owner that is made around the server.
+  void SetHooks(BrowserServerHooks hooks) { hooks_ = std::move(hooks); }
   // Listens on `address`:`port` (port 0: any free one) with `tls`, answering for `hosts` (the
   // port in it is set to the one bound). The error text, or empty.
   std::string Listen(const std::string& address, unsigned port, const TlsContext& tls,
@@ -87,6 +89,9 @@ class BrowserServer {
 
   // What the page shows: "paused" or "running", and the mode's name; sent now and on each link.
   void SetPhoneState(bool paused, std::string_view mode_name);
+  // Sends text lines to the paired phone's page (by the fallback: with its next answer); false when
+  // no phone is connected.
+  bool SendToPhone(std::string_view text);
   // Ends the paired phone's link ("Disconnect"); the phone may come back with its secret.
   void DisconnectPhone();
   bool PhoneConnected() const;
@@ -124,6 +129,7 @@ class BrowserServer {
   // The fallback's phone: its address and its last POST, while it counts as connected.
   std::string fallback_phone_;
   uint32_t fallback_seen_ = 0;
+  std::string fallback_text_;  // lines for the fallback's next answer
 };
 
 }  // namespace quorvex

@@ -19,7 +19,8 @@ namespace quorvex {
 
 class TlsClient {
  public:
-  TlsClient(const std::string& address, unsigned port) {
+  // Connects from `from` when given, so that a test can be two phones at two addresses.
+  TlsClient(const std::string& address, unsigned port, const std::string& from = "") {
     // A server that closes first must fail the client's write, not end the test.
     signal(SIGPIPE, SIG_IGN);
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -27,6 +28,12 @@ class TlsClient {
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(port));
     inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    if (!from.empty()) {
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+      bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+    }
     timeval limit{60, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;

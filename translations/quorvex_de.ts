@@ -528,4 +528,43 @@ In %2 verschieben, wo Benutzermodi jetzt aufbewahrt werden?</translation>
         <translation>%1 kann nicht verschoben werden: %2</translation>
     </message>
 </context>
+<context>
+    <name>quorvex::PairingPanel</name>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Forget the phone</source>
+        <translation>Telefon vergessen</translation>
+    </message>
+    <message>
+        <source>This PC has no network address: join the phone&apos;s Wi-Fi network</source>
+        <translation>Dieser PC hat keine Netzwerkadresse: verbinden Sie ihn mit dem WLAN des Telefons</translation>
+    </message>
+    <message>
+        <source>Scan the code with the phone, or open https://%1 in its browser</source>
+        <translation>Scannen Sie den Code mit dem Telefon oder öffnen Sie https://%1 in seinem Browser</translation>
+    </message>
+    <message>
+        <source>Certificate fingerprint (SHA-256): %1</source>
+        <translation>Fingerabdruck des Zertifikats (SHA-256): %1</translation>
+    </message>
+    <message>
+        <source>The browser first warns that the connection is not private: tap &quot;Advanced&quot;, then &quot;Proceed to %1&quot;. The fingerprint above is the one it shows under the certificate&apos;s details.</source>
+        <translation>Der Browser warnt zuerst, die Verbindung sei nicht privat: tippen Sie auf „Erweitert“ und dann auf „Weiter zu %1“. Der Fingerabdruck oben ist der, den er in den Details des Zertifikats zeigt.</translation>
+    </message>
+    <message>
+        <source>The PC made a new certificate, so the phone warns once more.</source>
+        <translation>Der PC hat ein neues Zertifikat erstellt, daher warnt das Telefon noch einmal.</translation>
+    </message>
+    <message>
+        <source>Phone connected from %1, %2 samples a second</source>
+        <translation>Telefon verbunden von %1, %2 Messwerte pro Sekunde</translation>
+    </message>
+    <message>
+        <source>Waiting for the phone</source>
+        <translation>Warte auf das Telefon</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The panel that pairs a phone's browser: the QR code of the pairing URL, the address as text, the
+// certificate's fingerprint and one line on the warning the phone's browser shows first; then the
+// phone connected, with its samples a second, and Disconnect and "Forget the phone". A view only:
+// what it shows comes in a PairingView, and its buttons are signals.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <string>
+
+#include "devices/browser/certificate_store.h"
+#include "devices/browser/qr_code.h"
+
+namespace quorvex {
+
+struct PairingView {
+  bool no_address = false;  // the PC has no LAN address: nothing is listening
+  std::string error;        // why the server could not listen, or empty
+  std::string url;          // https://ADDRESS:PORT/#t=TOKEN, for the QR code alone
+  std::string address;      // ADDRESS:PORT, shown as text
+  std::string fingerprint;  // the certificate's SHA-256
+  CertificateMade certificate = CertificateMade::kKept;
+};
+
+// The QR code drawn with a quiet zone of four modules, each module a whole number of pixels.
+class QrCodeView : public QWidget {
+ public:
+  explicit QrCodeView(QWidget* parent = nullptr);
+  void SetCode(QrCode code);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QrCode code_;
+};
+
+class PairingPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PairingPanel(QWidget* parent = nullptr);
+  void Show(const PairingView& view);
+  // The phone's link: its address and its samples a second; an empty address: no phone now.
+  void ShowPhone(const std::string& address, int samples_per_second);
+
+ Q_SIGNALS:
+  void disconnectClicked();
+  void forgetClicked();
+
+ private:
+  QrCodeView* qr_;
+  QLabel* address_;
+  QLabel* fingerprint_;
+  QLabel* warning_;
+  QLabel* status_;
+  QPushButton* disconnect_;
+  QPushButton* forget_;
+  bool listening_ = false;
+};
+
+}  // namespace quorvex

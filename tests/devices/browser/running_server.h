@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -49,6 +50,7 @@ class RunningServer {
     tls_ = std::make_unique<TlsContext>(files.certificate, files.key);
     BrowserServerHooks hooks;
     hooks.lines = [this](std::string_view bytes) {
+      if (observe) observe(bytes);
       std::lock_guard lock(mutex_);
       received_.append(bytes);
     };
@@ -113,6 +115,12 @@ class RunningServer {
     return "https://" + host + ":" + std::to_string(port_) + "/#t=" + token;
   }
 
+  // Called on the server's thread with each batch of lines as it arrives; set before they come.
+  std::function<void(std::string_view)> observe;
+  // The times poll() returned, and the CPU time of the server's thread, so far.
+  uint64_t Wakes() const { return wakes_.load(); }
+  double CpuSeconds() const { return cpu_ns_.load() / 1e9; }
+
   ShiftedClock clock;
   CertificateFiles files;
   CertificateResult certificate;
@@ -133,6 +141,7 @@ class RunningServer {
       if (deadline != kNoDeadline)
         timeout = static_cast<int>(std::max<int64_t>(0, (deadline - clock.Micros() + 999) / 1000));
       poll(fds.data(), fds.size(), timeout);
+      ++wakes_;
       if (fds[0].revents) {
         uint64_t count;
         (void)!read(wake_, &count, sizeof count);
@@ -144,6 +153,9 @@ class RunningServer {
         work.swap(work_);
       }
       for (auto& w : work) w();
+      timespec cpu{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+      cpu_ns_ = int64_t{cpu.tv_sec} * 1'000'000'000 + cpu.tv_nsec;
     }
     server_->Close();
   }
@@ -154,6 +166,8 @@ class RunningServer {
   std::unique_ptr<BrowserServer> server_;
   int wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> wakes_{0};
+  std::atomic<int64_t> cpu_ns_{0};
   unsigned port_ = 0;
   std::thread thread_;
   std::mutex mutex_;  // guards what the hooks record and the work waiting; taken by both threads

@@ -40,6 +40,7 @@
 #include "platform/x11/key_state_x11.h"
 #include "quorvex_version.h"
 #include "serial/list_ports.h"
+#include "session/session_controller.h"
 
 using namespace quorvex;
 

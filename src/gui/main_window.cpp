@@ -30,6 +30,7 @@
 #include "input/command_line.h"
 #include "input/input_ops.h"
 #include "input/orientation_view.h"
+#include "session/session_controller.h"
 
 namespace quorvex {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "modes/program_settings.h"
-#include "session/session_controller.h"
+#include "session/controller_status.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -44,6 +44,10 @@ class QMessageBox;
 namespace quorvex {
 
 struct OrientationView;
+struct Diagnostics;
+struct InputBackend;
+struct KeyState;
+class SessionController;
 class ModeEditor;
 class ComPortList;
 class StatusMailbox;

@@ -23,6 +23,7 @@
 #include "gui/main_window.h"
 #include "gui/named.h"
 #include "quorvex_version.h"
+#include "session/session_controller.h"
 
 namespace quorvex {
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/diagnostics.h"
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
 #include "gui/old_modes_question.h"
@@ -17,6 +18,7 @@
 #include "modes/mode_search.h"
 #include "modes/old_modes.h"
 #include "modes/settings.h"
+#include "session/session_controller.h"
 
 namespace quorvex {
 

@@ -23,6 +23,7 @@
 #include "gui/mode_editor.h"
 #include "gui/qt_key_to_vk.h"
 #include "gui/status_mailbox.h"
+#include "session/session_controller.h"
 
 namespace quorvex {
 

@@ -13,6 +13,7 @@
 
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
+#include "session/session_controller.h"
 
 namespace quorvex {
 

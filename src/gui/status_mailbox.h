@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "session/session_controller.h"
+#include "session/controller_status.h"
 
 class QObject;
 

@@ -52,52 +52,9 @@
 #include "serial/my_serial.h"
 #include "serial/port_kind.h"
 #include "serial/retry_backoff.h"
+#include "session/controller_status.h"
 
 namespace quorvex {
-
-// The state shown on the status line.
-enum class LinkState { kDisconnected, kSearching, kConnected, kPaused, kRunning };
-
-// Why the last connection ended or failed, for the window to put in words.
-enum class LinkReason {
-  kNone,
-  kCannotOpen,    // detail: the system's text
-  kNoAnswer,      // the port did not answer as a console does
-  kLinkLost,      // detail: the system's text, or empty for a hang-up
-  kProbeSilent,   // the console stopped answering the probe
-  kNotTheDevice,  // bytes for 5 s without one valid message
-  kScriptFailed,  // detail: what the console answered instead of the barrier's reply
-  kLeftAlone,     // detail: what answered there, and which setting would choose a profile
-};
-
-// What the window shows of the session: a value made on the controller's thread and handed to
-// the status subscriber whenever it changes.
-struct ControllerStatus {
-  LinkState state = LinkState::kDisconnected;
-  bool auto_connect = true;
-  bool paused = true;     // the device's stream is paused (on the device or on the PC)
-  int32_t mode = 0;       // the mode the controller acts on: 0 "Mouse", 1 "LFS mouse", 2 and up
-  std::string port;       // the port connected, or the one last tried
-  std::string device;     // the profile of the device connected: phone, microbit, stream
-  std::string last_port;  // the port where the script started last, tried first by the search
-  std::vector<std::string> ports;  // the ports found by the last search round
-  // The ports found that cannot be used now, each with why ("permission denied: join the
-  // dialout group", "in use by minicom (pid 812)").
-  std::vector<std::pair<std::string, std::string>> unavailable_ports;
-  LinkReason reason = LinkReason::kNone;
-  std::string reason_port;
-  std::string reason_detail;
-  // The readout: the latest sample (renewed every few samples, not with each) and its text.
-  XYZ sample;
-  std::string sample_label;
-  double sample_rate = 0;  // samples received a second, over the last second
-  double latency_ms = 0;   // mean time from a sample's last byte to its pointer move
-
-  bool operator==(const ControllerStatus&) const = default;
-};
-
-// Called on the controller's thread with each new status; it must return at once.
-using StatusSubscriber = std::function<void(const ControllerStatus&)>;
 
 // The settings the controller starts with; later changes come as commands.
 struct ControllerSettings {

@@ -38,6 +38,7 @@
 #include "platform/open_input_backend.h"
 #include "platform/x11/key_state_x11.h"
 #include "serial/list_ports.h"
+#include "session/session_controller.h"
 #include "support/emulated_phone.h"
 #include "support/recording_tone.h"
 #include "support/temp_dir.h"

@@ -34,6 +34,7 @@
 
 #include "core/clock.h"
 #include "core/stderr_diagnostics.h"
+#include "devices/scripted_console.h"
 #include "gui/com_port_list.h"
 #include "gui/mode_editor.h"
 #include "gui/status_mailbox.h"
@@ -41,7 +42,7 @@
 #include "modes/program_settings.h"
 #include "modes/settings.h"
 #include "quorvex_version.h"
-#include "devices/scripted_console.h"
+#include "session/session_controller.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"

@@ -24,6 +24,7 @@
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
 #include "gui/status_mailbox.h"
+#include "session/session_controller.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"

@@ -39,7 +39,7 @@ struct Fixture {
   std::unique_ptr<MainWindow> Make() {
     return std::make_unique<MainWindow>(MainWindowEnv{
         controller, statuses, keys, "recorder", LoadProgramSettings(dir.File("conf.ini")),
-        dir.File("conf.ini"), dir.path.string(), [](const std::string&, const std::string&) {}});
+        dir.path.string(), [](const std::string&, const std::string&) {}});
   }
 };
 

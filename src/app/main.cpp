@@ -31,6 +31,7 @@
 #include "gui/status_mailbox.h"
 #include "input/held_input.h"
 #include "modes/atomic_file.h"
+#include "modes/old_modes.h"
 #include "modes/paths.h"
 #include "modes/program_settings.h"
 #include "modes/settings.h"
@@ -291,8 +292,8 @@ int main(int argc, char** argv) {
   for (const std::string& error : rule_errors) diag.Report(DiagLevel::kWarning, error);
   SessionController controller(std::move(controller_env), controller_settings,
                                [&statuses](const ControllerStatus& s) { statuses.Put(s); });
-  MainWindowEnv window_env{controller, statuses,       *pointer_state,  choice.name,
-                           settings,   paths.conf_ini, paths.modes_dir, {}};
+  MainWindowEnv window_env{controller,      statuses, *pointer_state, choice.name, settings,
+                           paths.modes_dir, {}};
   window_env.no_input_text = choice.no_input_text;
   window_env.uinput_help = choice.uinput_help;
   window_env.pause_key_text = pause_key_text;
@@ -302,6 +303,11 @@ int main(int argc, char** argv) {
   window_env.remember_port = [&diag, conf = paths.conf_ini](const std::string& port) {
     if (const SaveResult saved = SaveLastPort(conf, port); !saved) {
       diag.Report(DiagLevel::kError, saved.error->Text());
+    }
+  };
+  window_env.mark_old_modes_offered = [&diag, conf = paths.conf_ini] {
+    if (const SaveResult marked = MarkOldModesOffered(conf); !marked) {
+      diag.Report(DiagLevel::kError, marked.error->Text());
     }
   };
   MainWindow form(std::move(window_env));

@@ -61,7 +61,6 @@ struct MainWindowEnv {
   KeyState& key_state;            // the pointer for "Point to"; used on the window's thread only
   std::string input_name;         // "X11", "uinput" or "none"
   ProgramSettings settings;       // what the controls show at start
-  std::string conf_ini_path;      // where the question about old modes is marked as asked
   std::string modes_dir;          // where the mode files are searched, read and written
   // A message box: title and text. Empty: a QMessageBox.
   std::function<void(const std::string& title, const std::string& text)> message;
@@ -78,6 +77,8 @@ struct MainWindowEnv {
   // The answer to a close whose mode save failed (`text` says which file and why); empty: a
   // question box.
   std::function<FailedSaveAnswer(const std::string& text)> ask_failed_save = {};
+  // The question about the old modes of the working folder was asked: it is not asked again.
+  std::function<void()> mark_old_modes_offered = {};
 };
 
 // The program's translation for the locale, and Qt's own, when they are found; the English texts

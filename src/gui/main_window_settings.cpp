@@ -69,13 +69,11 @@ void MainWindow::LoadSettings() {
 
 void MainWindow::OfferOldModes() {
   const std::string working_dir = std::filesystem::current_path().string();
-  const std::vector<std::string> files =
-      OldModesToOffer(env.conf_ini_path, working_dir, env.modes_dir);
+  if (env.settings.old_modes_offered) return;
+  const std::vector<std::string> files = FindOldModeFiles(working_dir, env.modes_dir);
   if (files.empty()) return;
   // Asked once: the answer, whatever it is, is not asked for again.
-  if (const SaveResult marked = MarkOldModesOffered(env.conf_ini_path); !marked && env.diag) {
-    env.diag->Report(DiagLevel::kError, marked.error->Text());
-  }
+  if (env.mark_old_modes_offered) env.mark_old_modes_offered();
   AskToMoveOldModes(
       this, files, env.modes_dir,
       [this](const std::vector<std::string>& names) {

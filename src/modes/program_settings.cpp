@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "modes/ini_file.h"
+
 namespace quorvex {
 
 ProgramSettings LoadProgramSettings(const std::string& conf_ini_path) {
@@ -11,6 +13,8 @@ ProgramSettings LoadProgramSettings(const std::string& conf_ini_path) {
   s.window = LoadWindowSettings(conf_ini_path);
   s.device_ports = ReadDevicePortsSetting(conf_ini_path);
   s.last_port = ReadLastPort(conf_ini_path);
+  s.old_modes_offered =
+      ReadIniString(conf_ini_path, kSettingsSection, kOldModesOfferedKey, "0") != "0";
   return s;
 }
 

@@ -12,10 +12,11 @@
 namespace quorvex {
 
 struct ProgramSettings {
-  Settings main;             // the thirteen keys
-  WindowSettings window;     // the window's keys and "device"
-  std::string device_ports;  // which profile a port gets by its path; read, never written
-  std::string last_port;     // where the device ran last
+  Settings main;                   // the thirteen keys
+  WindowSettings window;           // the window's keys and "device"
+  std::string device_ports;        // which profile a port gets by its path; read, never written
+  std::string last_port;           // where the device ran last
+  bool old_modes_offered = false;  // the old modes of the working folder were offered once
   bool operator==(const ProgramSettings&) const = default;
 };
 

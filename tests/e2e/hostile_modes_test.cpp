@@ -225,7 +225,7 @@ TEST_F(HostileModesTest, WindowListsOnlyTheModeFilesAndWritesNoneOfThem) {
                                                [](int) { return std::vector<std::string>{}; }},
                                  ControllerSettingsOf(settings),
                                  [&statuses](const ControllerStatus& s) { statuses.Put(s); });
-    MainWindow form(MainWindowEnv{controller, statuses, *key_state, input_name, settings, conf,
+    MainWindow form(MainWindowEnv{controller, statuses, *key_state, input_name, settings,
                                   folder.dir,
                                   [&](const std::string& title, const std::string& text) {
                                     messages.push_back(title + ": " + text);

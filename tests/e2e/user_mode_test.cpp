@@ -86,7 +86,7 @@ class UserModeTest : public ::testing::Test {
                       [conf](int capacity) { return ListPorts(capacity, ReadPortPatterns(conf)); }},
         ControllerSettingsOf(settings), [this](const ControllerStatus& s) { statuses_.Put(s); });
     form_ = std::make_unique<MainWindow>(MainWindowEnv{
-        *controller_, statuses_, *key_state_, input_name_, settings, conf, dir_.path.string(),
+        *controller_, statuses_, *key_state_, input_name_, settings, dir_.path.string(),
         [this](const std::string& title, const std::string& text) {
           ADD_FAILURE() << "message box " << title << ": " << text;
         }});

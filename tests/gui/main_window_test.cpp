@@ -106,7 +106,6 @@ class MainWindowTest : public ::testing::Test {
                       pointer,
                       input_name,
                       settings,
-                      dir.File("conf.ini"),
                       dir.path.string(),
                       [this](const std::string& title, const std::string& text) {
                         messages.push_back(title + ": " + text);

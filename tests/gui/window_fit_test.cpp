@@ -135,7 +135,7 @@ class WindowFitTest : public ::testing::Test {
                       [](int) { return std::vector<std::string>{}; }},
         ControllerSettingsOf(settings), [this](const ControllerStatus& s) { statuses.Put(s); });
     form = std::make_unique<MainWindow>(MainWindowEnv{
-        *controller, statuses, keys, "none", settings, dir.File("conf.ini"), dir.path.string(),
+        *controller, statuses, keys, "none", settings, dir.path.string(),
         [](const std::string&, const std::string&) {}, "", "", "the PC pause key cannot work"});
     controller->Start();
     form->show();

@@ -28,6 +28,18 @@ TEST(ProgramSettingsTest, TheLastPortIsKeptOnAFirstStartWithoutAFolder) {
   EXPECT_EQ(LoadProgramSettings(conf), settings);
 }
 
+// The mark that the old modes were offered is read with the rest, and a save keeps it.
+TEST(ProgramSettingsTest, TheOldModesMarkIsReadAndKept) {
+  TempDir dir;
+  const std::string conf = dir.File("conf.ini");
+  EXPECT_FALSE(LoadProgramSettings(conf).old_modes_offered);
+  std::ofstream(conf) << "[Main]\r\nold_modes_offered=1\r\n";
+  ProgramSettings settings = LoadProgramSettings(conf);
+  EXPECT_TRUE(settings.old_modes_offered);
+  ASSERT_TRUE(SaveProgramSettings(conf, settings));
+  EXPECT_TRUE(LoadProgramSettings(conf).old_modes_offered);
+}
+
 TEST(ProgramSettingsTest, ADeviceChosenOnTheCommandLineIsUsedButNotSaved) {
   TempDir dir;
   const std::string conf = dir.File("conf.ini");

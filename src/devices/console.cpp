@@ -95,10 +95,20 @@ ScriptStart Console::StartPhoneScript() {
   // A console that answers the barrier with an error instead of its reply has not run the
   // script; its last error says why (earlier ones can be the script's own optional imports).
   result.started = WaitForReply(kBarrierReply, &transcript, kUploadByteTimeout);
-  if (!result.started) result.answer = LastErrorLine(transcript);
+  if (!result.started) {
+    result.answer = LastErrorLine(transcript);
+    const size_t barrier = transcript.rfind(kBarrier);
+    result.refused =
+        !result.answer.empty() ||
+        (barrier != std::string::npos && transcript.find(">>> ", barrier) != std::string::npos);
+  }
   session.console_passthrough = !result.started;
   session.started = result.started;
   return result;
+}
+
+bool Console::ScriptRuns() {
+  return SendCommand(kScriptProbe) == 0 && WaitForReply(kBarrierReply);
 }
 
 void Console::StopScript() {

@@ -20,6 +20,10 @@ class MySerial;
 struct ScriptStart {
   bool started = false;
   std::string answer;  // what the console said instead: its last error line, or empty
+  // The console answered, but not as the script does (an error, another platform, a prompt
+  // without the barrier's reply); false when it fell silent or the link ended, as a device
+  // that restarts behind its link does.
+  bool refused = false;
 };
 
 // The last line of a console transcript that reports a Python error, without its line end.
@@ -33,6 +37,9 @@ struct Console {
   static constexpr int kUploadByteTimeout = 3000;
   static constexpr std::string_view kBarrier = "print 'kupa'";
   static constexpr std::string_view kBarrierReply = "kupa\r\n>>> ";
+  // The barrier behind a name that only the running script defines: a bare console (one that
+  // restarted behind the link) answers with a NameError instead of the barrier's reply.
+  static constexpr std::string_view kScriptProbe = "goo; print 'kupa'";
 
   Console(Session& session, MySerial& serial) : session(session), serial(serial) {}
 
@@ -59,6 +66,8 @@ struct Console {
   // only when the console answered the barrier; otherwise `answer` says what it sent instead.
   ScriptStart StartPhoneScript();
   void StopScript();
+  // Whether the console still runs the phone script (kScriptProbe).
+  bool ScriptRuns();
 
   // The hidden developer controls.
   // "Start": toggles `started`; when it starts, uploads `script_path`, starts it and copies the

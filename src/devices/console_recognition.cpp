@@ -106,7 +106,8 @@ Recognition Recognise(std::string_view answer) {
   result.excerpt = Escaped(answer);
   result.prompt = answer.starts_with(kPrompt);
   result.banner = BannerLine(answer);
-  if (answer.empty()) {
+  if (answer.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    // A terminal's echo of the carriage return (a console still starting) is no answer yet.
     result.kind = ConsoleKind::kSilent;
   } else if (!result.banner.empty()) {
     result.kind = ConsoleKind::kMicroPython;

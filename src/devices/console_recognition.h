@@ -10,7 +10,7 @@
 namespace quorvex {
 
 enum class ConsoleKind {
-  kSilent,         // nothing came
+  kSilent,         // nothing came, or only white space and line ends
   kPythonConsole,  // CR LF and the full prompt ">>> "
   kMicroPython,    // a MicroPython banner
   kPlainStream,    // sample lines of the wire format, sent by the device itself

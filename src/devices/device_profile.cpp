@@ -102,7 +102,10 @@ bool ProbeDevice(DeviceKind kind, ConnectionManager& connection, int timeout_ms)
       // Typing would reach whatever the device is; a byte of its own is its sign of life.
       return connection.serial.rx.ReadChar(timeout_ms) >= 0;
   }
-  return connection.ProbeConsole(timeout_ms);
+  if (!connection.ProbeConsole(timeout_ms)) return false;
+  // A console that restarted behind a link that stayed up answers the prompt as the running
+  // script's did; only the script knows its own names.
+  return !connection.session.started.load() || connection.console.ScriptRuns();
 }
 
 ScriptStart StartDevice(DeviceKind kind, Session& session, Console& console) {

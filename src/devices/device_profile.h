@@ -53,7 +53,7 @@ DeviceConnect ConnectDevice(ConnectionManager& connection, const std::string& pa
 DeviceConnect ConnectDeviceByHand(ConnectionManager& connection, const std::string& path,
                                   DeviceChoice choice, const std::string& sysfs_root = "/sys");
 
-// Whether the connected device still answers, after a long silence.
+// Whether the connected device still answers, after a long silence, and still runs its script.
 bool ProbeDevice(DeviceKind kind, ConnectionManager& connection, int timeout_ms);
 
 // Starts the script (nothing to upload for a plain stream), leaving the device paused.

@@ -152,7 +152,7 @@ void SessionController::ToggleConnection(const std::string& selected_port) {
     if (session_.connected.load()) {
       if (session_.started.load()) StopDevice(kind_, session_, console_);
       connection_.Disconnect();
-      serial_.Close();
+      serial_.CloseRestoring();
       ReleaseHeld();
       session_.searching = false;
       status_.auto_connect = false;
@@ -290,7 +290,7 @@ void SessionController::Run() {
     if (session_.started.load()) StopDevice(kind_, session_, console_);
     connection_.Disconnect();
   }
-  serial_.Close();
+  serial_.CloseRestoring();
   ReleaseHeld();
   status_.state = LinkState::kDisconnected;
   Publish();
@@ -403,9 +403,13 @@ void SessionController::SearchRound(uint32_t now) {
   std::erase_if(left_alone_, [&](const std::string& path) {
     return std::find(found.begin(), found.end(), path) == found.end();
   });
-  if (found != listed_) {
+  if (found != listed_ || !searched_) {
     listed_ = found;
     status_.ports = found;
+    searched_ = true;
+    std::string text = found.empty() ? "no ports found" : "ports searched: ";
+    for (size_t i = 0; i < found.size(); ++i) text += (i ? ", " : "") + found[i];
+    env_.diag.Report(DiagLevel::kInfo, text);
   }
   if (env_.unavailable_ports) status_.unavailable_ports = env_.unavailable_ports();
   // The port where the device ran last comes first; ports that failed before wait their
@@ -469,12 +473,18 @@ void SessionController::StartScript(uint32_t now) {
   env_.diag.Report(DiagLevel::kInfo, "uploading the script to " + status_.port);
   reader_.Reset();
   ScriptStart start = StartDevice(kind_, session_, console_);
+  bool refused = false;  // some profile's script met an answer that was not its own
   while (!start.started) {
+    refused |= start.refused;
+    if (serial_.LinkLost()) return EndConnection(LinkReason::kLinkLost, serial_.LinkError());
     // A console that is not the phone's may be a board that another profile speaks to.
     const DeviceDecision next = ChooseAfterFailure(kind_, start.answer, choice_, status_.port);
     if (!next.kind) {
-      // No profile speaks to it: typing the scripts again at every search would only repeat this.
-      if (!next.status.empty()) left_alone_.insert(status_.port);
+      // No profile speaks to it: typing the scripts again at every search would only repeat
+      // this, so it is left alone while listed. A console that said nothing at all may be one
+      // that restarted behind the link during the upload: it is tried again at its interval.
+      if (!refused) return EndConnection(LinkReason::kScriptFailed, start.answer);
+      left_alone_.insert(status_.port);
       EndConnection(LinkReason::kScriptFailed, next.status.empty() ? start.answer : next.status);
       return;
     }
@@ -532,6 +542,7 @@ void SessionController::WatchSilence(uint32_t now) {
     last_probe_ = now;
     env_.diag.Report(DiagLevel::kInfo, "probing the silent console on " + status_.port);
     if (!ProbeDevice(kind_, connection_, ConnectionManager::kManualProbeTimeout)) {
+      if (serial_.LinkLost()) return EndConnection(LinkReason::kLinkLost, serial_.LinkError());
       EndConnection(LinkReason::kProbeSilent, "");
       return;
     }
@@ -577,7 +588,8 @@ void SessionController::PauseKeyPressed() {
 
 void SessionController::EndConnection(LinkReason reason, std::string detail) {
   const std::string path = status_.port;
-  serial_.Close();
+  // Whatever uses the port next finds it as it was before this connection_.
+  serial_.CloseRestoring();
   ReleaseHeld();
   session_.connected = 0;
   session_.started = false;

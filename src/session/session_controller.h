@@ -199,6 +199,7 @@ class SessionController {
   ControllerStatus status_;
   ControllerStatus published_;
   std::vector<std::string> listed_;
+  bool searched_ = false;  // a search round has told what it found
   uint32_t next_search_ = 0;
   RetryBackoff retries_;              // ports that failed wait a growing interval, then come last
   std::set<std::string> left_alone_;  // answered as no device of ours; skipped while listed

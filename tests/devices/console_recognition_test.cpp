@@ -22,6 +22,8 @@ TEST(Recognise, TellsTheKindOfDeviceFromWhatItSent) {
     std::string banner;
   } cases[] = {
       {"nothing", "", ConsoleKind::kSilent, false, ""},
+      {"a starting console's echo", "\r\n", ConsoleKind::kSilent, false, ""},
+      {"line ends and blanks only", "\r\n \t\n\r\n", ConsoleKind::kSilent, false, ""},
       {"the phone's console", "\r\n>>> ", ConsoleKind::kPythonConsole, true, ""},
       {"a console that had more to say", "\r\n>>> \r\n>>> ", ConsoleKind::kPythonConsole, true, ""},
       {"a router's command line", "\r\nRouter>", ConsoleKind::kUnknown, false, ""},

@@ -5,6 +5,7 @@
 // collects what the program typed, and can answer each carriage return with a scripted reply.
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +34,14 @@ class ScriptedConsole {
   ScriptedConsole& operator=(const ScriptedConsole&) = delete;
 
   const std::string& Path() const { return pty_.path; }
+
+  // The line's terminal settings, as whoever opens the port next finds them.
+  termios Settings() const {
+    termios settings{};
+    tcgetattr(pty_.slave, &settings);
+    return settings;
+  }
+  void SetSettings(const termios& settings) { tcsetattr(pty_.slave, TCSANOW, &settings); }
 
   void Send(const std::string& bytes) {
     std::lock_guard lock(write_mutex_);

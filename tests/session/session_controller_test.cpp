@@ -6,8 +6,10 @@
 #include "session/session_controller.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,10 +18,11 @@
 #include <mutex>
 #include <thread>
 
-#include "core/stderr_diagnostics.h"
+#include "devices/console.h"
 #include "devices/scripted_console.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
+#include "support/recording_diagnostics.h"
 #include "support/recording_tone.h"
 #include "support/temp_dir.h"
 
@@ -28,6 +31,32 @@ namespace quorvex {
 namespace {
 
 using Tone = RecordingTone::Tone;
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A Python console that echoes each command and prompts again, but runs nothing it is given.
+std::string BareConsoleAnswer(const std::string& line) {
+  const size_t last = line.rfind('\n');
+  const std::string command = line.substr(last == std::string::npos ? 0 : last + 1);
+  return command.substr(0, command.size() - 1) + "\r\n>>> ";
+}
+
+// Settings that no open of ours makes: a port left so must be found so again.
+termios ForeignSettings(termios settings) {
+  cfsetispeed(&settings, B9600);
+  cfsetospeed(&settings, B9600);
+  settings.c_cflag |= CSTOPB;
+  return settings;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return cfgetospeed(&a) == cfgetospeed(&b) && a.c_cflag == b.c_cflag && a.c_iflag == b.c_iflag &&
+         a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag;
+}
 
 // A console that answers as the phone's does: a fresh prompt for a carriage return, the
 // barrier's reply, and the echo of the pause-key choice.
@@ -45,10 +74,11 @@ class SessionControllerTest : public ::testing::Test {
   RecordingBackend input;
   FakeKeyState keys;
   SteadyClock clock;
-  NullDiagnostics diag;
+  RecordingDiagnostics diag;
   ControllerSettings settings;
   std::mutex ports_mutex;
   std::vector<std::string> ports;  // what the search lists; guarded by ports_mutex
+  std::atomic<int> listings{0};    // search rounds so far
   std::mutex status_mutex;
   ControllerStatus last;  // guarded by status_mutex
   std::unique_ptr<SessionController> controller;
@@ -71,6 +101,7 @@ class SessionControllerTest : public ::testing::Test {
         std::make_unique<SessionController>(ControllerEnv{tone, input, keys, diag, clock,
                                                           [this](int) {
                                                             std::lock_guard lock(ports_mutex);
+                                                            ++listings;
                                                             return ports;
                                                           },
                                                           [this] { ++releases; }},
@@ -102,6 +133,12 @@ class SessionControllerTest : public ::testing::Test {
   bool Started() {
     const LinkState state = Status().state;
     return state == LinkState::kPaused || state == LinkState::kRunning;
+  }
+
+  // Waits for `rounds` more search rounds: time enough for a port to be tried again.
+  bool SearchRoundsPass(int rounds) {
+    const int target = listings.load() + rounds;
+    return Eventually([&] { return listings.load() >= target; }, 30000);
   }
 };
 
@@ -272,4 +309,174 @@ TEST_F(SessionControllerTest, ResumingAfterAPcPausePlaysNoStallBeep) {
 
 }  // namespace
 
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// A console whose terminal echoes the probe's carriage return before its prompt comes, as one
+// that is still starting does, is no answer yet: the port is tried again until the prompt comes.
+TEST_F(SessionControllerTest, AnEchoOnlyAnswerIsNoAnswerYetAndThePortIsTriedAgain) {
+  std::atomic<int> probes{0};
+  ScriptedConsole phone([&](const std::string& line) {
+    if (line == "\r" && ++probes <= 2) return std::string("\r\n");
+    return PhoneAnswer(line);
+  });
+  SetPorts({phone.Path()});
+  Start();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused, 30000)) << Status().reason_detail;
+  EXPECT_GE(probes.load(), 3);
+}
+
+TEST_F(SessionControllerTest, AForeignAnswerIsLeftAloneWhileListedButConnectByHandTriesIt) {
+  ScriptedConsole router([](const std::string& line) {
+    return line == "\r" ? std::string("\r\nRouter>") : std::string();
+  });
+  SetPorts({router.Path()});
+  Start();
+  ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kLeftAlone; }));
+  ASSERT_TRUE(SearchRoundsPass(6));
+  EXPECT_EQ(Occurrences(router.Typed(), "\r"), 1u) << "probed again while listed";
+  controller->ToggleConnection(router.Path());
+  EXPECT_TRUE(Eventually([&] { return Occurrences(router.Typed(), "\r") >= 2; }))
+      << "Connect by hand did not try it";
+}
+
+TEST_F(SessionControllerTest, AConsoleThatDoesNotRunTheScriptIsLeftAloneWhileListed) {
+  ScriptedConsole bare(BareConsoleAnswer);
+  SetPorts({bare.Path()});
+  Start();
+  ASSERT_TRUE(Eventually([&] { return Status().reason == LinkReason::kScriptFailed; }, 30000));
+  ASSERT_TRUE(SearchRoundsPass(8));
+  EXPECT_EQ(Occurrences(bare.Typed(), "start()\r"), 1u)
+      << "the script typed again: " << ::testing::PrintToString(diag.Lines());
+  EXPECT_FALSE(Started());
+}
+
+// A phone whose console restarts behind a link that stays up (a Bluetooth serial link) answers
+// the probe's carriage return as the running script did; the probe asks the script itself, and
+// a bare console gets the script again.
+TEST_F(SessionControllerTest, AConsoleThatRestartsBehindItsLinkGetsTheScriptAgain) {
+  std::atomic<bool> running{false};
+  ScriptedConsole phone([&](const std::string& line) {
+    if (line.ends_with(std::string(Console::kScriptProbe) + "\r")) {
+      return std::string(running ? "1\r\nkupa\r\n>>> "
+                                 : "Traceback (innermost last):\r\n  File \"<console>\", line 1, "
+                                   "in ?\r\nNameError: goo\r\n>>> ");
+    }
+    if (line.ends_with("start()\r")) running = true;
+    return PhoneAnswer(line);
+  });
+  SetPorts({phone.Path()});
+  Start();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused));
+  const int tried = 2;
+  int recovered = 0;
+  for (int restart = 1; restart <= tried; ++restart) {
+    running = false;  // the console restarts; the port stays
+    const auto restarted = std::chrono::steady_clock::now();
+    if (!Eventually([&] { return Occurrences(phone.Typed(), "start()\r") > size_t(restart); },
+                    30000) ||
+        !ReachesState(LinkState::kPaused, 30000)) {
+      break;
+    }
+    ++recovered;
+    RecordProperty(
+        "seconds_to_paused_" + std::to_string(restart),
+        std::to_string(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count()));
+  }
+  EXPECT_EQ(recovered, tried);
+  EXPECT_TRUE(Started());
+}
+
+// The end of the link during the upload wakes the waiting read: the connection ends at once,
+// and the status says the link was lost, not that the console answered wrongly.
+TEST_F(SessionControllerTest, ALinkLostDuringTheUploadIsToldAsLost) {
+  struct Case {
+    const char* device;
+    std::function<std::string(const std::string&)> answer;
+    std::string typed_when_lost;
+  } cases[] = {
+      {"phone",
+       [](const std::string& line) {
+         // The barrier's reply never comes: the upload waits for it when the link ends.
+         return line.ends_with("print 'kupa'\r") ? std::string() : PhoneAnswer(line);
+       },
+       "print 'kupa'\r"},
+      {"micro:bit",
+       [](const std::string& line) {
+         return line == "\r" ? std::string(
+                                   "\r\nMicroPython v1.22.0 on 2024-01-01; micro:bit "
+                                   "v2.1.1 with nRF52833\r\n>>> ")
+                             : std::string();
+       },
+       "sys.platform"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    auto device = std::make_unique<ScriptedConsole>(c.answer);
+    SetPorts({device->Path()});
+    Start();
+    ASSERT_TRUE(
+        Eventually([&] { return device->Typed().find(c.typed_when_lost) != std::string::npos; }));
+    device.reset();
+    EXPECT_TRUE(Eventually([&] { return Status().reason == LinkReason::kLinkLost; }))
+        << static_cast<int>(Status().reason) << " " << Status().reason_detail << " "
+        << ::testing::PrintToString(diag.Lines());
+    EXPECT_FALSE(Started());
+    controller.reset();
+  }
+}
+
+// However a connection ends, the port gets back the terminal settings it had before.
+TEST_F(SessionControllerTest, EveryConnectionThatEndsGivesThePortItsSettingsBack) {
+  struct Case {
+    const char* end;
+    std::function<std::string(const std::string&)> answer;
+    std::function<void()> finish;
+  } cases[] = {
+      {"disconnected by the user", PhoneAnswer,
+       [this] {
+         ASSERT_TRUE(ReachesState(LinkState::kPaused));
+         controller->ToggleConnection("");
+         ASSERT_TRUE(ReachesState(LinkState::kDisconnected));
+       }},
+      {"the script did not start", BareConsoleAnswer,
+       [this] {
+         ASSERT_TRUE(
+             Eventually([&] { return Status().reason == LinkReason::kScriptFailed; }, 30000));
+       }},
+      {"the program shut down", PhoneAnswer,
+       [this] {
+         ASSERT_TRUE(ReachesState(LinkState::kPaused));
+         controller.reset();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    ScriptedConsole console(c.answer);
+    console.SetSettings(ForeignSettings(console.Settings()));
+    const termios before = console.Settings();
+    SetPorts({console.Path()});
+    Start();
+    c.finish();
+    controller.reset();
+    EXPECT_TRUE(SameSettings(console.Settings(), before));
+  }
+}
+
+TEST_F(SessionControllerTest, TheSearchTellsThePortsItSearchesAndWhenThereAreNone) {
+  Start();
+  ASSERT_TRUE(Eventually([&] { return diag.Count("no ports found") == 1; }));
+  ScriptedConsole a, b;
+  SetPorts({a.Path(), b.Path()});
+  EXPECT_TRUE(
+      Eventually([&] { return diag.Count("ports searched: " + a.Path() + ", " + b.Path()) == 1; }));
+  ASSERT_TRUE(SearchRoundsPass(3));
+  EXPECT_EQ(diag.Count("no ports found"), 1) << "told once, not at every round";
+  EXPECT_EQ(diag.Count("ports searched: "), 1);
+}
+
+}  // namespace
 }  // namespace quorvex

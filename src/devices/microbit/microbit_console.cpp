@@ -17,6 +17,8 @@ namespace quorvex {
 
 namespace {
 
+constexpr std::string_view kNoPlatformAnswer = "no answer to sys.platform";
+
 // The interrupt's answer (prompts, perhaps a traceback) has ended by then.
 constexpr int kInterruptQuietMs = 200;
 
@@ -31,7 +33,7 @@ void Drain(Console& console, int quiet_ms) {
 bool WaitThroughPauses(Console& console, std::string_view marker, std::string* transcript) {
   const uint32_t start = TickCount();
   while (!console.WaitForReply(marker, transcript)) {
-    if (TickCount() - start >= console.reply_limit_ms) return false;
+    if (console.serial.LinkLost() || TickCount() - start >= console.reply_limit_ms) return false;
   }
   return true;
 }
@@ -52,7 +54,7 @@ std::string PlatformAnswer(const std::string& transcript) {
   if (echo != std::string::npos) rest.remove_prefix(echo + kMicrobitPlatformQuery.size());
   while (rest.starts_with("\r") || rest.starts_with("\n")) rest.remove_prefix(1);
   const std::string_view platform = rest.substr(0, rest.find_first_of("\r\n"));
-  if (platform.empty()) return "no answer to sys.platform";
+  if (platform.empty()) return std::string(kNoPlatformAnswer);
   return "not a micro:bit: sys.platform is " + Escaped(platform);
 }
 
@@ -70,13 +72,15 @@ bool IsV1(Console& console) {
 }
 
 // Each piece compiled and run on its own through the raw REPL; empty once all were, else why
-// not. The prompt is back either way.
-std::string Upload(Console& console, std::span<const std::string_view> pieces) {
+// not, with `refused` set where the board answered with an error. The prompt is back either way.
+std::string Upload(Console& console, std::span<const std::string_view> pieces, bool* refused) {
   console.Write(kMicrobitEnterRawRepl);
   if (!console.WaitForReply(kMicrobitRawReplReady)) return "no raw REPL";
   std::string failure;
   for (const std::string_view piece : pieces) {
     for (size_t at = 0; at < piece.size(); at += kMicrobitUploadPiece) {
+      // A link that ended is noticed at once, not after the whole script went nowhere.
+      if (console.serial.LinkLost()) return "the link was lost";
       console.Write(piece.substr(at, kMicrobitUploadPiece));
       SleepMs(kMicrobitUploadPauseMs);
     }
@@ -84,6 +88,7 @@ std::string Upload(Console& console, std::span<const std::string_view> pieces) {
     std::string transcript;
     if (!console.WaitForReply(kMicrobitRawDone, &transcript, Console::kUploadByteTimeout)) {
       failure = LastErrorLine(transcript);
+      *refused = !failure.empty();
       if (failure.empty()) failure = "the script was not defined";
       break;
     }
@@ -93,10 +98,10 @@ std::string Upload(Console& console, std::span<const std::string_view> pieces) {
   return failure;
 }
 
-ScriptStart Failed(Session& session, std::string answer) {
+ScriptStart Failed(Session& session, std::string answer, bool refused = false) {
   session.started = false;
   session.console_passthrough = true;
-  return {false, std::move(answer)};
+  return {false, std::move(answer), refused};
 }
 
 }  // namespace
@@ -111,17 +116,20 @@ ScriptStart StartMicrobitScript(Session& session, Console& console) {
   if (!WaitThroughPauses(console, std::string(kMicrobitPlatformQuery) + "\r\n", &transcript) ||
       !console.WaitForReply(kMicrobitPrompt, &transcript) ||
       !transcript.ends_with(kMicrobitPlatformReply)) {
-    return Failed(session, PlatformAnswer(transcript));
+    const std::string answer = PlatformAnswer(transcript);
+    return Failed(session, answer, answer != kNoPlatformAnswer);
   }
 
   using Pieces = std::span<const std::string_view>;
   const std::string_view v2[] = {MicrobitScript()};
   const bool v1 = IsV1(console);
-  std::string failure = Upload(console, v1 ? Pieces(MicrobitV1ScriptPieces()) : Pieces(v2));
+  bool refused = false;
+  std::string failure =
+      Upload(console, v1 ? Pieces(MicrobitV1ScriptPieces()) : Pieces(v2), &refused);
   if (v1 && failure.find("MemoryError") != std::string::npos) {
     failure = kMicrobitV1Unsupported;
   }
-  if (!failure.empty()) return Failed(session, failure);
+  if (!failure.empty()) return Failed(session, failure, refused);
 
   console.SendCommand(kMicrobitStart);
   if (!console.WaitForReply(kMicrobitStartReply)) return Failed(session, "run() did not start");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "devices/console_recognition.h"
 #include "devices/phone/phone_script.h"
 #include "serial/my_serial.h"
 #include "serial/serial_exception.h"
@@ -51,16 +52,29 @@ int Console::SendCommand(std::string_view text) {
 
 bool Console::WaitForReply(std::string_view marker, std::string* transcript, int byte_timeout_ms) {
   if (marker.size() > kMarkerLimit) marker = marker.substr(0, kMarkerLimit);
+  // The script's own thread prints samples while the console answers (right after a resume):
+  // a sample line that falls inside the reply is no part of it. The window keeps the current
+  // line whole so that such a line can be taken out again.
   std::string window;
+  size_t line_start = 0;  // where the window's last line begins
   const uint32_t start = TickCount();
   while (!EndsWith(window, marker)) {
     if (TickCount() - start >= reply_limit_ms) return false;
     const int byte = serial.rx.ReadChar(byte_timeout_ms);
     if (byte < 0) return false;
     window.push_back(static_cast<char>(byte));
-    if (window.size() > marker.size()) window.erase(0, 1);
     if (transcript && transcript->size() < kTranscriptLimit) {
       transcript->push_back(static_cast<char>(byte));
+    }
+    if (byte == '\n') {
+      const std::string_view line = std::string_view(window).substr(line_start);
+      if (line.starts_with("a ") && CountSampleLines(line) == 1) window.erase(line_start);
+      line_start = window.size();
+    }
+    if (window.size() > marker.size() + kMarkerLimit) {
+      const size_t cut = window.size() - marker.size();
+      window.erase(0, cut);
+      line_start = line_start > cut ? line_start - cut : 0;
     }
   }
   return true;

@@ -57,6 +57,27 @@ TEST_F(ConsoleTest, WaitForReplyStopsRightAfterTheMarkerAndReadsNothingBeyond) {
   EXPECT_EQ(transcript, "before:" + reply) << "the transcript gets what was read";
 }
 
+// Right after a resume the script's samples come between the lines of the console's reply.
+TEST_F(ConsoleTest, WaitForReplyFindsTheMarkerAcrossSampleLines) {
+  const struct {
+    const char* name;
+    std::string stream;
+    bool found;
+  } cases[] = {
+      {"a sample before the prompt", "print 'kupa'\r\nkupa\r\na 1 2 3\r\n>>> ", true},
+      {"samples before and inside", "a 0 0 0\r\nkupa\r\na 1 2 3\r\na -4 5 6\r\n>>> ", true},
+      {"no sample at all", "kupa\r\n>>> ", true},
+      {"a line that is no sample", "kupa\r\nhello\r\n>>> ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    phone.Send(c.stream);
+    std::string transcript;
+    EXPECT_EQ(console.WaitForReply(Console::kBarrierReply, &transcript), c.found);
+    EXPECT_EQ(transcript, c.stream) << "the transcript keeps every byte";
+  }
+}
+
 TEST_F(ConsoleTest, WaitForReplyGivesUpAfter700MillisecondsOfSilence) {
   phone.Send("kupa\r\n>> ");
   const auto start = std::chrono::steady_clock::now();

@@ -8,6 +8,22 @@
         <translation>Tastatur</translation>
     </message>
     <message>
+        <source>The changes of the mode shown are not saved.</source>
+        <translation>Die Änderungen des angezeigten Modus sind nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>Keep the window open</source>
+        <translation>Fenster offen lassen</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Quit without saving</source>
+        <translation>Beenden ohne zu speichern</translation>
+    </message>
+    <message>
         <source>No input: no X display and no writable /dev/uinput</source>
         <translation>Keine Eingabe: kein X-Display und kein beschreibbares /dev/uinput</translation>
     </message>

@@ -224,7 +224,7 @@ bool MainWindow::SaveBeforeClose(bool ask) {
 
 FailedSaveAnswer MainWindow::AskFailedSave(const std::string& text) {
   if (env.ask_failed_save) return env.ask_failed_save(text);
-  QMessageBox box(QMessageBox::Critical, tr("Quorvex"),
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorvex"),
                   QString::fromStdString(text) + QLatin1String("\n\n") +
                       tr("The changes of the mode shown are not saved."),
                   QMessageBox::NoButton, this);

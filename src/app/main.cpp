@@ -18,9 +18,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/clock.h"
@@ -49,8 +51,12 @@ namespace {
 
 // Written by the signal handler, read by the window's thread through a socket notifier.
 int g_signal_pipe[2] = {-1, -1};
+// Until the window stands, nothing is held, running or unsaved: a signal ends the program at
+// once, also while a large mode folder is listed.
+volatile sig_atomic_t g_window_ready = 0;
 
-void OnSignal(int) {
+void OnSignal(int signo) {
+  if (!g_window_ready) _exit(128 + signo);
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = write(g_signal_pipe[1], &byte, 1);
 }
@@ -237,6 +243,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   CatchTerminationSignals();
+  IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationVersion(QLatin1String(kVersion));
   // Wayland matches the window to its desktop entry and icon by this name.
@@ -267,6 +274,16 @@ int main(int argc, char** argv) {
   SteadyClock clock;
   const ProgramPaths paths = ResolvePaths({options.config, options.modes}, ExecutableDir());
   diag.Report(DiagLevel::kInfo, "settings: " + paths.conf_ini + ", modes: " + paths.modes_dir);
+  // What saves killed midway left in the folders that the program saves to.
+  const auto report_stale = [&diag](const std::string& text) {
+    diag.Report(DiagLevel::kInfo, text);
+  };
+  std::error_code real_ec;
+  const std::filesystem::path real_conf =
+      std::filesystem::weakly_canonical(paths.conf_ini, real_ec);
+  RemoveStaleSaves((real_ec ? std::filesystem::path(paths.conf_ini) : real_conf).parent_path(),
+                   report_stale);
+  RemoveStaleSaves(paths.modes_dir, report_stale);
 
   // The one reading of conf.ini's settings. A device chosen with --device is used, and shown in
   // the Device box, but not saved: the file keeps its own unless the user picks another.
@@ -315,6 +332,7 @@ int main(int argc, char** argv) {
   controller.SetAssertionSink([&form](const std::string& text) {
     QMetaObject::invokeMethod(&form, [&form, text] { form.ShowAssertion(text); });
   });
+  g_window_ready = 1;
   controller.Start();
 
   QSocketNotifier signal_notifier(g_signal_pipe[0], QSocketNotifier::Read);

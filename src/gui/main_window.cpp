@@ -30,6 +30,7 @@
 #include "input/command_line.h"
 #include "input/input_ops.h"
 #include "input/orientation_view.h"
+#include "modes/settings.h"
 #include "session/session_controller.h"
 
 namespace quorvex {
@@ -87,6 +88,11 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
   // Where /dev/uinput was wanted and would not open: how to make it usable.
   if (!env.uinput_help.empty()) warnings << QString::fromStdString(env.uinput_help);
   if (!env.pause_key_text.empty()) warnings << QString::fromStdString(env.pause_key_text);
+  // Settings that cannot be kept are said now, not found lost after the close.
+  for (const std::string& problem : ConfIniProblems(env.conf_ini_path)) {
+    if (env.diag) env.diag->Report(DiagLevel::kWarning, problem);
+    warnings << QString::fromStdString(problem);
+  }
   if (!warnings.isEmpty()) {
     lNoInput->setText(warnings.join(QLatin1Char('\n')));
     lNoInput->setWordWrap(true);

@@ -2,10 +2,12 @@
 #include "modes/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -30,6 +32,41 @@ struct TempFile {
     if (!kept && !path.empty()) ::unlink(path.c_str());
   }
 };
+
+// A descriptor that is closed with its scope; closing it also gives up its lock.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+int OpenFolder(const fs::path& folder) {
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int LockFolder(int fd, int how) {
+  int rc;
+  do {
+    rc = ::flock(fd, how);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr size_t kTempRandom = 6;  // the XXXXXX of mkstemp
+
+// ".NAME.tmp-XXXXXX", as SaveFileAtomically names its temporary files.
+bool IsTempName(std::string_view name) {
+  if (name.size() < 1 + 1 + kTempMark.size() + kTempRandom || name.front() != '.') return false;
+  const size_t mark = name.size() - kTempRandom - kTempMark.size();
+  if (name.substr(mark, kTempMark.size()) != kTempMark) return false;
+  for (char c : name.substr(name.size() - kTempRandom)) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
 
 // The file that a save of `path` replaces: the end of its chain of links, if it is one.
 fs::path SaveTarget(const std::string& path) {
@@ -69,6 +106,14 @@ SaveResult SaveFileAtomically(const std::string& path, std::string_view bytes,
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && S_ISDIR(old.st_mode)) return failed(EISDIR);
+  if (existed && !S_ISREG(old.st_mode)) {
+    return {SaveError{path, "it is not a regular file; left as it is"}};
+  }
+
+  // Held until the temporary file has its final name or is gone. A folder that cannot be opened
+  // for reading still takes the save, only without the lock.
+  Fd folder_lock{OpenFolder(folder)};
+  if (folder_lock.fd >= 0) LockFolder(folder_lock.fd, LOCK_SH);
 
   TempFile temp;
   std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
@@ -93,12 +138,36 @@ SaveResult SaveFileAtomically(const std::string& path, std::string_view bytes,
   temp.kept = true;
 
   // The rename itself reaches the disk with the folder's own flush.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  if (folder_lock.fd >= 0) {
+    ::fsync(folder_lock.fd);
+  } else if (Fd dir{OpenFolder(folder)}; dir.fd >= 0) {
+    ::fsync(dir.fd);
   }
   return {};
+}
+
+void IgnoreFileSizeSignal() {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void RemoveStaleSaves(const std::string& dir,
+                      const std::function<void(const std::string&)>& report) {
+  Fd folder{OpenFolder(dir)};
+  if (folder.fd < 0) return;
+  // Taken only while no save anywhere holds its shared lock.
+  if (LockFolder(folder.fd, LOCK_EX | LOCK_NB) != 0) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code type_ec;
+    if (!IsTempName(name) || !it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
+    const std::string path = it->path().string();
+    if (::unlink(path.c_str()) == 0) {
+      if (report) report("removed " + path + ", left by a save that did not finish");
+    } else if (report) {
+      report("cannot remove " + path + ", left by a save that did not finish: " + ErrnoText(errno));
+    }
+  }
 }
 
 }  // namespace quorvex

@@ -41,9 +41,28 @@ const FileWriter& SystemFileWriter();
 SaveResult MakeFolder(const std::string& dir);
 
 // Saves `bytes` as the file at `path`. A path that is a link saves into the file the link
-// names, so the link stays. Nothing when the save succeeded; on
-// failure the old file is as it was and no temporary file is left.
+// names, so the link stays. Only a regular file is replaced, or one made where nothing is: a
+// device, a fifo or a folder (a link to one too) is refused and left as it is. Nothing when the
+// save succeeded; on failure the old file is as it was and no temporary file is left.
+//
+// While it writes, a save holds a shared lock on the folder of its temporary file, so that
+// RemoveStaleSaves in another instance leaves that file alone.
 SaveResult SaveFileAtomically(const std::string& path, std::string_view bytes,
                               const FileWriter& writer = SystemFileWriter());
+
+// A save past RLIMIT_FSIZE would raise SIGXFSZ, which ends the program with its keys held; with
+// the signal ignored, the write fails with EFBIG and the save is reported like any other.
+// Process-wide: called once at start.
+void IgnoreFileSizeSignal();
+
+// The extra bytes that the temporary file's name has beside the saved file's name.
+inline constexpr size_t kTempNameExtraBytes = 12;  // "." before, ".tmp-XXXXXX" after
+
+// Removes the temporary files that saves into `dir` left behind when they were killed midway:
+// the names of SaveFileAtomically's making, while no save in any instance holds the folder's
+// lock (a save under way leaves them all for a later start). Each file removed, or that could
+// not be removed, is told to `report`.
+void RemoveStaleSaves(const std::string& dir,
+                      const std::function<void(const std::string&)>& report = {});
 
 }  // namespace quorvex

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modes/ini_file.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -135,7 +137,22 @@ std::optional<std::string> IniGet(const IniFile& ini, std::string_view section,
   const std::string_view s = Content(ini.lines[*at]);
   std::string_view v = Trim(s.substr(s.find('=') + 1));
   if (Quoted(v)) v = v.substr(1, v.size() - 2);
+  if (v.size() > kMaxIniValueBytes) return std::nullopt;
   return std::string(v);
+}
+
+std::vector<std::string> OverlongIniKeys(const IniFile& ini, std::string_view section) {
+  std::vector<std::string> keys;
+  const auto span = FindSection(ini, section);
+  if (!span) return keys;
+  for (size_t i = span->header + 1; i < span->end; ++i) {
+    const auto name = KeyName(ini.lines[i]);
+    if (!name) continue;
+    // Only the first line of a key counts, as IniGet reads.
+    if (FindKey(ini, *span, *name) != i) continue;
+    if (!IniGet(ini, section, *name)) keys.emplace_back(*name);
+  }
+  return keys;
 }
 
 void IniSet(IniFile& ini, std::string_view section, std::string_view key, std::string_view value) {
@@ -163,20 +180,28 @@ void IniSet(IniFile& ini, std::string_view section, std::string_view key, std::s
   ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), text + eol);
 }
 
-std::optional<IniFile> LoadIniFile(const std::string& path) {
-  if (const auto text = ReadTextFile(path)) return ParseIni(*text);
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) return IniFile{};
+std::optional<IniFile> LoadIniFile(const std::string& path, std::string* why) {
+  TextFileRead read = ReadRegularFile(path);
+  if (read.bytes) return ParseIni(*read.bytes);
+  if (read.missing) return IniFile{};
+  if (why) *why = read.reason;
   return std::nullopt;
 }
 
 SaveResult SaveIniFile(const std::string& path, const IniFile& ini, const FileWriter& writer) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    return {SaveError{path, "it is read-only; left as it is"}};
+  }
+  if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty()) {
+    if (SaveResult made = MakeFolder(parent.string()); !made) return made;
+  }
   return SaveFileAtomically(path, IniText(ini), writer);
 }
 
 std::string ReadIniString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view def) {
-  const auto text = ReadTextFile(path);
+  const auto text = ReadRegularFile(path).bytes;
   if (!text) return std::string(def);
   const auto value = IniGet(ParseIni(*text), section, key);
   return value ? *value : std::string(def);
@@ -184,8 +209,9 @@ std::string ReadIniString(const std::string& path, std::string_view section, std
 
 SaveResult WriteIniString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view value, const FileWriter& writer) {
-  auto ini = LoadIniFile(path);
-  if (!ini) return {SaveError{path, "it exists but cannot be read"}};
+  std::string why;
+  auto ini = LoadIniFile(path, &why);
+  if (!ini) return {SaveError{path, "it cannot be read (" + why + "); left as it is"}};
   IniSet(*ini, section, key, value);
   return SaveIniFile(path, *ini, writer);
 }

@@ -22,8 +22,12 @@ struct IniFile {
 IniFile ParseIni(std::string_view text);
 std::string IniText(const IniFile& ini);
 
+// Longer values are no setting that the program writes: they are refused as if missing, so that
+// a damaged or hostile file cannot cost minutes of work or fill the window.
+inline constexpr size_t kMaxIniValueBytes = 4096;
+
 // The value of `key` in `section`, trimmed of blanks and of one pair of enclosing quotes;
-// nothing when the section or the key is missing.
+// nothing when the section or the key is missing, or the value is over kMaxIniValueBytes.
 std::optional<std::string> IniGet(const IniFile& ini, std::string_view section,
                                   std::string_view key);
 // Rewrites the key's line, or appends the key to the end of its section, or appends the section
@@ -39,10 +43,15 @@ std::string ReadIniString(const std::string& path, std::string_view section, std
 SaveResult WriteIniString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view value, const FileWriter& writer = SystemFileWriter());
 
+// The keys of `section` whose values IniGet refuses as too long, in file order.
+std::vector<std::string> OverlongIniKeys(const IniFile& ini, std::string_view section);
+
 // A whole file for several reads or writes; a missing file is an empty one. Nothing when the
-// file exists but cannot be read, so that a later save cannot wipe what it could not see.
-std::optional<IniFile> LoadIniFile(const std::string& path);
-// Saved atomically (atomic_file.h).
+// file exists but cannot be read (no regular file, over kMaxTextFileBytes, no permission), so
+// that a later save cannot wipe what it could not see; `why`, when given, then says why.
+std::optional<IniFile> LoadIniFile(const std::string& path, std::string* why = nullptr);
+// Saved atomically (atomic_file.h), with the folders it needs made first. A file without any
+// write permission is the user's wish that it stays: it is refused and left as it is.
 SaveResult SaveIniFile(const std::string& path, const IniFile& ini,
                        const FileWriter& writer = SystemFileWriter());
 

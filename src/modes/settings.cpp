@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modes/settings.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 #include "modes/ini_file.h"
+#include "modes/paths.h"
+#include "modes/text_file.h"
 #include "serial/list_ports.h"
 
 namespace quorvex {
@@ -75,11 +79,9 @@ void WriteSettings(IniFile& ini, const Settings& s) {
 }
 
 SaveResult SaveSettingsFile(const std::string& path, const Settings& s, const FileWriter& writer) {
-  auto ini = LoadIniFile(path);
-  if (!ini) return {SaveError{path, "it exists but cannot be read"}};
-  if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty()) {
-    if (SaveResult made = MakeFolder(parent.string()); !made) return made;
-  }
+  std::string why;
+  auto ini = LoadIniFile(path, &why);
+  if (!ini) return {SaveError{path, "it cannot be read (" + why + "); left as it is"}};
   WriteSettings(*ini, s);
   return SaveIniFile(path, *ini, writer);
 }
@@ -109,11 +111,9 @@ WindowSettings LoadWindowSettings(const std::string& path) {
 
 SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& w,
                               const FileWriter& writer) {
-  auto ini = LoadIniFile(path);
-  if (!ini) return {SaveError{path, "it exists but cannot be read"}};
-  if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty()) {
-    if (SaveResult made = MakeFolder(parent.string()); !made) return made;
-  }
+  std::string why;
+  auto ini = LoadIniFile(path, &why);
+  if (!ini) return {SaveError{path, "it cannot be read (" + why + "); left as it is"}};
   if (w.width > 0 && w.height > 0) {
     IniSet(*ini, kSettingsSection, "window_size",
            std::to_string(w.width) + "x" + std::to_string(w.height));
@@ -121,6 +121,60 @@ SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& w,
   IniSet(*ini, kSettingsSection, "close_to_tray", w.close_to_tray ? "1" : "0");
   IniSet(*ini, kSettingsSection, "device", w.device);
   return SaveIniFile(path, *ini, writer);
+}
+
+namespace {
+
+// The folder where `path` would be made: its nearest folder that exists.
+std::filesystem::path NearestFolder(const std::string& path) {
+  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  while (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
+    if (dir == dir.parent_path()) break;
+    dir = dir.parent_path();
+  }
+  return dir.empty() ? std::filesystem::path(".") : dir;
+}
+
+}  // namespace
+
+std::vector<std::string> ConfIniProblems(const std::string& path) {
+  std::vector<std::string> problems;
+  const std::string lost = "The settings cannot be kept: ";
+  const TextFileRead read = ReadRegularFile(path);
+  if (read.missing) {
+    // The first save makes the file, and the folders it needs, where the nearest folder takes it.
+    const std::filesystem::path dir = NearestFolder(path);
+    if (!FolderTakesWrites(dir.string())) {
+      problems.push_back(lost + path + " cannot be made: " + dir.string() +
+                         " does not take writes");
+    }
+    return problems;
+  }
+  if (!read.bytes) {
+    problems.push_back(lost + path + " cannot be read: " + read.reason +
+                       ". The defaults are used and the file is left as it is");
+    return problems;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) {
+    problems.push_back(lost + path + " is read-only");
+  } else {
+    // A save renames a new file into the folder of the file itself, past any link.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
+    const std::filesystem::path dir = (ec ? std::filesystem::path(path) : real).parent_path();
+    if (!FolderTakesWrites(dir.empty() ? "." : dir.string())) {
+      problems.push_back(lost + "the folder " + dir.string() + " of " + path +
+                         " does not take writes");
+    }
+  }
+  const IniFile ini = ParseIni(*read.bytes);
+  for (const std::string& key : OverlongIniKeys(ini, kSettingsSection)) {
+    problems.push_back(path + ": the value of \"" + key + "\" is longer than " +
+                       std::to_string(kMaxIniValueBytes) + " bytes and is not used");
+  }
+  return problems;
 }
 
 std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path) {

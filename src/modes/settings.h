@@ -40,8 +40,8 @@ void WriteSettings(IniFile& ini, const Settings& settings);
 // ReadSettings of the file; every default when it is missing or cannot be read.
 Settings LoadSettingsFile(const std::string& path);
 // Writes the thirteen keys in their order, keeping every other line of the file, atomically, and
-// makes the file's folder when missing. An
-// error, and the file untouched, when it exists but cannot be read, or when it cannot be written.
+// makes the file's folder when missing. An error, and the file untouched, when it exists but
+// cannot be read (ini_file.h), is read-only, or cannot be written.
 SaveResult SaveSettingsFile(const std::string& path, const Settings& settings,
                             const FileWriter& writer = SystemFileWriter());
 
@@ -63,6 +63,10 @@ WindowSettings LoadWindowSettings(const std::string& path);
 SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& settings,
                               const FileWriter& writer = SystemFileWriter());
 
+// What the user must be told at start about the settings file: that the settings cannot be kept
+// and why (it cannot be read, is no regular file, is read-only, its folder takes no writes), and
+// each key of section "Main" whose value is too long to be used. Empty when all is well.
+std::vector<std::string> ConfIniProblems(const std::string& path);
 
 // The conf.ini key that remembers that the modes of the working folder were offered for moving
 // into the mode folder, so the question comes once.

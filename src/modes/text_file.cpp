@@ -1,33 +1,78 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modes/text_file.h"
 
-#include <cstdio>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 
 #include "modes/atomic_file.h"
 
 namespace quorvex {
 
 namespace {
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+TextFileRead Refused(std::string reason) {
+  TextFileRead r;
+  r.reason = std::move(reason);
+  return r;
+}
+
 }  // namespace
 
-std::optional<std::string> ReadTextFile(const std::string& path) {
-  FilePtr f(std::fopen(path.c_str(), "rb"));
-  if (!f) return std::nullopt;
-  std::string bytes;
-  char chunk[8192];
-  for (;;) {
-    const size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-    bytes.append(chunk, n);
-    if (n < sizeof chunk) break;
+TextFileRead ReadRegularFile(const std::string& path, size_t limit) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    // A folder of the path that is a file: no file of that name either.
+    if (errno == ENOENT || errno == ENOTDIR) {
+      TextFileRead r = Refused("no such file");
+      r.missing = true;
+      return r;
+    }
+    return Refused(std::strerror(errno));
   }
-  // A directory opens on Linux but fails to read: that is an unreadable file too.
-  if (std::ferror(f.get())) return std::nullopt;
-  return bytes;
+  if (!S_ISREG(st.st_mode)) return Refused("it is not a regular file");
+  // Checked again on the open file: the name may have been given to a fifo since.
+  Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  if (f.fd < 0) return Refused(std::strerror(errno));
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return Refused("it is not a regular file");
+  const std::string too_large = "it is larger than " + std::to_string(limit) + " bytes";
+  if (size_t(st.st_size) > limit) return Refused(too_large);
+
+  std::string bytes(size_t(st.st_size) + 1, '\0');
+  size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      // It grew since the stat: read on, up to the limit.
+      if (bytes.size() > limit) return Refused(too_large);
+      bytes.resize(std::min(limit + 1, bytes.size() * 2 + 4096));
+    }
+    const ssize_t n = ::read(f.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Refused(std::strerror(errno));
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  if (done > limit) return Refused(too_large);
+  bytes.resize(done);
+  TextFileRead r;
+  r.bytes = std::move(bytes);
+  return r;
+}
+
+std::optional<std::string> ReadTextFile(const std::string& path) {
+  return ReadRegularFile(path, std::numeric_limits<size_t>::max() / 2).bytes;
 }
 
 bool WriteTextFile(const std::string& path, const std::string& bytes) {

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -199,6 +200,44 @@ TEST_F(MainWindowTest, SaysPlainlyWhenNoInputCanBeMade) {
   EXPECT_TRUE(form->lNoInput->isVisibleTo(form.get()));
   EXPECT_EQ(form->lNoInput->text(),
             QStringLiteral("No input: no X display and no writable /dev/uinput"));
+}
+
+// A conf.ini that cannot keep the settings is said in the window at start, and is left as it is
+// at the close.
+TEST_F(MainWindowTest, SettingsThatCannotBeKeptAreSaidAtStart) {
+  const std::string conf = dir.File("conf.ini");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* said;
+  } cases[] = {
+      {"a folder", [&] { std::filesystem::create_directory(conf); }, "it is not a regular file"},
+      {"a fifo", [&] { ASSERT_EQ(mkfifo(conf.c_str(), 0644), 0); }, "it is not a regular file"},
+      {"read-only",
+       [&] {
+         WriteConf("[Main]\nsound=0\n");
+         ASSERT_EQ(chmod(conf.c_str(), 0444), 0);
+       },
+       "is read-only"},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    struct stat before {};
+    ASSERT_EQ(lstat(conf.c_str(), &before), 0);
+    Make();
+    EXPECT_TRUE(form->lNoInput->isVisibleTo(form.get())) << c.what;
+    const std::string text = form->lNoInput->text().toStdString();
+    EXPECT_THAT(text, HasSubstr("The settings cannot be kept: " + conf)) << c.what;
+    EXPECT_THAT(text, HasSubstr(c.said)) << c.what;
+    form->close();
+    TearDown();
+    struct stat after {};
+    ASSERT_EQ(lstat(conf.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what << ": replaced at the close";
+    EXPECT_EQ(after.st_size, before.st_size) << c.what;
+    std::filesystem::remove_all(conf);
+  }
 }
 
 TEST_F(MainWindowTest, StatusLineShowsTheControllersState) {

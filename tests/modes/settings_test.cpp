@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "modes/paths.h"
 #include "modes/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "modes/ini_file.h"
+#include "modes/paths.h"
 #include "modes/text_file.h"
 #include "support/temp_dir.h"
 
@@ -262,7 +265,6 @@ TEST(IniFile, WriteIniStringCreatesAndUpdatesAFile) {
   ASSERT_TRUE(WriteIniString(dir.File("a.ini"), "Main", "sound", "0"));
   ASSERT_TRUE(WriteIniString(dir.File("a.ini"), "MAIN", "Ports", "/dev/x"));
   EXPECT_EQ(ReadTextFile(dir.File("a.ini")), "[Main]\r\nports=/dev/x\r\nsound=0\r\n");
-  EXPECT_FALSE(WriteIniString(dir.File("no/such/a.ini"), "Main", "k", "v"));
 }
 
 TEST(ReadPortPatterns, ReadsTheKeyOfSectionMain) {
@@ -301,7 +303,6 @@ TEST(LastPort, WrittenInPlaceAndReadBack) {
             "; mine\r\n[Main]\r\nports=/tmp/p*\r\nsound=0\r\nlast_port=/dev/ttyACM0\r\n");
   ASSERT_TRUE(SaveSettingsFile(conf, LoadSettingsFile(conf)));
   EXPECT_EQ(ReadLastPort(conf), "/dev/ttyACM0") << "the settings' save keeps it";
-  EXPECT_FALSE(WriteLastPort(dir.File("no/such/conf.ini"), "/dev/ttyACM0"));
 }
 
 TEST(DeviceKeys, ReadAsWrittenAndKeptByTheSettingsSave) {
@@ -320,6 +321,197 @@ TEST(DeviceKeys, ReadAsWrittenAndKeptByTheSettingsSave) {
   EXPECT_EQ(ReadDevicePortsSetting(conf), "/dev/pts/*:phone;/tmp/q*:stream");
 }
 
+// A first start with an empty home: every writer of conf.ini makes the folders it needs.
+TEST(ConfIni, EverySaveMakesTheFoldersItNeeds) {
+  TempDir dir;
+  const std::string first = dir.File("home/.config/quorvex/conf.ini");
+  ASSERT_TRUE(WriteLastPort(first, "/dev/rfcomm0"));
+  EXPECT_EQ(ReadLastPort(first), "/dev/rfcomm0");
+  const std::string second = dir.File("other/home/conf.ini");
+  ASSERT_TRUE(SaveWindowSettings(second, WindowSettings{}));
+  const std::string third = dir.File("third/home/conf.ini");
+  ASSERT_TRUE(SaveSettingsFile(third, Settings{}));
+  for (const std::string& path : {first, second, third}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  }
+}
+
+bool MakeNullDevice(const std::string& path) {
+  return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+// What a hostile or damaged conf.ini is, and the words the user reads about it.
+struct Hostile {
+  std::string name;
+  std::function<bool(const TempDir&, const std::string& conf)> make;  // false: cannot be made here
+  std::string said;
+};
+
+std::vector<Hostile> HostileFiles() {
+  namespace fs = std::filesystem;
+  return {
+      {"a link to /dev/zero",
+       [](const TempDir&, const std::string& conf) {
+         fs::create_symlink("/dev/zero", conf);
+         return true;
+       },
+       "not a regular file"},
+      {"a link to /dev/urandom",
+       [](const TempDir&, const std::string& conf) {
+         fs::create_symlink("/dev/urandom", conf);
+         return true;
+       },
+       "not a regular file"},
+      {"a fifo",
+       [](const TempDir&, const std::string& conf) { return mkfifo(conf.c_str(), 0644) == 0; },
+       "not a regular file"},
+      {"a folder",
+       [](const TempDir&, const std::string& conf) { return fs::create_directory(conf); },
+       "not a regular file"},
+      {"a link to a private null device",
+       [](const TempDir& dir, const std::string& conf) {
+         if (!MakeNullDevice(dir.File("null"))) return false;
+         fs::create_symlink(dir.File("null"), conf);
+         return true;
+       },
+       "not a regular file"},
+      {"over 1 MiB",
+       [](const TempDir&, const std::string& conf) {
+         std::ofstream(conf, std::ios::binary) << "[Main]\nsound=0\n;" << std::string(1 << 20, 'x');
+         return true;
+       },
+       "larger than"},
+  };
+}
+
+// What it is now: its type, its device numbers and its size, to see that nothing was written.
+std::string Identity(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "missing";
+  std::string id = std::to_string(st.st_mode) + ":" + std::to_string(st.st_rdev) + ":" +
+                   std::to_string(st.st_size);
+  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) == 0) {
+    id += "->" + std::to_string(st.st_mode) + ":" + std::to_string(st.st_rdev);
+  }
+  return id;
+}
+
+TEST(ConfIni, AHostileFileIsNeitherReadToItsEndNorWrittenOver) {
+  std::vector<std::string> skipped;
+  for (const Hostile& h : HostileFiles()) {
+    TempDir dir;
+    const std::string conf = dir.File("conf.ini");
+    if (!h.make(dir, conf)) {
+      skipped.push_back(h.name + " (mknod refused)");
+      continue;
+    }
+    const std::string before = Identity(conf);
+    // Each read returns at once with the defaults: none blocks on a fifo or reads a device.
+    EXPECT_EQ(LoadSettingsFile(conf), Settings{}) << h.name;
+    EXPECT_EQ(LoadWindowSettings(conf), WindowSettings{}) << h.name;
+    EXPECT_TRUE(ReadPortPatterns(conf).empty()) << h.name;
+    EXPECT_EQ(ReadLastPort(conf), "") << h.name;
+    std::string why;
+    EXPECT_FALSE(LoadIniFile(conf, &why)) << h.name;
+    EXPECT_NE(why.find(h.said), std::string::npos) << h.name << ": " << why;
+
+    // Every writer refuses, with the reason, and leaves it as it was.
+    for (const SaveResult& saved :
+         {SaveSettingsFile(conf, Settings{}), SaveWindowSettings(conf, WindowSettings{}),
+          WriteLastPort(conf, "/dev/rfcomm0")}) {
+      ASSERT_FALSE(saved) << h.name;
+      EXPECT_NE(saved.error->Text().find(h.said), std::string::npos) << saved.error->Text();
+    }
+    EXPECT_EQ(Identity(conf), before) << h.name;
+    const std::vector<std::string> problems = ConfIniProblems(conf);
+    ASSERT_EQ(problems.size(), 1u) << h.name;
+    EXPECT_TRUE(problems[0].starts_with("The settings cannot be kept: " + conf)) << problems[0];
+    EXPECT_NE(problems[0].find(h.said), std::string::npos) << problems[0];
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not tried: " << skipped.front();
+}
+
+TEST(ConfIni, AReadOnlyFileIsReadAndLeftAsItIs) {
+  for (const mode_t mode : {0444, 0000}) {
+    TempDir dir;
+    const std::string conf = dir.File("conf.ini");
+    const std::string text = "[Main]\r\nsound=0\r\n";
+    ASSERT_TRUE(WriteTextFile(conf, text));
+    ASSERT_EQ(chmod(conf.c_str(), mode), 0);
+    if (mode == 0000 && geteuid() != 0) {
+      EXPECT_NE(ConfIniProblems(conf).at(0).find("cannot be read"), std::string::npos);
+    } else {
+      EXPECT_FALSE(LoadSettingsFile(conf).sound);
+      EXPECT_EQ(ConfIniProblems(conf),
+                std::vector<std::string>{"The settings cannot be kept: " + conf + " is read-only"});
+    }
+    const SaveResult saved = SaveSettingsFile(conf, Settings{});
+    ASSERT_FALSE(saved);
+    EXPECT_FALSE(WriteLastPort(conf, "/dev/rfcomm0"));
+    struct stat st {};
+    ASSERT_EQ(stat(conf.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode);
+    ASSERT_EQ(chmod(conf.c_str(), 0600), 0);
+    EXPECT_EQ(ReadTextFile(conf), text);
+  }
+}
+
+// Root writes into any folder, so the folder's case runs as an ordinary user in a child.
+TEST(ConfIni, AFolderThatTakesNoWritesIsSaid) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path / "ro");
+  const std::string conf = dir.File("ro/conf.ini");
+  ASSERT_TRUE(WriteTextFile(conf, "[Main]\r\nsound=0\r\n"));
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(conf.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir.File("ro").c_str(), 0555), 0);
+  const std::string missing = dir.File("ro/sub/conf.ini");
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    std::string said;
+    for (const std::string& path : {conf, missing}) {
+      for (const std::string& p : ConfIniProblems(path)) said += p + "\n";
+    }
+    (void)!write(out[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(out[1]);
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(said, "The settings cannot be kept: the folder " + dir.File("ro") + " of " + conf +
+                      " does not take writes\n" + "The settings cannot be kept: " + missing +
+                      " cannot be made: " + dir.File("ro") + " does not take writes\n");
+  chmod(dir.File("ro").c_str(), 0755);
+}
+
+TEST(ConfIni, ValuesPastTheLimitAreRefusedByName) {
+  TempDir dir;
+  const std::string conf = dir.File("conf.ini");
+  const std::string longest(kMaxIniValueBytes, 'p');
+  std::ofstream(conf, std::ios::binary)
+      << "[Other]\nlong=" << std::string(5000, 'o')
+      << "\n[Main]\nports=" << std::string(900000, 'x') << "\nlast_port=" << longest
+      << "\nmode_name=\"" << longest << "\"\nsound=0\nPorts=/x\n";
+  EXPECT_TRUE(ReadPortPatterns(conf).empty()) << "the first key counts, and it is refused";
+  EXPECT_EQ(ReadLastPort(conf), longest) << "the longest value is still read";
+  EXPECT_EQ(LoadSettingsFile(conf).mode_name, longest);
+  EXPECT_EQ(ConfIniProblems(conf),
+            std::vector<std::string>{conf + ": the value of \"ports\" is longer than " +
+                                     std::to_string(kMaxIniValueBytes) + " bytes and is not used"});
+  // Saves keep the refused value's line as it was.
+  ASSERT_TRUE(WriteLastPort(conf, "/dev/rfcomm0"));
+  EXPECT_NE(ReadTextFile(conf)->find("ports=" + std::string(900000, 'x') + "\n"),
+            std::string::npos);
+}
 }  // namespace
 
 }  // namespace quorvex

@@ -57,7 +57,7 @@ void BM_ReactionIteration(benchmark::State& state) {
   session.started = true;
   NullInputBackend input;
   NoWaitClock clock;
-  ReactionEngine engine(session, input, clock, [](const std::string&) {});
+  ReactionEngine engine(session, input, clock, [](const Akcja&) { return CommandStart{}; });
   std::vector<Akcja> rules = MakeRules(int(state.range(0)));
   for (Akcja& r : rules) session.actions.value.push_back(&r);
   uint32_t i = 0;

@@ -54,7 +54,7 @@ void MainWindow::LoadSettings() {
   const auto report = [this](std::string_view why) {
     if (env.diag) env.diag->Report(DiagLevel::kWarning, why);
   };
-  for (const std::string& name : FindModeNames(env.modes_dir, report)) editor->AddModeToList(name);
+  editor->AddModesToList(FindModes(env.modes_dir, report));
   // The saved mode is found by its name; a negative mode selects the Mouse mode, so that one
   // mode is always shown.
   // --mode NAME shows that mode instead; a name that is no mode leaves the saved one.

@@ -28,6 +28,7 @@
 #include "gui/control_pair.h"
 #include "modes/atomic_file.h"
 #include "modes/mode_file_kind.h"
+#include "modes/mode_search.h"
 #include "modes/user_mode.h"
 
 class QButtonGroup;
@@ -85,6 +86,8 @@ class ModeEditor {
   // --- The mode list.
   void RemovePlaceholder();  // the third item of the design
   void AddModeToList(const std::string& name);
+  // The modes that a search of the mode folder found, in its order.
+  void AddModesToList(const std::vector<ModeEntry>& modes);
   int ModeCount() const;
   std::string ModeName(int index) const;
   int SelectedMode() const;  // -1 when no item is selected
@@ -165,6 +168,8 @@ class ModeEditor {
   QGroupBox* Panel(const char* name, const QString& caption);
 
   QRadioButton* NewModeButton(const std::string& text);
+  // An item and its "-" at the end of the list, not yet placed.
+  void AppendModeItem(const std::string& name, ModeFileKind kind);
   void PlaceModeItems();
   void SaveShownMode();
   void DeleteMode(const QPushButton* delete_button);

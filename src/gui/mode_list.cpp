@@ -125,12 +125,15 @@ void OpenMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
 QRadioButton* ModeEditor::NewModeButton(const std::string& text) {
   auto* button = new QRadioButton(Text(text), rgMode_);
   button->setObjectName(QStringLiteral("rgMode") + QString::number(mode_items_.size()));
-  rgModeButtons_->addButton(button);
+  // With an id of its own: a group that finds the next free id itself scans all it holds.
+  rgModeButtons_->addButton(button, int(mode_items_.size()));
   // A change of the selection, by the user or in code, runs the selection handler once.
   QObject::connect(button, &QRadioButton::toggled, button, [this](bool checked) {
     if (checked) rgModeClick();
   });
-  button->show();
+  // A list not yet on the screen shows its items with it; showing each now would post events
+  // that the queue compares with every one waiting, a cost of the square of the count.
+  if (rgMode_->isVisible()) button->show();
   return button;
 }
 
@@ -168,7 +171,17 @@ void ModeEditor::RemovePlaceholder() {
 }
 
 void ModeEditor::AddModeToList(const std::string& name) {
-  const ModeFileKind kind = ReadModeFile(ModeFilePath(env_.modes_dir, name)).kind;
+  AppendModeItem(name, ReadModeFile(ModeFilePath(env_.modes_dir, name)).kind);
+  PlaceModeItems();
+}
+
+void ModeEditor::AddModesToList(const std::vector<ModeEntry>& modes) {
+  for (const ModeEntry& mode : modes) AppendModeItem(mode.name, mode.kind);
+  // Placed once for all: placing after each item would cost the square of the count.
+  PlaceModeItems();
+}
+
+void ModeEditor::AppendModeItem(const std::string& name, ModeFileKind kind) {
   QRadioButton* button = NewModeButton(ItemText(name, kind).toStdString());
   const int n = int(mode_items_.size()) + 1;
   auto* del = new QPushButton(QStringLiteral("-"), env_.form);
@@ -181,8 +194,7 @@ void ModeEditor::AddModeToList(const std::string& name) {
     }
   });
   mode_items_.push_back({button, del, name, kind});
-  PlaceModeItems();
-  del->show();
+  if (env_.form->isVisible()) del->show();
   del->raise();
 }
 
@@ -329,8 +341,14 @@ void ModeEditor::eModeNameChange() {
   if (mode < 2) return;
   const std::string name = eModeName_->text().toStdString();
   // A refused name stays in the box only; the item, and so the file, keep the last good name.
-  if (!IsStorableModeName(name)) {
-    return MarkModeName(tr("This name cannot be a file name of a mode."));
+  switch (CheckModeName(name)) {
+    case ModeNameProblem::kNotAFileName:
+      return MarkModeName(tr("This name cannot be a file name of a mode."));
+    case ModeNameProblem::kTooLong:
+      return MarkModeName(
+          tr("This name is too long to be saved: at most %1 bytes.").arg(int(kMaxModeNameBytes)));
+    case ModeNameProblem::kNone:
+      break;
   }
   if (ModeNameTaken(name)) return MarkModeName(tr("Another mode has this name."));
   MarkModeName({});

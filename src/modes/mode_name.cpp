@@ -3,18 +3,14 @@
 
 namespace quorvex {
 
-namespace {
-
-constexpr size_t kMaxFileName = 255;  // NAME_MAX of the usual Linux file systems
-constexpr std::string_view kSuffix = ".ini";
-
-}  // namespace
-
-bool IsStorableModeName(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name == "conf") return false;
-  if (name.find('/') != std::string_view::npos) return false;
-  if (name.find('\0') != std::string_view::npos) return false;
-  return name.size() + kSuffix.size() <= kMaxFileName;
+ModeNameProblem CheckModeName(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name == "conf") {
+    return ModeNameProblem::kNotAFileName;
+  }
+  if (name.find('/') != std::string_view::npos) return ModeNameProblem::kNotAFileName;
+  if (name.find('\0') != std::string_view::npos) return ModeNameProblem::kNotAFileName;
+  if (name.size() > kMaxModeNameBytes) return ModeNameProblem::kTooLong;
+  return ModeNameProblem::kNone;
 }
 
 }  // namespace quorvex

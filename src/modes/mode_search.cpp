@@ -51,8 +51,8 @@ std::vector<std::string> ModeFileNames(const std::string& dir) {
   return files;
 }
 
-std::vector<std::string> FindModeNames(const std::string& dir, const ModeSearchReport& report) {
-  std::vector<std::string> names;
+std::vector<ModeEntry> FindModes(const std::string& dir, const ModeSearchReport& report) {
+  std::vector<ModeEntry> modes;
   for (const std::string& file : ModeFileNames(dir)) {
     const ModeFileRead read = ReadModeFile((fs::path(dir) / file).string());
     if (read.kind == ModeFileKind::kNotAMode) {
@@ -60,12 +60,18 @@ std::vector<std::string> FindModeNames(const std::string& dir, const ModeSearchR
       continue;
     }
     std::string name = file.substr(0, file.size() - 4);
-    if (!names.empty() && names.back() == name) {
+    if (!modes.empty() && modes.back().name == name) {
       if (report) report(file + " is not listed: another file has the mode name " + name);
       continue;
     }
-    names.push_back(std::move(name));
+    modes.push_back({std::move(name), read.kind});
   }
+  return modes;
+}
+
+std::vector<std::string> FindModeNames(const std::string& dir, const ModeSearchReport& report) {
+  std::vector<std::string> names;
+  for (ModeEntry& mode : FindModes(dir, report)) names.push_back(std::move(mode.name));
   return names;
 }
 

@@ -100,7 +100,7 @@ void Measure(int rule_count) {
   }
   TimingBackend input(static_cast<size_t>(kSamples));
   SteadyClock clock;
-  ReactionEngine engine(session, input, clock, [](const std::string&) {});
+  ReactionEngine engine(session, input, clock, [](const Akcja&) { return CommandStart{}; });
   std::atomic<pid_t> worker_tid{0};
   std::thread worker([&] {
     worker_tid = gettid();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 extern char** environ;
@@ -84,7 +85,7 @@ std::optional<std::vector<std::string>> SplitCommandLine(std::string_view text) 
 
 namespace {
 
-// The child's process id, or -1 when it could not be started.
+// The child's process id, or the error number of its failed start, negated.
 int Spawn(const std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
@@ -102,7 +103,7 @@ int Spawn(const std::vector<std::string>& words) {
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
-  return rc == 0 ? pid : -1;
+  return rc == 0 ? pid : -rc;
 }
 
 // True when the child has ended and is reaped now.
@@ -137,20 +138,20 @@ void CommandRunner::Signal() {
   if (wake_fd_ >= 0) (void)!write(wake_fd_, &one, sizeof one);
 }
 
-bool CommandRunner::Start(const void* owner, const std::string& text) {
+CommandStart CommandRunner::Start(const void* owner, const std::string& text) {
   const auto words = SplitCommandLine(text);
-  if (!words || words->empty()) return false;
+  if (!words || words->empty()) return {CommandStart::kNoCommand, {}};
   std::lock_guard lock(mutex_);
   if (owner && std::any_of(children_.begin(), children_.end(),
                            [owner](const Child& c) { return c.owner == owner; }))
-    return false;
+    return {CommandStart::kBusy, {}};
   const int pid = Spawn(*words);
-  if (pid < 0) return false;
+  if (pid < 0) return {CommandStart::kFailed, std::strerror(-pid)};
   // A child that has already ended can still be opened: nobody but the reaper waits for it.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   children_.push_back({pid, pidfd, owner});
   Signal();
-  return true;
+  return {};
 }
 
 size_t CommandRunner::Running(const void* owner) {
@@ -191,7 +192,7 @@ CommandRunner& Commands() {
 }
 
 bool RunCommandLine(const std::string& text) {
-  return Commands().Start(nullptr, text);
+  return bool(Commands().Start(nullptr, text));
 }
 
 }  // namespace quorvex

@@ -21,6 +21,19 @@ namespace quorvex {
 // line break removes both. Nothing when a quote is not closed.
 std::optional<std::vector<std::string>> SplitCommandLine(std::string_view text);
 
+// What came of a start: the child runs, or why it does not.
+struct CommandStart {
+  enum Outcome {
+    kStarted,
+    kBusy,       // the owner's child still runs
+    kNoCommand,  // the text holds no words or cannot be split
+    kFailed,     // the program cannot be started; `reason` says why
+  };
+  Outcome outcome = kStarted;
+  std::string reason;
+  explicit operator bool() const { return outcome == kStarted; }
+};
+
 // Starts command lines as children and reaps them. One thread serves every child: it sleeps in
 // poll() on a pidfd per child and an eventfd that tells it of a new child or of the end. A child
 // may be started for an owner (a rule): the owner then starts nothing more until that child has
@@ -33,9 +46,8 @@ class CommandRunner {
   CommandRunner& operator=(const CommandRunner&) = delete;
 
   // Starts the command without waiting for it, unless `owner` (when not null) still has a child
-  // running. False when nothing was started: the owner's child runs, the text holds no words or
-  // cannot be split, or the program cannot be started.
-  bool Start(const void* owner, const std::string& text);
+  // running.
+  CommandStart Start(const void* owner, const std::string& text);
   // Children not yet reaped, of `owner` or (null) of all owners.
   size_t Running(const void* owner = nullptr);
 

@@ -75,11 +75,13 @@ bool HoldsKey(const Akcja& r) {
 }  // namespace
 
 ReactionEngine::ReactionEngine(Session& session, InputBackend& input, Clock& clock,
-                               std::function<void(const std::string&)> run_command)
+                               std::function<CommandStart(const Akcja&)> run_command,
+                               std::function<void(const std::string&)> command_failed)
     : session(session),
       input(input),
       clock(clock),
       run_command(std::move(run_command)),
+      command_failed(std::move(command_failed)),
       last_mode(session.mode) {
   loop_clock = double(clock.Micros()) / 1000.0;
   held_keys.fill(-1);
@@ -100,6 +102,7 @@ void ReactionEngine::Iteration() {
   const int32_t mode = session.mode;
   if (mode != last_mode) {
     ReleaseHeld();
+    command_retry_.clear();  // the rules it named are gone
     last_mode = mode;
   }
   if (mode < 2) {
@@ -268,16 +271,35 @@ void ReactionEngine::Perform(const Akcja& r, int32_t mx, int32_t my) {
       break;
     }
     case kReactionCommandLine:
-      // A rule's command is not started again while the one it started last still runs.
-      if (run_command) {
-        run_command(r.r_command_line);
-      } else {
-        Commands().Start(&r, r.r_command_line);
-      }
+      StartCommand(r);
       break;
     default:  // "Key" and "Mouse" follow the phone key above; other values perform nothing
       break;
   }
+}
+
+void ReactionEngine::StartCommand(const Akcja& r) {
+  const int64_t now = clock.Micros();
+  const auto retry = command_retry_.find(&r);
+  if (retry != command_retry_.end() && now < retry->second.retry_us) return;
+  // A rule's command is not started again while the one it started last still runs.
+  const CommandStart started =
+      run_command ? run_command(r) : Commands().Start(&r, r.r_command_line);
+  if (started.outcome != CommandStart::kFailed) {
+    if (retry != command_retry_.end()) command_retry_.erase(retry);
+    return;
+  }
+  if (retry == command_retry_.end()) {
+    command_retry_[&r] = {now + kFirstCommandRetryUs, kFirstCommandRetryUs};
+    if (command_failed) {
+      command_failed("Cannot start the command \"" + r.r_command_line + "\" of a rule: " +
+                     started.reason + "; the rule tries again at longer intervals");
+    }
+    return;
+  }
+  CommandRetry& next = retry->second;
+  next.wait_us = std::min(next.wait_us * 2, kLongestCommandRetryUs);
+  next.retry_us = now + next.wait_us;
 }
 
 // The earliest time at which a rule pass without a new event would do something: the firing

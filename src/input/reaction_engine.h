@@ -26,12 +26,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/input_backend.h"
 #include "core/session.h"
 #include "core/xyz.h"
+#include "input/command_line.h"
 
 namespace quorvex {
 
@@ -42,14 +44,22 @@ struct ReactionEngine {
   static constexpr uint32_t kSampleLockMs = 50;
   static constexpr double kSampleCurrentMs = 50;
 
+  // The first wait of a rule whose command could not be started; it doubles with each failure
+  // up to the longest.
+  static constexpr int64_t kFirstCommandRetryUs = 1'000'000;
+  static constexpr int64_t kLongestCommandRetryUs = 60'000'000;
+
   ReactionEngine(Session& session, InputBackend& input, Clock& clock,
-                 std::function<void(const std::string&)> run_command = {});
+                 std::function<CommandStart(const Akcja&)> run_command = {},
+                 std::function<void(const std::string&)> command_failed = {});
 
   Session& session;
   InputBackend& input;
   Clock& clock;
   // Starts a "CommandLine" reaction; none: Commands(), one child at a time for each rule.
-  std::function<void(const std::string&)> run_command;
+  std::function<CommandStart(const Akcja&)> run_command;
+  // Told once for each rule whose command cannot be started, until it starts again.
+  std::function<void(const std::string&)> command_failed;
 
   std::array<uint8_t, kCodes> phone_key_down{};  // 1 from a key's down event to its up event
   std::array<double, kCodes> last_fired{};       // loop_clock of the last firing, by action_key
@@ -69,12 +79,20 @@ struct ReactionEngine {
   std::array<int16_t, 256> held_keys;  // modifier set of each key the rules hold down; -1: up
   std::array<bool, 3> held_buttons{};
   std::vector<int32_t> downs, ups;  // the key events of this wake; kept to reuse their room
+  // A rule whose command could not be started tries again only at retry_us: a program that is
+  // missing must not be looked for at the rule's rate.
+  struct CommandRetry {
+    int64_t retry_us = 0;
+    int64_t wait_us = 0;
+  };
+  std::unordered_map<const Akcja*, CommandRetry> command_retry_;
 
   void RulePass(const std::vector<Akcja*>& rules, int32_t down, int32_t up,
                 const std::optional<XYZ>& sample);
   void RunRule(Akcja& r, int32_t down, int32_t up, const std::optional<XYZ>& sample);
   void HoldCycle(Akcja& r);
   void Perform(const Akcja& r, int32_t mx, int32_t my);
+  void StartCommand(const Akcja& r);
   // Microseconds of the clock of the next time a rule is due; kNoDeadline: none.
   int64_t NextDeadline(const std::vector<Akcja*>& rules) const;
 

@@ -116,7 +116,9 @@ SessionController::~SessionController() {
 void SessionController::Start() {
   if (thread_.joinable()) return;
   try {
-    engine_ = std::make_unique<ReactionEngine>(session_, env_.input, env_.clock);
+    engine_ = std::make_unique<ReactionEngine>(
+        session_, env_.input, env_.clock, nullptr,
+        [this](const std::string& text) { env_.diag.Report(DiagLevel::kError, text); });
     reaction_thread_ = std::thread([this] { engine_->Run(); });
   } catch (const std::exception&) {
     env_.diag.Report(DiagLevel::kError, "Cannot start the reaction thread!");

@@ -205,7 +205,7 @@ class ModeEditorTest : public ::testing::Test {
   Session session;
   RecordingBackend backend;
   SteadyClock clock;
-  ReactionEngine engine{session, backend, clock, [](const std::string&) {}};
+  ReactionEngine engine{session, backend, clock, [](const Akcja&) { return CommandStart{}; }};
   std::thread engine_thread;
   QWidget form;
   QGroupBox* mouse_panel = nullptr;

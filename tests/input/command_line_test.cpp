@@ -138,8 +138,8 @@ TEST(CommandRunner, AnOwnerStartsNothingWhileItsChildRuns) {
   // Fired as fast as the loop goes for a second, as an axis rule at its top rate would be.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (std::chrono::steady_clock::now() < until) {
-    started_a += runner.Start(&a, "sleep 0.3");
-    started_b += runner.Start(&b, "sleep 0.3");
+    started_a += bool(runner.Start(&a, "sleep 0.3"));
+    started_b += bool(runner.Start(&b, "sleep 0.3"));
     EXPECT_LE(runner.Running(&a), 1u);
     EXPECT_LE(runner.Running(&b), 1u);
     most_live = std::max(most_live, LiveChildren());
@@ -169,8 +169,10 @@ TEST(CommandRunner, AFailedStartLeavesTheOwnerFree) {
   if (UnderEmulator()) GTEST_SKIP() << "QEMU's posix_spawn does not report a failed exec";
   CommandRunner runner;
   const int rule = 0;
-  EXPECT_FALSE(runner.Start(&rule, "no-such-program-quorvex"));
-  EXPECT_FALSE(runner.Start(&rule, "echo 'open"));
+  const CommandStart missing = runner.Start(&rule, "no-such-program-quorvex");
+  EXPECT_EQ(missing.outcome, CommandStart::kFailed);
+  EXPECT_EQ(missing.reason, "No such file or directory");
+  EXPECT_EQ(runner.Start(&rule, "echo 'open").outcome, CommandStart::kNoCommand);
   EXPECT_EQ(runner.Running(&rule), 0u);
   EXPECT_TRUE(runner.Start(&rule, "true"));
   EXPECT_TRUE(WaitFor([&] { return runner.Running() == 0; }));

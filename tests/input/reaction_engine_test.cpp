@@ -117,8 +117,10 @@ struct Harness {
   ManualClock clock;
   std::vector<std::string> commands;
   std::vector<std::unique_ptr<Akcja>> rules;
-  ReactionEngine engine{session, rec, clock,
-                        [this](const std::string& text) { commands.push_back(text); }};
+  ReactionEngine engine{session, rec, clock, [this](const Akcja& r) {
+                          commands.push_back(r.r_command_line);
+                          return CommandStart{};
+                        }};
   int64_t start = clock.now;
 
   Harness() {
@@ -548,6 +550,86 @@ TEST(ReactionEngine, ARuleRunsOneCommandAtATime) {
   EXPECT_EQ(Commands().Running(), 0u);
 }
 
+// An axis rule at its top rate for 20 s whose program is missing: it is told once, and the
+// rule tries at growing intervals instead of at its rate; once the program is there, the rule
+// starts it at its next try and runs at its rate again.
+TEST(ReactionEngine, ACommandThatCannotStartIsToldOnceAndTriedAgainLater) {
+  Session session;
+  session.mode = 2;
+  session.started = true;
+  RecordingBackend rec;
+  ManualClock clock;
+  std::vector<int64_t> tries;  // ms after the start
+  bool installed = false;
+  std::vector<std::string> told;
+  const int64_t start = clock.now;
+  ReactionEngine engine(
+      session, rec, clock,
+      [&](const Akcja&) {
+        tries.push_back((clock.now - start) / 1000);
+        if (installed) return CommandStart{};
+        return CommandStart{CommandStart::kFailed, "No such file or directory"};
+      },
+      [&](const std::string& text) { told.push_back(text); });
+  Akcja rule = AxisRule(kReactionCommandLine, -1000, 1000, 10);
+  rule.r_command_line = "no-such-program --flag";
+  session.actions.value.push_back(&rule);
+  for (int64_t t = 0; t < 40'000'000; t += 10'000) {
+    clock.planned.emplace(clock.now + t, [&session] {
+      session.acc_queue.value.push({512, 512, 0});
+      session.reaction_wake.Signal();
+    });
+  }
+  clock.planned.emplace(clock.now + 20'000'000, [&installed] { installed = true; });
+  clock.limit = clock.now + 20'000'000;
+  while (clock.now < clock.limit) engine.Iteration();
+
+  ASSERT_EQ(told, std::vector<std::string>{
+                      "Cannot start the command \"no-such-program --flag\" of a rule: No such file "
+                      "or directory; the rule tries again at longer intervals"});
+  // 0, 1, 3, 7 and 15 s: each wait twice the last.
+  ASSERT_EQ(tries.size(), 5u);
+  for (size_t i = 1; i < tries.size(); ++i) {
+    const int64_t wait = tries[i] - tries[i - 1];
+    EXPECT_GE(wait, int64_t{1000} << (i - 1)) << i;
+    EXPECT_LT(wait, (int64_t{1000} << (i - 1)) + 100) << i;
+  }
+
+  const size_t failed = tries.size();
+  clock.limit = clock.now + 15'000'000;
+  while (clock.now < clock.limit) engine.Iteration();
+  // The try at 31 s starts it; from then on every firing of the rule starts one.
+  ASSERT_GT(tries.size(), failed + 50);
+  EXPECT_GE(tries[failed], 31'000 - 100);
+  EXPECT_LT(tries[failed + 1] - tries[failed], 1000);
+  EXPECT_EQ(told.size(), 1u);
+}
+
+TEST(ReactionEngine, ARealMissingProgramIsToldWithTheSystemsReason) {
+  Session session;
+  session.mode = 2;
+  session.started = true;
+  RecordingBackend rec;
+  ManualClock clock;
+  clock.limit = clock.now + 3'000'000;
+  std::vector<std::string> told;
+  ReactionEngine engine(session, rec, clock, nullptr,
+                        [&](const std::string& text) { told.push_back(text); });
+  Akcja r = KeyRule(kKey1, kReactionCommandLine);
+  r.r_command_line = "/no/such/program-quorvex";
+  session.actions.value.push_back(&r);
+  for (int i = 0; i < 5; ++i) {
+    session.key_down_queue.value.push(49);
+    session.key_up_queue.value.push(49);
+    session.reaction_wake.Signal();
+    engine.Iteration();
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("/no/such/program-quorvex\" of a rule: No such file or directory"),
+            std::string::npos)
+      << told[0];
+}
+
 TEST(ReactionEngine, EventsAreDroppedWhilePausedOrNotStarted) {
   for (const bool paused : {true, false}) {
     Harness h;
@@ -734,7 +816,7 @@ TEST(ReactionEngine, ClicksSlowerThanTheSamplesLeaveNoBacklog) {
   session.started = true;
   ManualClock clock;
   SlowClicks input(clock);
-  ReactionEngine engine(session, input, clock, [](const std::string&) {});
+  ReactionEngine engine(session, input, clock, [](const Akcja&) { return CommandStart{}; });
   std::vector<Akcja> rules(2, AxisRule(kReactionMousePress, -1000, 1000, 10));
   rules[1].action = 1;
   rules[1].action_key = kAxisYCode;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary samples, phone keys and screen sizes through the Mouse and LFS mouse modes: no
 // undefined arithmetic, the filtered positions stay finite, and every guard is free after a call.
+// The key taps' waits take no time here: an input is pure work.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NullInputBackend in;
   MouseModeState mouse;
   LfsMouseState lfs;
+  mouse.hold = lfs.hold = [](uint32_t) {};
   s.screen_width = Take<int32_t>(data, size);
   s.screen_height = Take<int32_t>(data, size);
   const uint8_t flags = Take<uint8_t>(data, size);

@@ -42,9 +42,9 @@ void SendKeyUp(InputBackend& in, uint8_t vk, uint8_t mods) {
   SendModifiers(in, mods, true);
 }
 
-void SendKeyHit(InputBackend& in, uint8_t vk, uint8_t mods) {
+void SendKeyHit(InputBackend& in, uint8_t vk, uint8_t mods, HoldFor hold) {
   SendKeyDown(in, vk, mods);
-  SleepMs(1);
+  hold(1);
   SendKeyUp(in, vk, mods);
 }
 

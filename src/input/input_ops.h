@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/clock.h"
 #include "core/input_backend.h"
 #include "core/modifiers.h"
 #include "core/session.h"
@@ -27,8 +28,11 @@ bool IsNavigationKey(uint8_t vk);
 void SendKeyDown(InputBackend& in, uint8_t vk, uint8_t mods);
 // The key up, then modifier releases in the same order as the presses.
 void SendKeyUp(InputBackend& in, uint8_t vk, uint8_t mods);
+// How a key hit waits between its down and its up: SleepMs, or for the modes' fuzzing a wait
+// that takes no time.
+using HoldFor = void (*)(uint32_t ms);
 // Down, 1 ms, up.
-void SendKeyHit(InputBackend& in, uint8_t vk, uint8_t mods);
+void SendKeyHit(InputBackend& in, uint8_t vk, uint8_t mods, HoldFor hold = SleepMs);
 // Down, 20 ms, up.
 void SendMouseClick(InputBackend& in, int button);
 void SendMouseDown(InputBackend& in, int button);

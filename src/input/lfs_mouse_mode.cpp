@@ -40,9 +40,9 @@ void LfsMouseMode(Session& s, InputBackend& in, LfsMouseState& st) {
   TakeSample(s, in, st, screen);
 
   const auto [down, up] = TakePhoneKeys(s);
-  if (down == 42) SendKeyHit(in, 'A', 0);   // '*'
-  if (down == 48) SendKeyHit(in, 'Z', 0);   // '0'
-  if (down == 49) SendKeyDown(in, 'W', 0);  // '1' holds the throttle
+  if (down == 42) SendKeyHit(in, 'A', 0, st.hold);  // '*'
+  if (down == 48) SendKeyHit(in, 'Z', 0, st.hold);  // '0'
+  if (down == 49) SendKeyDown(in, 'W', 0);          // '1' holds the throttle
   if (up == 49) SendKeyUp(in, 'W', 0);
   if (down == 52) SendKeyDown(in, 'S', 0);  // '4' holds the brake
   if (up == 52) SendKeyUp(in, 'S', 0);

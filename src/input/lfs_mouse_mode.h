@@ -9,6 +9,7 @@
 
 #include "core/input_backend.h"
 #include "core/session.h"
+#include "input/input_ops.h"
 
 namespace quorvex {
 
@@ -16,6 +17,7 @@ namespace quorvex {
 struct LfsMouseState {
   bool initialised = false;
   double lfs_pos_x = 0, lfs_pos_y = 0;
+  HoldFor hold = SleepMs;  // the wait inside the taps of A and Z
 };
 
 // The pointer's target x for a sample on a screen `width` pixels wide, not clamped.

@@ -60,8 +60,8 @@ void HandleKeys(InputBackend& in, MouseModeState& st, bool rotate_keys, int32_t 
   const int wheel = rotate_keys ? -120 : 120;
   if (down == code[5]) SendMouseWheel(in, wheel);
   if (down == code[6]) SendMouseWheel(in, -wheel);
-  if (down == code[7]) SendKeyHit(in, VK_LEFT, kModAlt);
-  if (down == code[8]) SendKeyHit(in, VK_RIGHT, kModAlt);
+  if (down == code[7]) SendKeyHit(in, VK_LEFT, kModAlt, st.hold);
+  if (down == code[8]) SendKeyHit(in, VK_RIGHT, kModAlt, st.hold);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/input_backend.h"
 #include "core/session.h"
+#include "input/input_ops.h"
 
 namespace quorvex {
 
@@ -19,6 +20,7 @@ struct MouseModeState {
   bool initialised = false;
   double mouse_pos_x = 0, mouse_pos_y = 0;
   double mouse_inertia = 1.0;  // multiplies the smoothing time; a left-button event sets 1000
+  HoldFor hold = SleepMs;      // the wait inside ALT+Left and ALT+Right
 };
 
 // The phone scan codes of the nine key slots: SELECT (left button), '2' and '3' (right), '4' and

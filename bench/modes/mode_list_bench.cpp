@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/stderr_diagnostics.h"
 #include "gui/main_window.h"
+#include "gui/status_mailbox.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"
@@ -30,10 +31,10 @@ struct Fixture {
   RecordingBackend input;
   SteadyClock clock;
   NullDiagnostics diag;
-  Session session;
-  SessionController controller{session, ControllerEnv{tone, input, keys, diag, clock, [](int) {
-                                                        return std::vector<std::string>{};
-                                                      }}};
+  StatusMailbox statuses;
+  SessionController controller{
+      ControllerEnv{tone, input, keys, diag, clock, [](int) { return std::vector<std::string>{}; }},
+      ControllerSettings{}, [this](const ControllerStatus& s) { statuses.Put(s); }};
 
   explicit Fixture(int modes) {
     const std::string rule =
@@ -49,9 +50,9 @@ struct Fixture {
   }
 
   std::unique_ptr<MainWindow> Make() {
-    return std::make_unique<MainWindow>(
-        MainWindowEnv{controller, keys, "recorder", dir.File("conf.ini"), dir.path.string(),
-                      [](const std::string&, const std::string&) {}});
+    return std::make_unique<MainWindow>(MainWindowEnv{
+        controller, statuses, keys, "recorder", LoadProgramSettings(dir.File("conf.ini")),
+        dir.File("conf.ini"), dir.path.string(), [](const std::string&, const std::string&) {}});
   }
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/input.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "core/session.h"
 #include "core/xyz.h"
 #include "platform/uinput/input_backend_uinput.h"
+#include "platform/uinput/uinput_fake.h"
 
 namespace quorvex {
 
@@ -37,7 +39,8 @@ class UinputOnPipes {
     if (pipe2(pointer, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
     keyboard_read_ = keyboard[0];
     pointer_read_ = pointer[0];
-    backend = MakeUinputBackend(keyboard[1], pointer[1], std::make_unique<Accepting>());
+    pointer_write_ = pointer[1];
+    backend = MakeUinputBackend(keyboard[1], pointer[1], std::make_unique<FakeUinputSetup>(log_));
     if (!backend) std::abort();
   }
   ~UinputOnPipes() {
@@ -54,6 +57,8 @@ class UinputOnPipes {
     input_event e;
     int x = -1;
     while (read(pointer_read_, &e, sizeof e) == sizeof e) {
+      const std::string wrong = log_->Check(pointer_write_, e.type, e.code, e.value);
+      if (!wrong.empty()) ADD_FAILURE() << wrong;
       if (e.type == EV_ABS && e.code == ABS_X) x = e.value;
       if (e.type == EV_ABS && e.code == ABS_Y) out.emplace_back(x, e.value);
     }
@@ -63,11 +68,8 @@ class UinputOnPipes {
   std::unique_ptr<InputBackend> backend;
 
  private:
-  struct Accepting final : UinputSetup {
-    bool Create(int, UinputDevice) override { return true; }
-    void Destroy(int) override {}
-  };
-  int keyboard_read_, pointer_read_;
+  std::shared_ptr<FakeUinputLog> log_ = std::make_shared<FakeUinputLog>();
+  int keyboard_read_, pointer_read_, pointer_write_;
 };
 
 }  // namespace quorvex

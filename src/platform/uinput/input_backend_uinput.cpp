@@ -165,56 +165,62 @@ bool Ioctl(int fd, unsigned long request, unsigned long arg) {
   return r == 0;
 }
 
-bool SetBits(int fd, unsigned long request, std::initializer_list<int> bits) {
+bool SetBits(const UinputControl& control, unsigned long request, std::initializer_list<int> bits) {
   for (int bit : bits) {
-    if (!Ioctl(fd, request, bit)) return false;
+    if (!control(request, static_cast<unsigned long>(bit))) return false;
   }
   return true;
 }
 
-bool SetupDevice(int fd, const char* name) {
+bool SetupDevice(const UinputControl& control, const char* name) {
   uinput_setup setup{};
   setup.id.bustype = BUS_VIRTUAL;
   setup.id.vendor = 0x5158;  // "QX"
   setup.id.product = 1;
   std::strncpy(setup.name, name, UINPUT_MAX_NAME_SIZE - 1);
-  return ioctl(fd, UI_DEV_SETUP, &setup) == 0 && Ioctl(fd, UI_DEV_CREATE, 0);
+  return control(UI_DEV_SETUP, reinterpret_cast<unsigned long>(&setup)) &&
+         control(UI_DEV_CREATE, 0);
 }
 
-bool CreateKeyboardMouse(int fd) {
-  if (!SetBits(fd, UI_SET_EVBIT, {EV_KEY, EV_REL, EV_SYN})) return false;
+bool DeclareKeyboardMouse(const UinputControl& control) {
+  if (!SetBits(control, UI_SET_EVBIT, {EV_KEY, EV_REL, EV_SYN})) return false;
   for (const VkMapping& m : VkMappings()) {
-    if (m.linux_key != 0 && !Ioctl(fd, UI_SET_KEYBIT, m.linux_key)) return false;
+    if (m.linux_key != 0 && !control(UI_SET_KEYBIT, m.linux_key)) return false;
   }
-  if (!SetBits(fd, UI_SET_KEYBIT, {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE})) return false;
-  if (!SetBits(fd, UI_SET_RELBIT, {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES})) return false;
-  return SetupDevice(fd, "Quorvex keyboard and mouse");
+  if (!SetBits(control, UI_SET_KEYBIT, {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE})) return false;
+  if (!SetBits(control, UI_SET_RELBIT, {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES})) return false;
+  return SetupDevice(control, "Quorvex keyboard and mouse");
 }
 
 // The buttons are declared, never pressed: with them the system takes the device for an
 // absolute mouse rather than a touch screen.
-bool CreateAbsolutePointer(int fd) {
-  if (!SetBits(fd, UI_SET_EVBIT, {EV_KEY, EV_ABS, EV_SYN})) return false;
-  if (!SetBits(fd, UI_SET_KEYBIT, {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE})) return false;
+bool DeclareAbsolutePointer(const UinputControl& control) {
+  if (!SetBits(control, UI_SET_EVBIT, {EV_KEY, EV_ABS, EV_SYN})) return false;
+  if (!SetBits(control, UI_SET_KEYBIT, {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE})) return false;
   for (uint16_t axis : {ABS_X, ABS_Y}) {
     uinput_abs_setup abs{};
     abs.code = axis;
     abs.absinfo.minimum = 0;
     abs.absinfo.maximum = kAbsoluteMax;
-    if (ioctl(fd, UI_ABS_SETUP, &abs) != 0) return false;
+    if (!control(UI_ABS_SETUP, reinterpret_cast<unsigned long>(&abs))) return false;
   }
-  return SetupDevice(fd, "Quorvex pointer");
+  return SetupDevice(control, "Quorvex pointer");
 }
 
 struct KernelUinputSetup final : UinputSetup {
   bool Create(int fd, UinputDevice device) override {
-    return device == UinputDevice::KeyboardMouse ? CreateKeyboardMouse(fd)
-                                                 : CreateAbsolutePointer(fd);
+    return DeclareUinputDevice(
+        device, [fd](unsigned long request, unsigned long arg) { return Ioctl(fd, request, arg); });
   }
   void Destroy(int fd) override { Ioctl(fd, UI_DEV_DESTROY, 0); }
 };
 
 }  // namespace
+
+bool DeclareUinputDevice(UinputDevice device, const UinputControl& control) {
+  return device == UinputDevice::KeyboardMouse ? DeclareKeyboardMouse(control)
+                                               : DeclareAbsolutePointer(control);
+}
 
 std::unique_ptr<UinputSetup> MakeKernelUinputSetup() {
   return std::make_unique<KernelUinputSetup>();

@@ -15,6 +15,7 @@
 #include "core/stderr_diagnostics.h"
 #include "gui/main_window.h"
 #include "gui/status_mailbox.h"
+#include "session/session_controller.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"
@@ -52,7 +53,7 @@ struct Fixture {
   std::unique_ptr<MainWindow> Make() {
     return std::make_unique<MainWindow>(MainWindowEnv{
         controller, statuses, keys, "recorder", LoadProgramSettings(dir.File("conf.ini")),
-        dir.File("conf.ini"), dir.path.string(), [](const std::string&, const std::string&) {}});
+        dir.path.string(), [](const std::string&, const std::string&) {}});
   }
 };
 

@@ -314,6 +314,10 @@ int main(int argc, char** argv) {
   window_env.no_input_text = choice.no_input_text;
   window_env.uinput_help = choice.uinput_help;
   window_env.pause_key_text = pause_key_text;
+  window_env.settings_problems = ConfIniProblems(paths.conf_ini);
+  for (const std::string& problem : window_env.settings_problems) {
+    diag.Report(DiagLevel::kWarning, problem);
+  }
   window_env.diag = &diag;
   window_env.input = input.get();
   window_env.start_mode = options.mode;

@@ -30,7 +30,6 @@
 #include "input/command_line.h"
 #include "input/input_ops.h"
 #include "input/orientation_view.h"
-#include "modes/settings.h"
 #include "session/session_controller.h"
 
 namespace quorvex {
@@ -89,8 +88,7 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
   if (!env.uinput_help.empty()) warnings << QString::fromStdString(env.uinput_help);
   if (!env.pause_key_text.empty()) warnings << QString::fromStdString(env.pause_key_text);
   // Settings that cannot be kept are said now, not found lost after the close.
-  for (const std::string& problem : ConfIniProblems(env.conf_ini_path)) {
-    if (env.diag) env.diag->Report(DiagLevel::kWarning, problem);
+  for (const std::string& problem : env.settings_problems) {
     warnings << QString::fromStdString(problem);
   }
   if (!warnings.isEmpty()) {

@@ -67,9 +67,11 @@ struct MainWindowEnv {
   std::string no_input_text = {};   // what is missing when no input can be made
   std::string uinput_help = {};     // how to make /dev/uinput usable
   std::string pause_key_text = {};  // why the PC pause key cannot work here; empty: it can
-  Diagnostics* diag = nullptr;      // where reports of the mode folder go; null: nowhere
-  InputBackend* input = nullptr;    // the screen the modes place the pointer on; null: Qt's
-  std::string start_mode = {};      // --mode NAME: the mode shown at start; empty: the saved one
+  // Why the settings cannot be kept, and the keys refused (ConfIniProblems); shown at start.
+  std::vector<std::string> settings_problems = {};
+  Diagnostics* diag = nullptr;    // where reports of the mode folder go; null: nowhere
+  InputBackend* input = nullptr;  // the screen the modes place the pointer on; null: Qt's
+  std::string start_mode = {};    // --mode NAME: the mode shown at start; empty: the saved one
   // Whether a tray can show the icon; empty: QSystemTrayIcon::isSystemTrayAvailable().
   std::function<bool()> tray_available = {};
   // Told of each new port where the script started, to keep it; empty: it is not kept.

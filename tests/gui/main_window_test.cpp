@@ -224,13 +224,15 @@ TEST_F(MainWindowTest, SettingsThatCannotBeKeptAreSaidAtStart) {
     c.make();
     struct stat before {};
     ASSERT_EQ(lstat(conf.c_str(), &before), 0);
-    Make();
+    Make("recorder", [&](MainWindowEnv& env) { env.settings_problems = ConfIniProblems(conf); });
     EXPECT_TRUE(form->lNoInput->isVisibleTo(form.get())) << c.what;
     const std::string text = form->lNoInput->text().toStdString();
     EXPECT_THAT(text, HasSubstr("The settings cannot be kept: " + conf)) << c.what;
     EXPECT_THAT(text, HasSubstr(c.said)) << c.what;
     form->close();
     TearDown();
+    // The program's save at the close refuses it, and leaves it as it was.
+    EXPECT_FALSE(SaveProgramSettings(conf, LoadProgramSettings(conf))) << c.what;
     struct stat after {};
     ASSERT_EQ(lstat(conf.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode) << c.what;

@@ -4,7 +4,7 @@
 // The one way input reaches the PC. Windows virtual-key codes are the currency of keys
 // everywhere; a backend maps them to what its platform needs and drops a key it cannot map.
 // Implementations: X11 XTest, uinput, and a recorder in the tests. A backend may be called from
-// the window's thread and the reaction thread at once.
+// the session controller's thread and the reaction thread at once.
 
 #include <cstdint>
 

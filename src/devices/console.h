@@ -3,7 +3,8 @@
 
 // The console protocol with the phone: commands are typed as text and a carriage return, and the
 // program waits for a marker in what the console sends back (its echo, the lines printed, the
-// prompt ">>> "). Every operation runs on the window's thread and blocks it while it waits.
+// prompt ">>> "). Every operation runs on the session controller's thread and blocks it while it
+// waits.
 
 #include <cstdint>
 #include <functional>
@@ -47,7 +48,7 @@ struct Console {
   MySerial& serial;
   Diagnostics* diag = nullptr;  // where a failed write is reported; null: nowhere
   // Longest wait for one reply, so that a phone that keeps sending without ever forming the
-  // marker cannot hold the window.
+  // marker cannot hold the controller.
   uint32_t reply_limit_ms = 10000;
 
   // Writes the bytes, whatever the session state; a write to a closed link is lost (and

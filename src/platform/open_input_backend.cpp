@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/stderr_diagnostics.h"
 #include "platform/uinput/input_backend_uinput.h"
 #include "platform/x11/input_backend_xtest.h"
 #include "platform/x11/xtest_holds.h"
@@ -11,10 +12,6 @@
 namespace quorvex {
 
 namespace {
-
-struct SilentDiagnostics final : Diagnostics {
-  void Report(DiagLevel, std::string_view) override {}
-};
 
 LetterKeys UinputLetters(const InputEnvironment& e, Diagnostics& diagnostics) {
   const XkbNames names = e.layout ? *e.layout : UserXkbNames(e.env, e.keyboard_file);
@@ -115,7 +112,7 @@ InputChoice ChooseInputBackend(const InputEnvironment& e, Diagnostics& diagnosti
 }
 
 std::unique_ptr<InputBackend> OpenInputBackend(std::string* name) {
-  SilentDiagnostics silent;
+  NullDiagnostics silent;
   InputChoice choice = ChooseInputBackend(InputEnvironment{}, silent);
   if (name) *name = choice.name;
   return std::move(choice.backend);

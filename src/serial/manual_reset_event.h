@@ -7,8 +7,8 @@
 
 namespace quorvex {
 
-// An event that stays signalled until it is reset: the receive thread signals it when bytes
-// arrive, and the reader resets it before it waits.
+// An event that stays signalled until it is reset: a thread that appends received bytes signals
+// it, and the reader resets it before it waits.
 class ManualResetEvent {
  public:
   void Set() {

@@ -70,9 +70,9 @@ class ReceiveBuffer {
   int ReceivedCount() const { return rx_count_.load(); }
   // Removes the front byte. The caller holds rx_mutex and has seen a count of at least 1.
   uint8_t TakeByte();
-  // Called by the receive thread with the bytes of one port read.
+  // Called with the bytes of one port read.
   void AppendReceived(const uint8_t* bytes, int count);
-  // Drops every byte; called once the receive thread has ended.
+  // Drops every byte; called as the link closes.
   void ClearReceived();
   // Takes every byte that has arrived, without waiting.
   std::vector<uint8_t> TakeAll();

@@ -14,8 +14,4 @@ using AssertionSink = std::function<void(const std::string& text)>;
 void ReportAssertion(const AssertionSink& sink, const char* expression, const char* source_path,
                      int line);
 
-// The diagnostic trace of the serial layer. Its texts name what failed; nobody reads them, so
-// they are discarded.
-inline void Trace(const char* /*format*/, long /*value*/ = 0) {}
-
 }  // namespace quorvex

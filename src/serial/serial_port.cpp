@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <iterator>
+#include <string_view>
 
 namespace quorvex {
 
@@ -204,6 +206,15 @@ CSerialPort::~CSerialPort() {
 
 void CSerialPort::Check(bool ok, const char* expression, const char* file, int line) const {
   if (!ok) ReportAssertion(assertion_sink, expression, file, line);
+}
+
+void CSerialPort::Trace(const char* format, long value) const {
+  if (!diag) return;
+  char text[256];
+  std::snprintf(text, sizeof text, format, static_cast<int>(value));
+  std::string_view line = text;
+  while (line.ends_with('\n')) line.remove_suffix(1);
+  diag->Report(DiagLevel::kInfo, line);
 }
 
 void CSerialPort::Fail(const char* message, int error) const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "serial/line_errors.h"
 #include "serial/line_settings.h"
 #include "serial/receive_buffer.h"
@@ -78,6 +79,9 @@ class CSerialPort {
   bool GetTimeouts(Timeouts* timeouts);
 
   AssertionSink assertion_sink;  // set by the owner; empty: reports go nowhere
+  // Where the trace of failed system calls goes (what failed, with its errno), as information
+  // for --verbose; null: nowhere. Set by the owner.
+  Diagnostics* diag = nullptr;
 
  protected:
   // Reports `expression` when `ok` is false, naming the file and line of the check (the
@@ -89,6 +93,8 @@ class CSerialPort {
 
  private:
   [[noreturn]] void Fail(const char* message, int error) const;
+  // `format` names the call that failed and holds one %d for `value`.
+  void Trace(const char* format, long value) const;
 
   Timeouts m_timeouts;
   termios m_saved{};              // the device's settings before Open

@@ -86,6 +86,7 @@ SessionController::SessionController(ControllerEnv env, const ControllerSettings
   transports_.push_back(&serial_);
   for (Transport* transport : env_.transports) transports_.push_back(transport);
   console_.diag = &env_.diag;
+  serial_.diag = &env_.diag;
   reader_.hooks.mode_processor[0] = [this] { MouseMode(session_, env_.input, mouse_state_); };
   reader_.hooks.mode_processor[1] = [this] { LfsMouseMode(session_, env_.input, lfs_state_); };
   reader_.hooks.stop_script = [this] {

@@ -18,6 +18,7 @@
 
 #include "support/emulator.h"
 #include "support/pty_pair.h"
+#include "support/recording_diagnostics.h"
 #include "support/temp_dir.h"
 
 namespace quorvex {
@@ -181,20 +182,28 @@ TEST(SerialPort, OpenFailuresRaiseTheSystemsError) {
     std::string path;
     uint32_t baud;
     uint32_t error;
-    bool stays_open;  // the device opened and a later step failed: the caller closes it
+    bool stays_open;    // the device opened and a later step failed: the caller closes it
+    std::string trace;  // what the trace says of the failed call; empty: none is traced
   } cases[] = {
-      {dir.File("missing"), 115200, ENOENT, false},
-      {dir.File("plain"), 115200, ENOTTY, true},
-      {pty.path, 123456, EINVAL, true},  // no termios code for this rate
+      {dir.File("missing"), 115200, ENOENT, false,
+       "CSerialPort::Open, Failed to open the comms port, Error:" + std::to_string(ENOENT)},
+      {dir.File("plain"), 115200, ENOTTY, true,
+       "CSerialPort::Open, Failed in call to TIOCEXCL, Error:" + std::to_string(ENOTTY)},
+      {pty.path, 123456, EINVAL, true, ""},  // no termios code for this rate
   };
   for (const Case& c : cases) {
     CSerialPort port;
+    RecordingDiagnostics trace;
+    port.diag = &trace;
     EXPECT_EQ(RaisedError([&] {
                 port.Open(c.path, c.baud, Parity::None, 8, StopBits::One, FlowControl::None);
               }),
               c.error)
         << c.path;
     EXPECT_EQ(port.IsOpen(), c.stays_open) << c.path;
+    EXPECT_EQ(trace.Lines(),
+              c.trace.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.trace})
+        << c.path;
   }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The PC side of pausing and of how the phone is held. The window's handlers copy their control
+// The PC side of pausing and of how the phone is held. The controller's commands put the setting
 // into the session and call these; each one types to the phone only while the script is started
 // (the pause toggle only needs a connection), so changes made before the script starts are sent
 // by StartPhoneScript instead.

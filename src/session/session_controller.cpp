@@ -175,7 +175,7 @@ void SessionController::SetAutoConnect(bool ticked) {
   Post([this, ticked] {
     session_.searching = ticked;
     status_.auto_connect = ticked;
-    if (ticked) next_search_ = TickCount();
+    if (ticked) next_search_ = env_.clock.Ticks();
   });
 }
 
@@ -185,7 +185,7 @@ void SessionController::TogglePause() {
     ReportPause();
     if (session_.paused.load()) ReleaseHeld();
     // The pause's own silence is no stall.
-    last_byte_ = last_valid_ = last_probe_ = TickCount();
+    last_byte_ = last_valid_ = last_probe_ = env_.clock.Ticks();
   });
 }
 
@@ -193,7 +193,7 @@ void SessionController::SetPauseKeyChoice(int item) {
   Post([this, item] {
     pause_key_item_ = item;
     SendPauseKeyChoice(kind_, session_, console_, item);
-    last_byte_ = last_valid_ = TickCount();
+    last_byte_ = last_valid_ = env_.clock.Ticks();
   });
 }
 
@@ -201,7 +201,7 @@ void SessionController::SetPauseKey(uint32_t vk) {
   Post([this, vk] {
     session_.pause_vk = vk;
     session_.skip_pause_press = 1;
-    pause_key_set_at_ = TickCount();
+    pause_key_set_at_ = env_.clock.Ticks();
   });
 }
 
@@ -277,8 +277,8 @@ void SessionController::ConsoleKey(uint8_t key) {
 
 void SessionController::Run() {
   shown_mode_ = session_.mode.load();
-  next_search_ = TickCount();
-  rate_window_start_ = TickCount();
+  next_search_ = env_.clock.Ticks();
+  rate_window_start_ = env_.clock.Ticks();
   Publish();
   while (!stopping_.load()) {
     Wait();
@@ -371,7 +371,7 @@ void SessionController::ApplyMode() {
 }
 
 void SessionController::Step() {
-  const uint32_t now = TickCount();
+  const uint32_t now = env_.clock.Ticks();
   if (session_.connected.load() && !serial_.IsOpen()) session_.connected = 0;
   if (session_.connected.load()) {
     if (serial_.LinkLost()) {
@@ -385,9 +385,9 @@ void SessionController::Step() {
     }
   } else if (session_.searching.load() && Reached(next_search_, now)) {
     SearchRound(now);
-    next_search_ = TickCount() + kSearchIntervalMs;
+    next_search_ = env_.clock.Ticks() + kSearchIntervalMs;
   }
-  UpdateRates(TickCount());
+  UpdateRates(env_.clock.Ticks());
   const bool connected = session_.connected.load() != 0;
   if (connected && session_.started.load()) {
     status_.state = session_.paused.load() ? LinkState::kPaused : LinkState::kRunning;
@@ -452,7 +452,7 @@ bool SessionController::TryPort(const std::string& path, int probe_timeout_ms, b
                      "connected to " + path + " as " + std::string(DeviceKindName(kind_)));
     return true;
   }
-  retries_.Failed(path, TickCount());
+  retries_.Failed(path, env_.clock.Ticks());
   if (!connect.failure.empty()) {
     status_.reason = LinkReason::kCannotOpen;
     status_.reason_detail = connect.failure;
@@ -499,7 +499,7 @@ void SessionController::StartScript(uint32_t now) {
   }
   SendPauseKeyChoice(kind_, session_, console_, pause_key_item_);
   OnModeChange(kind_, session_, console_, KindOfMode(session_.mode.load()));
-  last_byte_ = last_valid_ = last_probe_ = TickCount();
+  last_byte_ = last_valid_ = last_probe_ = env_.clock.Ticks();
   messages_seen_ = reader_.messages;
   valid_since_start_ = false;
   script_unreadable_ = false;
@@ -549,7 +549,7 @@ void SessionController::WatchSilence(uint32_t now) {
       EndConnection(LinkReason::kProbeSilent, "");
       return;
     }
-    last_probe_ = TickCount();
+    last_probe_ = env_.clock.Ticks();
   }
 }
 
@@ -574,7 +574,7 @@ void SessionController::TakePauseKeyEvents() {
     return;
   }
   // The press that the user just captured as the new pause key is no pause.
-  if (session_.skip_pause_press && TickCount() - pause_key_set_at_ < 1000) {
+  if (session_.skip_pause_press && env_.clock.Ticks() - pause_key_set_at_ < 1000) {
     session_.skip_pause_press = 0;
     return;
   }
@@ -586,7 +586,7 @@ void SessionController::PauseKeyPressed() {
   quorvex::TogglePause(kind_, session_, console_, env_.tone);
   ReportPause();
   if (session_.paused.load()) ReleaseHeld();
-  last_byte_ = last_valid_ = last_probe_ = TickCount();
+  last_byte_ = last_valid_ = last_probe_ = env_.clock.Ticks();
 }
 
 void SessionController::EndConnection(LinkReason reason, std::string detail) {
@@ -600,8 +600,8 @@ void SessionController::EndConnection(LinkReason reason, std::string detail) {
   status_.reason = reason;
   status_.reason_port = path;
   status_.reason_detail = std::move(detail);
-  retries_.Failed(path, TickCount());
-  next_search_ = TickCount();
+  retries_.Failed(path, env_.clock.Ticks());
+  next_search_ = env_.clock.Ticks();
   std::string text = "connection to " + path + " ended";
   if (!status_.reason_detail.empty()) text += ": " + status_.reason_detail;
   env_.diag.Report(DiagLevel::kWarning, text);

@@ -84,7 +84,7 @@ struct ControllerEnv {
   InputBackend& input;
   KeyState& key_state;  // the PC pause key; used on the controller's thread only
   Diagnostics& diag;
-  Clock& clock;  // the reaction engine's
+  Clock& clock;  // the controller's deadlines and the reaction engine's
   // The serial ports that can be opened at this moment, at most the given number.
   std::function<std::vector<std::string>(int capacity)> list_ports;
   // Lets go of every key and button the program holds: on pause, mode change, link loss,

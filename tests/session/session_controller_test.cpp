@@ -73,7 +73,8 @@ class SessionControllerTest : public ::testing::Test {
   RecordingTone tone;
   RecordingBackend input;
   FakeKeyState keys;
-  SteadyClock clock;
+  SteadyClock steady;
+  Clock* clock_in_use = &steady;  // a test of time sets its controlled clock before Start
   RecordingDiagnostics diag;
   ControllerSettings settings;
   std::mutex ports_mutex;
@@ -98,7 +99,7 @@ class SessionControllerTest : public ::testing::Test {
 
   void Start() {
     controller =
-        std::make_unique<SessionController>(ControllerEnv{tone, input, keys, diag, clock,
+        std::make_unique<SessionController>(ControllerEnv{tone, input, keys, diag, *clock_in_use,
                                                           [this](int) {
                                                             std::lock_guard lock(ports_mutex);
                                                             ++listings;
@@ -476,6 +477,58 @@ TEST_F(SessionControllerTest, TheSearchTellsThePortsItSearchesAndWhenThereAreNon
   ASSERT_TRUE(SearchRoundsPass(3));
   EXPECT_EQ(diag.Count("no ports found"), 1) << "told once, not at every round";
   EXPECT_EQ(diag.Count("ports searched: "), 1);
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// Time that moves only when the test moves it (Advance). The reaction engine shares the clock
+// but has no rule to time here: its sleeps and waits pass in real time without moving it.
+struct ControlledClock final : Clock {
+  std::atomic<int64_t> now_us{int64_t{0xffffffff} * 1000 - 2'000'000};  // across the wrap
+  void Advance(uint32_t ms) { now_us += int64_t{ms} * 1000; }
+  uint32_t Ticks() override { return static_cast<uint32_t>(now_us.load() / 1000); }
+  void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  int64_t Micros() override { return now_us.load(); }
+  void WaitUntil(Wakeup& wake, int64_t) override {
+    wake.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+  }
+};
+
+class ControllerTimeTest : public SessionControllerTest {
+ protected:
+  ControlledClock time;
+  void SetUp() override {
+    SessionControllerTest::SetUp();
+    clock_in_use = &time;
+  }
+  // Moves the time on and lets the controller take one full turn at the new time: a command
+  // whose warning shows that it ran, twice, so that the turn of the first has ended.
+  void Advance(uint32_t ms) {
+    time.Advance(ms);
+    for (int i = 0; i < 2; ++i) {
+      const std::string name = "turn" + std::to_string(++turns_);
+      controller->SetDevice(name);
+      ASSERT_TRUE(Eventually([&] { return diag.Count("named " + name) == 1; }));
+    }
+  }
+  int turns_ = 0;
+};
+
+TEST_F(ControllerTimeTest, TheStreamStallsAfter510MillisecondsOfSilenceOnTheClock) {
+  ScriptedConsole phone(PhoneAnswer);
+  SetPorts({phone.Path()});
+  Start();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused));
+  phone.Send("a 1 2 3\r\n");
+  ASSERT_TRUE(ReachesState(LinkState::kRunning));
+  Advance(SessionController::kStallMs - 1);
+  EXPECT_EQ(Status().state, LinkState::kRunning) << "stalled before its time";
+  Advance(1);
+  EXPECT_EQ(Status().state, LinkState::kPaused) << "no stall at its time";
 }
 
 }  // namespace

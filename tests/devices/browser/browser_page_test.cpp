@@ -107,6 +107,38 @@ TEST_F(BrowserPageTest, PairsInASecureContextAndSendsSamplesAndKeys) {
   server.Do([&](BrowserServer&, Pairing& p) { EXPECT_TRUE(p.HasPhone()); });
 }
 
+TEST_F(BrowserPageTest, APageShownAgainComesBackWithItsSecretWithoutANewPairing) {
+  const std::string page = Open(server.Url(kAddress));
+  ASSERT_TRUE(chromium.WaitFor(page, kPageReady));
+  chromium.Tap(page, "#start");
+  ASSERT_TRUE(
+      chromium.WaitFor(page, "document.getElementById('link').textContent === 'Connected'"));
+  ASSERT_TRUE(Received("a 0 0 -288\r\n"));
+  // The link ends while the page is away (here the PC ends it), and the PC made a new code
+  // meanwhile: the page comes back with its secret, not with the code it was opened with.
+  server.Do([](BrowserServer& s, Pairing& p) {
+    s.DisconnectPhone();
+    p.NewToken();
+  });
+  EXPECT_TRUE(chromium.WaitFor(page,
+                               "document.getElementById('link').textContent === "
+                               "'disconnected on the PC'"));
+  EXPECT_TRUE(server.ConnectedFrom().empty());
+  const size_t before = server.Received().size();
+  for (const char* shown : {"document.dispatchEvent(new Event('visibilitychange'))",
+                            "window.dispatchEvent(new PageTransitionEvent('pageshow'))"}) {
+    chromium.Evaluate(page, shown);
+    EXPECT_TRUE(
+        chromium.WaitFor(page, "document.getElementById('link').textContent === 'Connected'"))
+        << shown;
+    EXPECT_TRUE(WaitFor(60000, [&] { return !server.ConnectedFrom().empty(); })) << shown;
+    server.Do([](BrowserServer& s, Pairing&) { s.DisconnectPhone(); });
+    EXPECT_TRUE(chromium.WaitFor(page, "document.getElementById('link').className === 'refused'"));
+  }
+  EXPECT_GT(server.Received().size(), before);
+  EXPECT_EQ(server.PhoneConnections(), 3);
+}
+
 // The page's words once the PC refused it.
 std::string RefusalShown(Chromium& chromium, const std::string& page) {
   chromium.WaitFor(page, "document.getElementById('link').className === 'refused'");

@@ -21,14 +21,17 @@ struct BrowserServer::Connection {
   enum class Stage { kHandshake, kRequest, kAnswer, kLink };
   int fd = -1;
   std::string peer;
-  uint32_t accepted = 0;
+  // When the stage that the time limit covers began: the handshake and request from the accept,
+  // the answer from when it was ready (a browser may open a socket long before its request).
+  uint32_t since = 0;
   std::unique_ptr<TlsStream> tls;
   Stage stage = Stage::kHandshake;
   std::string in;   // the request's head and body so far
   std::string out;  // an answer's bytes still to write
   std::unique_ptr<WebSocket> link;
   bool phone = false;
-  bool done = false;  // to be closed at the end of the round
+  bool keep_alive = false;  // after its answer, the connection waits for the next request
+  bool done = false;        // to be closed at the end of the round
 };
 
 namespace {
@@ -154,7 +157,7 @@ int64_t BrowserServer::NextDeadline() const {
   const int64_t now_us = clock_.Micros();
   for (const auto& c : connections_) {
     if (c->phone) continue;  // a refused link has the request's time to say goodbye
-    const uint32_t spent = now - c->accepted;
+    const uint32_t spent = now - c->since;
     const uint32_t left = spent >= kRequestTimeMs ? 0 : kRequestTimeMs - spent;
     next = std::min(next, now_us + int64_t{left} * 1000);
   }
@@ -178,7 +181,7 @@ void BrowserServer::Service(const std::vector<pollfd>& fds) {
   }
   const uint32_t now = clock_.Ticks();
   for (auto& c : connections_)
-    if (!c->phone && now - c->accepted >= kRequestTimeMs) c->done = true;
+    if (!c->phone && now - c->since >= kRequestTimeMs) c->done = true;
   if (!fallback_phone_.empty() && now - fallback_seen_ >= kFallbackSilenceMs) {
     fallback_phone_.clear();
     if (!PhoneConnected() && hooks_.phone_gone) hooks_.phone_gone();
@@ -211,7 +214,7 @@ void BrowserServer::Accept() {
     auto c = std::make_unique<Connection>();
     c->fd = fd;
     c->peer = PeerAddress(peer);
-    c->accepted = clock_.Ticks();
+    c->since = clock_.Ticks();
     c->tls = std::make_unique<TlsStream>(*tls_, fd);
     connections_.push_back(std::move(c));
     Serve(*connections_.back(), POLLIN);
@@ -230,6 +233,8 @@ void BrowserServer::Serve(Connection& c, short revents) {
   }
   if (c.stage == Connection::Stage::kRequest) ReadRequest(c);
   if (c.stage == Connection::Stage::kAnswer) WriteOut(c);
+  // A kept connection may hold its next request already.
+  if (c.stage == Connection::Stage::kRequest && !c.done && !c.in.empty()) ReadRequest(c);
   if (c.stage == Connection::Stage::kLink && !c.done && c.link) {
     bool open = true;
     if (revents & (POLLIN | POLLHUP | POLLERR)) open = c.link->Receive();
@@ -299,7 +304,8 @@ void BrowserServer::ReadRequest(Connection& c) {
     case RouteKind::kLines: {
       const size_t length = *head.head.content_length;
       if (c.in.size() < head.length + length) return;  // the rest of the body is on its way
-      c.in = c.in.substr(head.length, length);
+      const std::string lines = c.in.substr(head.length, length);
+      c.in.erase(0, head.length + length);
       uint16_t code = 0;
       std::string words, secret;
       if (!Admit(c, route.credential, code, words, secret))
@@ -318,10 +324,13 @@ void BrowserServer::ReadRequest(Connection& c) {
       fallback_phone_ = c.peer;
       fallback_seen_ = clock_.Ticks();
       if (!was_connected && hooks_.phone_connected) hooks_.phone_connected(c.peer);
-      if (hooks_.lines && !c.in.empty()) hooks_.lines(c.in);
+      if (hooks_.lines && !lines.empty()) hooks_.lines(lines);
       std::string body = secret.empty() ? "" : "secret " + secret + "\n";
       body += StateText() + "\n" + fallback_text_;
       fallback_text_.clear();
+      // The fallback's requests come ten a second: one connection serves them all, so that the
+      // browser needs no new connection (and the limit no new place) for each.
+      c.keep_alive = true;
       return Answer(c, 200, "text/plain; charset=utf-8", body);
     }
   }
@@ -399,10 +408,12 @@ void BrowserServer::Answer(Connection& c, int status, std::string_view type,
       "connect-src 'self'; img-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
       "form-action 'none'\r\n"
       "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
-      "Referrer-Policy: no-referrer\r\nConnection: close\r\n\r\n";
+      "Referrer-Policy: no-referrer\r\n";
+  out += c.keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
   out += body;
   c.out = std::move(out);
   c.stage = Connection::Stage::kAnswer;
+  c.since = clock_.Ticks();
   WriteOut(c);
 }
 
@@ -416,7 +427,14 @@ void BrowserServer::WriteOut(Connection& c) {
     }
     c.out.erase(0, static_cast<size_t>(n));
   }
-  if (c.stage == Connection::Stage::kAnswer) c.done = true;
+  if (c.stage != Connection::Stage::kAnswer) return;
+  if (!c.keep_alive) {
+    c.done = true;
+    return;
+  }
+  c.keep_alive = false;
+  c.stage = Connection::Stage::kRequest;
+  c.since = clock_.Ticks();
 }
 
 void BrowserServer::FlushLink(Connection& c) {

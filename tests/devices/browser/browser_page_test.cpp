@@ -238,7 +238,9 @@ TEST_F(BrowserPageTest, WhereTheWebSocketCannotOpenTheLinesGoByHttps) {
   EXPECT_TRUE(chromium.WaitFor(
       page, "document.getElementById('link').textContent.startsWith('Sending by HTTPS requests')"));
   Tilt(page, 4.9, -2.0, 9.8);
-  EXPECT_TRUE(Received("a 58 144 -288\r\n"));
+  EXPECT_TRUE(Received("a 58 144 -288\r\n"))
+      << chromium.Evaluate(page, "document.getElementById('link').textContent").dump() << " "
+      << ::testing::PrintToString(server.Diagnostics());
   chromium.Tap(page, "#keys [data-code=\"167\"]");
   EXPECT_TRUE(Received("k\xa7\r\nK\xa7\r\n") || Received("K\xa7\r\n"));
   EXPECT_FALSE(server.ConnectedFrom().empty());

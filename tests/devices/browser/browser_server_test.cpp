@@ -117,6 +117,31 @@ TEST_F(BrowserServerTest, TheSamePhoneReconnectingReplacesItsOldLink) {
   EXPECT_TRUE(WaitFor(60000, [&] { return !server.ConnectedFrom().empty(); }));
 }
 
+TEST_F(BrowserServerTest, TheFallbacksRequestsShareOneConnectionAndPairByTheToken) {
+  const auto post = [&](const std::string& key, const std::string& lines) {
+    return "POST /lines HTTP/1.1\r\nHost: " + Host() + "\r\nOrigin: https://" + Host() +
+           "\r\nX-Quorvex-Key: " + key + "\r\nContent-Length: " + std::to_string(lines.size()) +
+           "\r\n\r\n" + lines;
+  };
+  auto client = Client();
+  ASSERT_TRUE(client->Send(post(server.token, "a 1 2 3\r\n")));
+  const std::string first = client->ReadUntil("mode ");
+  ASSERT_EQ(first.rfind("HTTP/1.1 200 OK", 0), 0u) << first;
+  EXPECT_NE(first.find("Connection: keep-alive"), std::string::npos);
+  const size_t at = first.find("secret ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string secret = first.substr(at + 7, 64);
+  EXPECT_TRUE(WaitFor(60000, [&] { return !server.ConnectedFrom().empty(); }));
+  // The next request on the same connection, with the secret; the token is spent.
+  ASSERT_TRUE(client->Send(post(secret, "k\xa7\r\n")));
+  EXPECT_EQ(client->ReadUntil("mode ").rfind("HTTP/1.1 200 OK", 0), 0u);
+  ASSERT_TRUE(client->Send(post(server.token, "a 9 9 9\r\n")));
+  const std::string refused = client->ReadToEnd();
+  EXPECT_EQ(refused.rfind("HTTP/1.1 403", 0), 0u) << refused;
+  EXPECT_NE(refused.find("another phone is paired"), std::string::npos);
+  EXPECT_EQ(server.Received(), "a 1 2 3\r\nk\xa7\r\n");
+}
+
 TEST_F(BrowserServerTest, TakesAtMostFourConnectionsAndGivesEachFiveSeconds) {
   std::vector<std::unique_ptr<TlsClient>> held;
   for (size_t i = 0; i < kMaxConnections; ++i) held.push_back(Client());

@@ -9,6 +9,7 @@
 // accessibility bus's launcher, then the session bus. ok() is false when no bus could start.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,7 +25,6 @@
 #include <QDBusVariant>
 #include <QString>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,7 +47,9 @@ class AccessibleTexts {
       static QCoreApplication app(argc, argv);
     }
     std::filesystem::create_directories(folder + "/run");
-    const std::string address_file = folder + "/bus.address";
+    // The bus prints its address on a pipe once it listens; a loaded machine may take long.
+    int address_pipe[2];
+    if (pipe2(address_pipe, O_CLOEXEC) != 0) return;
     std::vector<std::string> words = {"dbus-daemon", "--session", "--nofork", "--print-address=3"};
     std::vector<std::string> env_words = {"HOME=" + folder, "XDG_RUNTIME_DIR=" + folder + "/run"};
     for (char** e = environ; *e; ++e) {
@@ -64,21 +66,21 @@ class AccessibleTexts {
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 3, address_file.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_adddup2(&actions, address_pipe[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const std::string log = folder + "/bus.log";
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT, 0600);
     const bool spawned =
         posix_spawnp(&bus_pid_, "dbus-daemon", &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
+    close(address_pipe[1]);
     if (!spawned) {
       bus_pid_ = -1;
+      close(address_pipe[0]);
       return;
     }
-    for (int i = 0; i < 250 && address_.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      address_ = FirstLine(address_file);
-    }
+    address_ = ReadLine(address_pipe[0], 60000);
+    close(address_pipe[0]);
     if (address_.empty()) return;
     session_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
         QString::fromStdString(address_), QStringLiteral("quorvex-test-session")));
@@ -150,15 +152,20 @@ class AccessibleTexts {
   }
 
  private:
-  static std::string FirstLine(const std::string& path) {
+  // The first line written to `fd` within `ms`, without its line end; empty when none came whole.
+  static std::string ReadLine(int fd, int ms) {
     std::string line;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-      char buffer[512];
-      if (std::fgets(buffer, sizeof buffer, f)) line = buffer;
-      std::fclose(f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      pollfd p{fd, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+      char c;
+      if (read(fd, &c, 1) != 1) return {};
+      if (c == '\n') return line;
+      line.push_back(c);
     }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
   }
 
   static void Stop(pid_t pid) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real program under a private X server, connected to the emulated phone over the real
-// serial link on a pty: it finds the phone, starts its script paused, resumes on the PC pause
-// key, moves the real pointer after the phone's tilt (Mouse mode), holds W while the phone's '1'
-// is held (LFS mouse mode), and stops the phone's script when it is closed.
+// The real program as a portable install under a private X server, connected to the emulated
+// phone over the real serial link on a pty: it finds the phone, starts its script paused, resumes
+// on the PC pause key, moves the real pointer after the phone's tilt (Mouse mode), stops the
+// phone's script when it is closed, and keeps its settings beside itself. The scenarios that
+// every device runs are in device_e2e_test.
 //
 // The program's folder is a copy of the binary in a temporary folder, since conf.ini lives
 // beside the executable and each run writes its own.
@@ -153,24 +154,6 @@ TEST_F(EndToEndTest, MouseModeFollowsTheTiltAndClosingStopsThePhone) {
   const std::string text((std::istreambuf_iterator<char>(conf)), {});
   EXPECT_NE(text.find("ports=" + phone_->Link()), std::string::npos) << text;
   EXPECT_NE(text.find("auto_connect=1"), std::string::npos) << text;
-}
-
-TEST_F(EndToEndTest, LfsMouseModeHoldsWWhilePhoneKeyOneIsHeldAndSigtermStopsThePhone) {
-  StartProgram(1);
-  ConnectAndResume();
-
-  phone_->Control("press 49");
-  EXPECT_TRUE(WaitFor(5000, [&] { return KeyDown(display_, XK_w); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(KeyDown(display_, XK_w)) << "W was let go while '1' is still held";
-  phone_->Control("release 49");
-  EXPECT_TRUE(WaitFor(5000, [&] { return !KeyDown(display_, XK_w); }));
-
-  kill(program_, SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(ProgramEnded(10000, &status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_TRUE(ScreenShows("STOP", 5000)) << Screen();
 }
 
 }  // namespace

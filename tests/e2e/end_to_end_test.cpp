@@ -26,6 +26,7 @@
 #include "support/emulator.h"
 #include "support/spawn_arguments.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 #include "support/x_keyboard.h"
 #include "support/x_window.h"
 #include "support/xvfb.h"
@@ -40,18 +41,6 @@
 namespace quorvex {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Polls `done` every 50 ms for at most `ms`.
-bool WaitFor(int ms, const std::function<bool()>& done) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
 
 class EndToEndTest : public ::testing::Test {
  protected:
@@ -114,9 +103,9 @@ class EndToEndTest : public ::testing::Test {
 
   // Connected, script started, the phone waiting paused; then resumed with P.
   void ConnectAndResume() {
-    ASSERT_TRUE(ScreenShows("PAUSE", 30000)) << Screen();
+    ASSERT_TRUE(ScreenShows("PAUSE", kPatientMs)) << Screen();
     HitKey(display_, XK_p);
-    ASSERT_TRUE(WaitFor(5000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
+    ASSERT_TRUE(WaitFor(kPatientMs, [&] { return Screen().find("PAUSE") == std::string::npos; }))
         << Screen();
   }
 
@@ -136,19 +125,19 @@ TEST_F(EndToEndTest, MouseModeFollowsTheTiltAndClosingStopsThePhone) {
 
   // y = -70 aims at the right edge; the filter moves the pointer there over a few seconds.
   phone_->Control("tilt 0 -70 0");
-  EXPECT_TRUE(WaitFor(15000, [&] { return PointerX(display_) > 1000; })) << PointerX(display_);
+  EXPECT_TRUE(WaitFor(kPatientMs, [&] { return PointerX(display_) > 1000; })) << PointerX(display_);
   // Tilted the other way, it comes back toward the left edge.
   phone_->Control("tilt 0 70 0");
-  EXPECT_TRUE(WaitFor(15000, [&] { return PointerX(display_) < 300; })) << PointerX(display_);
+  EXPECT_TRUE(WaitFor(kPatientMs, [&] { return PointerX(display_) < 300; })) << PointerX(display_);
 
   // The program's top-level window, found by its caption (there is no window manager).
   const Window window = TopLevelWindow(display_, std::string("Quorvex  ") + kVersion);
   ASSERT_NE(window, 0u);
   CloseLikeAWindowManager(display_, window);
   int status = 0;
-  ASSERT_TRUE(ProgramEnded(10000, &status));
+  ASSERT_TRUE(ProgramEnded(kPatientMs, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_TRUE(ScreenShows("STOP", 5000)) << Screen();
+  EXPECT_TRUE(ScreenShows("STOP", kPatientMs)) << Screen();
   // Settings were saved beside the program, its other lines kept.
   std::ifstream conf(dir_.File("conf.ini"));
   const std::string text((std::istreambuf_iterator<char>(conf)), {});

@@ -180,12 +180,12 @@ TEST_F(HostileModesTest, ProgramStartsOnEachSavedModeAndLeavesEveryFileAsItWas) 
         QUORVEX_EXE, {"--verbose", "--config", dir_.File("conf.ini"), "--modes", folder.dir},
         xvfb->display(), dir_.path.string()));
     // "Paused!", then "Running..." on the PC pause key, and a phone key for whatever rules run.
-    ASSERT_TRUE(WaitFor(30000, [&] {
+    ASSERT_TRUE(WaitFor(kPatientMs, [&] {
       return program.StderrCount("script started on") == 1 &&
              phone.Control("screen").find("PAUSE") != std::string::npos;
     })) << program.Stderr();
     HitKey(display, XK_p);
-    EXPECT_TRUE(WaitFor(5000,
+    EXPECT_TRUE(WaitFor(kPatientMs,
                         [&] {
                           return phone.Control("screen").find("PAUSE") == std::string::npos &&
                                  program.StderrCount("resumed") == 1;
@@ -196,7 +196,7 @@ TEST_F(HostileModesTest, ProgramStartsOnEachSavedModeAndLeavesEveryFileAsItWas) 
 
     program.Signal(SIGTERM);
     int status = 0;
-    ASSERT_TRUE(program.Ended(20000, &status)) << "the program did not end";
+    ASSERT_TRUE(program.Ended(kPatientMs, &status)) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << program.Stderr();
     folder.ExpectUntouched();
   }

@@ -33,9 +33,6 @@ namespace quorvex {
 
 class ProgramOnDeviceTest : public ::testing::Test {
  protected:
-  // How long a step that must happen may take on a loaded machine.
-  static constexpr int kPatientMs = 60000;
-
   // `device` is started for the test; nullptr skips nothing and fails.
   void StartDevice(std::unique_ptr<E2eDevice> device) {
     device_ = std::move(device);

@@ -94,21 +94,22 @@ class ReconnectTest : public ::testing::Test {
 
   // "Paused!": the script started (the diagnostic) and the phone waits paused.
   void ExpectPausedAfterUpload(const EmulatedPhone& phone, int uploads) {
-    ASSERT_TRUE(WaitFor(30000, [&] {
+    ASSERT_TRUE(WaitFor(kPatientMs, [&] {
       return program_.StderrCount("script started on " + link_) == uploads;
     })) << program_.Stderr();
-    ASSERT_TRUE(ScreenShows(phone, "PAUSE", 10000)) << phone.Control("screen");
+    ASSERT_TRUE(ScreenShows(phone, "PAUSE", kPatientMs)) << phone.Control("screen");
   }
 
   // P resumes ("Running..."): the phone leaves PAUSE and its tilt moves the pointer.
   void ExpectPKeyResumesAndTheTiltMoves(const EmulatedPhone& phone) {
     WarpPointer(display_, 640, 512);
     HitKey(display_, XK_p);
-    ASSERT_TRUE(WaitFor(5000, [&] {
+    ASSERT_TRUE(WaitFor(kPatientMs, [&] {
       return phone.Control("screen").find("PAUSE") == std::string::npos;
     })) << phone.Control("screen");
     phone.Control("tilt 0 -70 0");
-    EXPECT_TRUE(WaitFor(15000, [&] { return PointerX(display_) > 900; })) << PointerX(display_);
+    EXPECT_TRUE(WaitFor(kPatientMs, [&] { return PointerX(display_) > 900; }))
+        << PointerX(display_);
   }
 
   Xvfb xvfb_{1280, 1024};
@@ -128,7 +129,7 @@ TEST_F(ReconnectTest, PhoneThatDiesAndComesBackOnTheSameLinkIsUploadedAgainAndRe
 
   phone_.Kill();
   // The status leaves "Running...": the connection ends and the search resumes.
-  EXPECT_TRUE(WaitFor(5000, [&] {
+  EXPECT_TRUE(WaitFor(kPatientMs, [&] {
     return program_.StderrCount("connection to " + link_ + " ended") == 1;
   })) << program_.Stderr();
 
@@ -143,15 +144,15 @@ TEST_F(ReconnectTest, PhoneThatDiesAndComesBackOnTheSameLinkIsUploadedAgainAndRe
   // Qt's pooled worker threads that the window's updates may have started end by themselves.
   ASSERT_TRUE(WaitFor(60000, [&] { return PoolThreadsEnded(program_.pid()); }));
   Holdings after;
-  EXPECT_TRUE(WaitFor(5000, [&] { return (after = HoldingsOf(program_.pid())) == before; }))
+  EXPECT_TRUE(WaitFor(kPatientMs, [&] { return (after = HoldingsOf(program_.pid())) == before; }))
       << "descriptors " << before.fds << " -> " << after.fds << ", threads " << before.threads
       << " -> " << after.threads;
 
   program_.Signal(SIGTERM);
   int status = 0;
-  ASSERT_TRUE(program_.Ended(10000, &status));
+  ASSERT_TRUE(program_.Ended(kPatientMs, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_TRUE(ScreenShows(comeback, "STOP", 5000)) << comeback.Control("screen");
+  EXPECT_TRUE(ScreenShows(comeback, "STOP", kPatientMs)) << comeback.Control("screen");
 }
 
 }  // namespace

@@ -95,19 +95,19 @@ class StuckKeysTest : public ::testing::TestWithParam<StuckKeyCase> {
   // Starts the program, resumes the phone and holds its key 6, so that the rule holds A.
   void HoldA() {
     ASSERT_TRUE(StartProgram(program_));
-    ASSERT_TRUE(ScreenShows("PAUSE", 30000)) << Screen() << program_.Stderr();
+    ASSERT_TRUE(ScreenShows("PAUSE", kPatientMs)) << Screen() << program_.Stderr();
     HitKey(display_, XK_p);
-    ASSERT_TRUE(WaitFor(30000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
+    ASSERT_TRUE(WaitFor(kPatientMs, [&] { return Screen().find("PAUSE") == std::string::npos; }))
         << Screen();
     // The phone runs before its answer reaches the PC; a key pressed before then is no rule's.
-    ASSERT_TRUE(WaitFor(30000, [&] { return program_.StderrCount("resumed") == 1; }))
+    ASSERT_TRUE(WaitFor(kPatientMs, [&] { return program_.StderrCount("resumed") == 1; }))
         << program_.Stderr();
 
     PhoneKey("press");
-    ASSERT_TRUE(WaitFor(30000, [&] { return KeyDown(display_, XK_a); }))
+    ASSERT_TRUE(WaitFor(kPatientMs, [&] { return KeyDown(display_, XK_a); }))
         << "the rule did not hold A";
     const int a = XKeysymToKeycode(display_, XK_a);
-    ASSERT_TRUE(WaitFor(30000, [&] { return watch_.Count(KeyPress, a) > 0; }))
+    ASSERT_TRUE(WaitFor(kPatientMs, [&] { return watch_.Count(KeyPress, a) > 0; }))
         << "the program's press of A was not seen";
     ASSERT_EQ(watch_.Count(KeyRelease, a), 0);
   }
@@ -131,27 +131,27 @@ TEST_P(StuckKeysTest, HeldKeyIsLetGo) {
     case Interruption::kSigterm:
     case Interruption::kSighup:
       program_.Signal(GetParam().interruption == Interruption::kSigterm ? SIGTERM : SIGHUP);
-      ASSERT_TRUE(program_.Ended(10000, &status)) << "the program did not end";
+      ASSERT_TRUE(program_.Ended(kPatientMs, &status)) << "the program did not end";
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
       EXPECT_FALSE(KeyDown(display_, XK_a)) << "A stayed down after the program ended";
       // The connect sent one "stop()" already, before the script was there.
       EXPECT_GT(StopCommands(), stops_before) << phone_.InputLog();
-      EXPECT_TRUE(ScreenShows("STOP", 5000)) << Screen();
+      EXPECT_TRUE(ScreenShows("STOP", kPatientMs)) << Screen();
       break;
     case Interruption::kPauseKey:
       HitKey(display_, XK_p);
-      EXPECT_TRUE(ScreenShows("PAUSE", 5000)) << Screen();
-      EXPECT_TRUE(WaitFor(5000, [&] { return !KeyDown(display_, XK_a); }))
+      EXPECT_TRUE(ScreenShows("PAUSE", kPatientMs)) << Screen();
+      EXPECT_TRUE(WaitFor(kPatientMs, [&] { return !KeyDown(display_, XK_a); }))
           << "A stayed down while paused";
       PhoneKey("release");
       break;
     case Interruption::kPhoneDies:
       phone_.Kill();
-      EXPECT_TRUE(WaitFor(5000, [&] { return !KeyDown(display_, XK_a); }))
+      EXPECT_TRUE(WaitFor(kPatientMs, [&] { return !KeyDown(display_, XK_a); }))
           << "A stayed down after the link was lost";
       break;
   }
-  EXPECT_TRUE(WaitFor(5000, [&] { return watch_.Count(KeyRelease, a) > 0; }))
+  EXPECT_TRUE(WaitFor(kPatientMs, [&] { return watch_.Count(KeyRelease, a) > 0; }))
       << "the program did not let go of A itself";
 }
 
@@ -159,16 +159,17 @@ TEST_F(StuckKeysTest, KeyHeldByAKilledRunIsLetGoAtTheNextStart) {
   HoldA();
   if (HasFatalFailure()) return;
   program_.Signal(SIGKILL);
-  ASSERT_TRUE(program_.Ended(10000, nullptr)) << "the program did not end";
+  ASSERT_TRUE(program_.Ended(kPatientMs, nullptr)) << "the program did not end";
   ASSERT_TRUE(KeyDown(display_, XK_a)) << "the X server let go of A by itself";
 
   RunningProgram next;
   ASSERT_TRUE(StartProgram(next));
-  EXPECT_TRUE(WaitFor(30000, [&] { return !KeyDown(display_, XK_a); }))
+  EXPECT_TRUE(WaitFor(kPatientMs, [&] { return !KeyDown(display_, XK_a); }))
       << "A stayed down after the next start\n"
       << next.Stderr();
-  EXPECT_TRUE(WaitFor(30000, [&] { return next.StderrCount("Released 1 key left held") == 1; }))
-      << next.Stderr();
+  EXPECT_TRUE(WaitFor(kPatientMs, [&] {
+    return next.StderrCount("Released 1 key left held") == 1;
+  })) << next.Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Interruptions, StuckKeysTest,

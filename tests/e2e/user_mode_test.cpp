@@ -40,6 +40,7 @@
 #include "serial/list_ports.h"
 #include "session/session_controller.h"
 #include "support/emulated_phone.h"
+#include "support/patience.h"
 #include "support/recording_tone.h"
 #include "support/temp_dir.h"
 #include "support/vocabulary_index.h"
@@ -228,10 +229,10 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
     ASSERT_TRUE(key_box->isVisible()) << rules[i].reaction;
     form_->activateWindow();
     key_box->setFocus();
-    ASSERT_TRUE(WaitFor(10000, [&] { return QApplication::focusWidget() == key_box; }));
+    ASSERT_TRUE(WaitFor(kPatientMs, [&] { return QApplication::focusWidget() == key_box; }));
     TypeKey(rules[i].key);
     const QString caption = QString::fromStdString(KeyCaptionText(uint16_t(rules[i].vk), 0));
-    ASSERT_TRUE(WaitFor(10000, [&] { return key_box->text() == caption; }))
+    ASSERT_TRUE(WaitFor(kPatientMs, [&] { return key_box->text() == caption; }))
         << key_box->text().toStdString();
     EXPECT_EQ(form_->editor->RuleOf(row).reaction_key, rules[i].vk);
   }
@@ -256,34 +257,34 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   EXPECT_EQ(form_->editor->RuleOf(Rows()[0]).reaction_key, kVkF5);
 
   // The window found the phone and started its script, which waits paused; "Start" resumes it.
-  ASSERT_TRUE(WaitFor(30000, [&] { return Screen().find("PAUSE") != std::string::npos; }))
+  ASSERT_TRUE(WaitFor(kPatientMs, [&] { return Screen().find("PAUSE") != std::string::npos; }))
       << Screen();
-  ASSERT_TRUE(WaitFor(5000, [&] { return form_->bPause->isEnabled(); }));
+  ASSERT_TRUE(WaitFor(kPatientMs, [&] { return form_->bPause->isEnabled(); }));
   form_->bPause->click();
-  ASSERT_TRUE(WaitFor(5000, [&] { return Screen().find("PAUSE") == std::string::npos; }))
+  ASSERT_TRUE(WaitFor(kPatientMs, [&] { return Screen().find("PAUSE") == std::string::npos; }))
       << Screen();
   // The phone runs before its answer reaches the PC; a key pressed before then is no rule's.
-  ASSERT_TRUE(WaitFor(5000, [&] { return !session_.paused.load(); }));
+  ASSERT_TRUE(WaitFor(kPatientMs, [&] { return !session_.paused.load(); }));
 
   WatchKeys();
   // "Key5" with "KeyHit": pressing the phone key hits F5, down and then up.
   PhoneKey("press", "Key5");
-  EXPECT_EQ(NextKeyEvent(XK_F5, 10000), KeyPress);
-  EXPECT_EQ(NextKeyEvent(XK_F5, 10000), KeyRelease);
+  EXPECT_EQ(NextKeyEvent(XK_F5, kPatientMs), KeyPress);
+  EXPECT_EQ(NextKeyEvent(XK_F5, kPatientMs), KeyRelease);
   PhoneKey("release", "Key5");
 
   // "Key6" with "Key": A stays down exactly while the phone key is held.
   PhoneKey("press", "Key6");
-  EXPECT_TRUE(WaitFor(10000, [&] { return KeyDown(XK_a); }));
+  EXPECT_TRUE(WaitFor(kPatientMs, [&] { return KeyDown(XK_a); }));
   QTest::qWait(300);
   EXPECT_TRUE(KeyDown(XK_a)) << "A was let go while '6' is still held";
   PhoneKey("release", "Key6");
-  EXPECT_TRUE(WaitFor(10000, [&] { return !KeyDown(XK_a); }));
+  EXPECT_TRUE(WaitFor(kPatientMs, [&] { return !KeyDown(XK_a); }));
 
   // Closing the window keeps the rules in the file; the program then stops the phone's script.
   form_->close();
   controller_->Shutdown();
-  EXPECT_TRUE(WaitFor(5000, [&] { return Screen().find("STOP") != std::string::npos; }))
+  EXPECT_TRUE(WaitFor(kPatientMs, [&] { return Screen().find("STOP") != std::string::npos; }))
       << Screen();
   EXPECT_EQ(LoadModeFile(dir_.File("User1.ini")).rules.size(), std::size(rules));
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <thread>
 
+#include "support/patience.h"
+
 namespace quorvex {
 
 // Polls `done` every 50 ms for at most `ms`; whether it became true.

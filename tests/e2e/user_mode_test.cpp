@@ -51,6 +51,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/x_fake_input_watch.h"
+
 using namespace quorvex;
 
 namespace {
@@ -73,6 +75,8 @@ class UserModeTest : public ::testing::Test {
     ASSERT_TRUE(phone_.Start(40)) << "the emulated phone did not start";
     display_ = XOpenDisplay(xvfb->display().c_str());
     ASSERT_NE(display_, nullptr);
+    watch_ = std::make_unique<XFakeInputWatch>(xvfb->display());
+    ASSERT_TRUE(watch_->ok()) << "no RECORD extension";
     input_ = OpenInputBackend(&input_name_);
     ASSERT_EQ(input_name_, "X11");
     key_state_ = OpenX11KeyState(xvfb->display().c_str());
@@ -157,19 +161,12 @@ class UserModeTest : public ::testing::Test {
     XSync(display_, False);
   }
 
-  // The next key event of `keysym` on our window within `ms`: KeyPress or KeyRelease, 0 if none.
-  int NextKeyEvent(KeySym keysym, int ms) {
+  // Whether the program asked the X server for `count` events of `type` (KeyPress, KeyRelease)
+  // of `keysym` within `ms`. Read from the requests (RECORD), not from a window's events, which
+  // go wherever the focus is.
+  bool KeyEventsMade(int type, KeySym keysym, int count, int ms) {
     const KeyCode code = XKeysymToKeycode(display_, keysym);
-    int type = 0;
-    WaitFor(ms, [&] {
-      while (type == 0 && XPending(display_) > 0) {
-        XEvent e;
-        XNextEvent(display_, &e);
-        if ((e.type == KeyPress || e.type == KeyRelease) && e.xkey.keycode == code) type = e.type;
-      }
-      return type != 0;
-    });
-    return type;
+    return WaitFor(ms, [&] { return watch_->Count(type, code) >= count; });
   }
 
   bool KeyDown(KeySym keysym) {
@@ -194,6 +191,7 @@ class UserModeTest : public ::testing::Test {
   std::unique_ptr<InputBackend> input_;
   std::unique_ptr<KeyState> key_state_;
   Display* display_ = nullptr;
+  std::unique_ptr<XFakeInputWatch> watch_;
   Window watcher_ = 0;
   NullDiagnostics diag_;
   Session session_;
@@ -269,8 +267,8 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   WatchKeys();
   // "Key5" with "KeyHit": pressing the phone key hits F5, down and then up.
   PhoneKey("press", "Key5");
-  EXPECT_EQ(NextKeyEvent(XK_F5, kPatientMs), KeyPress);
-  EXPECT_EQ(NextKeyEvent(XK_F5, kPatientMs), KeyRelease);
+  EXPECT_TRUE(KeyEventsMade(KeyPress, XK_F5, 1, kPatientMs));
+  EXPECT_TRUE(KeyEventsMade(KeyRelease, XK_F5, 1, kPatientMs));
   PhoneKey("release", "Key5");
 
   // "Key6" with "Key": A stays down exactly while the phone key is held.

@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
@@ -125,6 +127,17 @@ void ModeEditor::BuildModeList() {
   rgMode_ = Named(new QGroupBox(tr("Mode"), env_.form), "rgMode");
   rgMode_->move(left, top);
   rgModeButtons_ = new QButtonGroup(rgMode_);
+  // The items stand on a plain widget that scrolls inside the group box once they pass the
+  // screen; the box draws its caption behind the clear scroll area.
+  modeScroll_ = new QScrollArea(rgMode_);
+  modeScroll_->setFrameShape(QFrame::NoFrame);
+  modeScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  modeScroll_->viewport()->setAutoFillBackground(false);
+  modeItems_ = new QWidget;
+  modeItems_->setAutoFillBackground(false);
+  modeScroll_->setWidget(modeItems_);
+  QObject::connect(modeScroll_->verticalScrollBar(), &QScrollBar::valueChanged, rgMode_,
+                   [this] { PlaceDeleteButtons(); });
   bAddMode_ = Named(new QPushButton(tr("Add"), env_.form), "bAddMode");
   bAddMode_->setToolTip(tr("A new user mode, starting with the rules in the editor"));
   bAddMode_->adjustSize();

@@ -40,6 +40,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSlider;
 class QString;
 class QWidget;
@@ -171,6 +172,7 @@ class ModeEditor {
   // An item and its "-" at the end of the list, not yet placed.
   void AppendModeItem(const std::string& name, ModeFileKind kind);
   void PlaceModeItems();
+  void PlaceDeleteButtons();
   void SaveShownMode();
   void DeleteMode(const QPushButton* delete_button);
   void ShowError(const std::string& text);
@@ -212,6 +214,8 @@ class ModeEditor {
 
   // The mode list.
   QGroupBox* rgMode_;
+  QScrollArea* modeScroll_;  // inside rgMode_, holding modeItems_
+  QWidget* modeItems_;       // the items' radio buttons
   QButtonGroup* rgModeButtons_;
   std::vector<ModeItem> mode_items_;
   QPushButton* bAddMode_;

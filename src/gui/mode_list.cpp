@@ -6,11 +6,15 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -123,7 +127,7 @@ void OpenMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
 }  // namespace
 
 QRadioButton* ModeEditor::NewModeButton(const std::string& text) {
-  auto* button = new QRadioButton(Text(text), rgMode_);
+  auto* button = new QRadioButton(Text(text), modeItems_);
   button->setObjectName(QStringLiteral("rgMode") + QString::number(mode_items_.size()));
   // With an id of its own: a group that finds the next free id itself scans all it holds.
   rgModeButtons_->addButton(button, int(mode_items_.size()));
@@ -151,16 +155,40 @@ void ModeEditor::PlaceModeItems() {
     const int height = mode_items_[i].button->sizeHint().height();
     mode_items_[i].button->setGeometry(8, pitch * i + std::max(20, title + 6), width - 30, height);
   }
-  rgMode_->resize(width, pitch * n + pitch + std::max(0, title + 6 - 20));
-  const QRect list = rgMode_->geometry();
-  for (int i = 0; i < n; ++i) {
-    QPushButton* del = mode_items_[i].delete_button;
-    if (del == nullptr) continue;
-    const QRect item = mode_items_[i].button->geometry().translated(list.topLeft());
-    const int side = std::max(14, del->fontMetrics().height());
-    del->setGeometry(list.x() + list.width() - 8 - 10, item.center().y() - side / 2, side, side);
+  // Past the screen's height the list scrolls: a window taller than the screen would leave
+  // modes out of reach.
+  const int full = pitch * n + pitch + std::max(0, title + 6 - 20);
+  int room = full;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const int free = screen->availableGeometry().height() - rgMode_->y() - 3 * pitch -
+                     bAddMode_->sizeHint().height();
+    room = std::min(full, std::max(6 * pitch, free));
   }
+  const int bar = room < full ? modeScroll_->verticalScrollBar()->sizeHint().width() : 0;
+  modeItems_->resize(width, full);
+  rgMode_->resize(width + bar, room);
+  modeScroll_->setGeometry(0, 0, width + bar, room);
+  PlaceDeleteButtons();
+  const QRect list = rgMode_->geometry();
   bAddMode_->move(list.x(), list.y() + list.height());
+}
+
+// Each user mode's "-" level with its item, shown while the item is in view.
+void ModeEditor::PlaceDeleteButtons() {
+  // From the scroll area's own size and offset: its viewport takes its size only once shown.
+  const int offset = modeItems_->y();
+  for (const ModeItem& item : mode_items_) {
+    QPushButton* del = item.delete_button;
+    if (del == nullptr) continue;
+    const int centre = item.button->geometry().center().y() + offset;
+    const int side = std::max(14, del->fontMetrics().height());
+    del->setGeometry(rgMode_->x() + modeItems_->width() - 8 - 10,
+                     rgMode_->y() + modeScroll_->y() + centre - side / 2, side, side);
+    const bool seen = centre >= 0 && centre < modeScroll_->height();
+    // Hidden and shown only where that changes, so that a long list costs no event per item.
+    if (!seen && !del->isHidden()) del->hide();
+    if (seen && del->isHidden() && env_.form->isVisible()) del->show();
+  }
 }
 
 void ModeEditor::RemovePlaceholder() {

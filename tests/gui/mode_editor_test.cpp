@@ -12,12 +12,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
@@ -157,7 +161,8 @@ class ModeEditorTest : public ::testing::Test {
   // The "-" button beside mode item `index`, found by its place: level with the item.
   QPushButton* ModeDeleteButton(int index) {
     const QRect list = Find<QGroupBox>("rgMode")->geometry();
-    const QRect item = ModeButtons().at(index)->geometry().translated(list.topLeft());
+    QRadioButton* button = ModeButtons().at(index);
+    const QRect item(button->mapTo(&form, QPoint(0, 0)), button->size());
     for (QPushButton* b : form.findChildren<QPushButton*>()) {
       if (b->isVisible() && b->text() == QStringLiteral("-") && b->parent() == &form &&
           b->x() >= list.x() && b->geometry().center().y() >= item.top() &&
@@ -413,6 +418,31 @@ TEST_F(ModeEditorTest, NamesThatCannotNameTheFileAreRefused) {
   EXPECT_EQ(ReadMode("User2").size(), 1u);
   EXPECT_EQ(ReadMode("User2")[0].action, 8);
   EXPECT_TRUE(box->toolTip().isEmpty()) << "a newly shown mode starts unmarked";
+}
+
+// A folder of more modes than the screen is high: the list scrolls inside its box instead of
+// growing the window, and each "-" follows its item into and out of view.
+TEST_F(ModeEditorTest, AListTallerThanTheScreenScrolls) {
+  for (int i = 0; i < 300; ++i) WriteMode("M" + std::to_string(1000 + i), {Rule(3, 1)});
+  Start();
+  ASSERT_EQ(editor->ModeCount(), 302);
+  QGroupBox* list = Find<QGroupBox>("rgMode");
+  const int screen = QGuiApplication::primaryScreen()->availableGeometry().height();
+  EXPECT_LE(list->y() + list->height(), screen);
+  EXPECT_EQ(Find<QPushButton>("bAddMode")->y(), list->y() + list->height());
+  QScrollBar* bar = list->findChild<QScrollArea*>()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_NE(ModeDeleteButton(2), nullptr) << "the first user mode is in view";
+  EXPECT_EQ(ModeDeleteButton(301), nullptr) << "the last one is not";
+
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(ModeDeleteButton(2), nullptr);
+  QPushButton* last = ModeDeleteButton(301);
+  ASSERT_NE(last, nullptr);
+  last->click();
+  EXPECT_FALSE(Exists("M1299"));
+  EXPECT_EQ(editor->ModeCount(), 301);
+  EXPECT_TRUE(Exists("M1298"));
 }
 
 TEST_F(ModeEditorTest, DeletingTheSelectedMode) {

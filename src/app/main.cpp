@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QHelpEvent>
 #include <QProxyStyle>
 #include <QSocketNotifier>
@@ -25,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/command_line.h"
 #include "core/clock.h"
 #include "core/input_backend.h"
 #include "core/stderr_diagnostics.h"
@@ -72,62 +72,18 @@ void CatchTerminationSignals() {
   sigaction(SIGHUP, &action, nullptr);
 }
 
-struct Options {
-  bool verbose = false;
-  std::string port;    // the one port to use; empty: search
-  std::string config;  // conf.ini; empty: the usual place
-  std::string modes;   // the mode folder; empty: the usual place
-  std::string mode;    // the mode shown at start; empty: the saved one
-  std::string device;  // the device profile: auto, phone, microbit or stream; empty: the setting
-};
-
-// Parses the command line on a bare application object, so that --help and --version work
-// without a display; they print and end the program.
-Options ParseCommandLine(int argc, char** argv) {
+// Reads the command line on a bare application object, so that --help, --version and usage
+// errors need no display; they print and end the program.
+Options ReadCommandLine(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quorvex"));
   QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Turns a phone or a micro:bit with an accelerometer into a motion controller."));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                   QStringLiteral("Report what the program is doing on stderr."));
-  const QCommandLineOption port(QStringLiteral("port"),
-                                QStringLiteral("Use only the serial port PATH."),
-                                QStringLiteral("PATH"));
-  const QCommandLineOption config(QStringLiteral("config"),
-                                  QStringLiteral("Keep the settings in FILE."),
-                                  QStringLiteral("FILE"));
-  const QCommandLineOption modes(QStringLiteral("modes"),
-                                 QStringLiteral("Keep the user modes in DIR."),
-                                 QStringLiteral("DIR"));
-  const QCommandLineOption mode(
-      QStringLiteral("mode"),
-      QStringLiteral("Show the mode NAME at start (\"Mouse\", \"LFS mouse\" "
-                     "or a user mode)."),
-      QStringLiteral("NAME"));
-  const QCommandLineOption device(
-      QStringLiteral("device"),
-      QStringLiteral("Speak to the device as PROFILE: auto, phone, microbit or stream."),
-      QStringLiteral("PROFILE"));
-  parser.addOptions({verbose, port, config, modes, mode, device});
-  parser.process(app);
-  Options options;
-  options.verbose = parser.isSet(verbose);
-  options.port = parser.value(port).toStdString();
-  options.config = parser.value(config).toStdString();
-  options.modes = parser.value(modes).toStdString();
-  options.mode = parser.value(mode).toStdString();
-  options.device = parser.value(device).toStdString();
-  const QStringList profiles = {QStringLiteral("auto"), QStringLiteral("phone"),
-                                QStringLiteral("microbit"), QStringLiteral("stream")};
-  if (parser.isSet(device) && !profiles.contains(parser.value(device))) {
-    std::fprintf(stderr, "quorvex: --device takes auto, phone, microbit or stream\n");
-    std::exit(2);
+  const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
+  if (line.done) {
+    std::fputs(line.text.c_str(), line.exit_code == kExitOk ? stdout : stderr);
+    std::exit(line.exit_code);
   }
-  return options;
+  return line.options;
 }
 
 bool HasDisplay() {
@@ -229,14 +185,14 @@ class HintDuration : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = ParseCommandLine(argc, argv);
+  const Options options = ReadCommandLine(argc, argv);
   StderrDiagnostics diag(options.verbose);
   if (!HasDisplay()) {
     if (access("/dev/uinput", W_OK) != 0) {
       std::fprintf(stderr,
                    "quorvex: needs an X11 or Wayland display, or a writable /dev/uinput to run "
                    "without one\n");
-      return 1;
+      return kExitCannotRun;
     }
     // Input through uinput works without a display; the window then has nowhere to show.
     diag.Report(DiagLevel::kWarning, "no display: running without a window, input through uinput");
@@ -354,6 +310,7 @@ int main(int argc, char** argv) {
   // A message box here could hold up a shut-down by signal: stderr says it.
   if (const SaveResult result = SaveProgramSettings(paths.conf_ini, saved); !result) {
     diag.Report(DiagLevel::kError, result.error->Text());
+    return kExitCannotRun;
   }
   return code;
 }

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The program's command line without a display: --help and --version print and exit 0; with no
-# display and no writable uinput the program says in one line what it needs and exits 1; a
-# --device that names no profile is refused.
+# display and no writable uinput the program says in one line what it needs and exits 1; every
+# usage error exits 2 at once, before the display is looked for, with the fault on stderr.
 separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 function(run_program expected_code)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
@@ -26,7 +26,13 @@ foreach(option --verbose --port --config --modes --mode --device)
   endif()
 endforeach()
 
-run_program(2 --device toaster)
+foreach(usage "--device;toaster" "--toaster" "extra" "--config;/" "--modes;/etc/passwd"
+        "--config;/etc/passwd/conf.ini")
+  run_program(2 ${usage})
+  if(NOT err MATCHES "^quorvex: " OR out)
+    message(FATAL_ERROR "quorvex ${usage}: wanted the fault on stderr alone, got:\n${out}${err}")
+  endif()
+endforeach()
 
 if(NOT EXISTS /dev/uinput)
   run_program(1)

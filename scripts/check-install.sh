@@ -272,6 +272,11 @@ for path in "${expected[@]}"; do
   grep -qx "./usr/$path" <<<"$contents" || problem "quorvex does not hold /usr/$path"
 done
 grep -q '/share/quorvex/' <<<"$contents" && problem "quorvex holds the emulated devices"
+# The udev rule that the window's uinput advice names is the one the package installs.
+advised_rule=$(grep -o '"/usr/lib/udev/rules.d/[^"]*"' src/platform/open_input_backend.h | tr -d '"')
+[[ -n $advised_rule ]] || problem "the uinput advice names no udev rule"
+grep -qx ".$advised_rule" <<<"$contents" ||
+  problem "the uinput advice names $advised_rule, which quorvex does not hold"
 emulators_contents=$(dpkg-deb -c "$emulators_deb" | awk '{print $6}')
 for path in bin/quorvex-emulator share/man/man1/quorvex-emulator.1.gz \
   share/doc/quorvex-emulators/copyright share/doc/quorvex-emulators/changelog.gz \

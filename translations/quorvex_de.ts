@@ -40,7 +40,7 @@
         <translation>Getrennt</translation>
     </message>
     <message>
-        <source>COMs</source>
+        <source>Ports</source>
         <translation>Anschlüsse</translation>
     </message>
     <message>
@@ -200,8 +200,12 @@
         <translation>%1 bleibt unberührt: %2</translation>
     </message>
     <message>
-        <source>Run python bluetooth console in phone!</source>
-        <translation>Python-Bluetooth-Konsole auf dem Telefon starten!</translation>
+        <source>Cannot open %1: permission denied: join the dialout group, then log in again</source>
+        <translation>%1 lässt sich nicht öffnen: keine Berechtigung. Treten Sie der Gruppe dialout bei und melden Sie sich neu an</translation>
+    </message>
+    <message>
+        <source>(guide: %1)</source>
+        <translation>(Anleitung: %1)</translation>
     </message>
     <message>
         <source>Disconnect</source>
@@ -581,6 +585,60 @@ In %2 verschieben, wo Benutzermodi jetzt aufbewahrt werden?</translation>
     <message>
         <source>Waiting for the phone</source>
         <translation>Warte auf das Telefon</translation>
+    </message>
+</context>
+<context>
+    <name>quorvex::InputAdvice</name>
+    <message>
+        <source>In this Wayland session input goes through XTest on Xwayland: it reaches only X11 windows. Make /dev/uinput usable to reach every window.</source>
+        <translation>In dieser Wayland-Sitzung geht die Eingabe über XTest auf Xwayland: Sie erreicht nur X11-Fenster. Machen Sie /dev/uinput nutzbar, um jedes Fenster zu erreichen.</translation>
+    </message>
+    <message>
+        <source>To make input through /dev/uinput: load the module (sudo modprobe uinput) and install the package&apos;s udev rule %1, which gives the user at the seat the device; then log out and in again. The input group serves only together with a rule that gives that group /dev/uinput (guide: %2).</source>
+        <translation>Für Eingaben über /dev/uinput: Laden Sie das Modul (sudo modprobe uinput) und installieren Sie die udev-Regel des Pakets %1, die dem Benutzer am Platz das Gerät gibt; melden Sie sich dann ab und wieder an. Die Gruppe input hilft nur zusammen mit einer Regel, die dieser Gruppe /dev/uinput gibt (Anleitung: %2).</translation>
+    </message>
+</context>
+<context>
+    <name>quorvex::SearchHint</name>
+    <message>
+        <source>Start the Python console on the phone, paired over Bluetooth and bound to an rfcomm port (guide: %1).</source>
+        <translation>Starten Sie die Python-Konsole auf dem Telefon, über Bluetooth gekoppelt und an einen rfcomm-Anschluss gebunden (Anleitung: %1).</translation>
+    </message>
+    <message>
+        <source>Plug the micro:bit in by USB: the program starts its script itself (guide: %1).</source>
+        <translation>Schließen Sie den micro:bit über USB an: Das Programm startet sein Skript selbst (Anleitung: %1).</translation>
+    </message>
+    <message>
+        <source>Plug in the board that sends its samples as lines of x y z (guide: %1).</source>
+        <translation>Schließen Sie die Platine an, die ihre Messwerte als Zeilen x y z sendet (Anleitung: %1).</translation>
+    </message>
+    <message>
+        <source>The program can use:</source>
+        <translation>Das Programm kann nutzen:</translation>
+    </message>
+    <message>
+        <source>&amp;bull; a micro:bit: plug it in by USB (guide: %1)</source>
+        <translation>&amp;bull; einen micro:bit: über USB anschließen (Anleitung: %1)</translation>
+    </message>
+    <message>
+        <source>&amp;bull; an old phone&apos;s Python console or a Bluetooth serial module: pair it and bind it to an rfcomm port (guide: %1)</source>
+        <translation>&amp;bull; die Python-Konsole eines alten Telefons oder ein serielles Bluetooth-Modul: koppeln und an einen rfcomm-Anschluss binden (Anleitung: %1)</translation>
+    </message>
+    <message>
+        <source>&amp;bull; a home-made board that sends lines of x y z: plug it in (guide: %1)</source>
+        <translation>&amp;bull; eine selbst gebaute Platine, die Zeilen x y z sendet: anschließen (Anleitung: %1)</translation>
+    </message>
+    <message>
+        <source>Ports searched: %1</source>
+        <translation>Durchsuchte Anschlüsse: %1</translation>
+    </message>
+    <message>
+        <source>A port that may not be opened: join its group, then log in again (guide: %1).</source>
+        <translation>Ein Anschluss, der nicht geöffnet werden darf: Treten Sie seiner Gruppe bei und melden Sie sich neu an (Anleitung: %1).</translation>
+    </message>
+    <message>
+        <source>No serial port found yet: rfcomm, ttyACM and ttyUSB ports appear when a device is plugged in or bound.</source>
+        <translation>Noch kein serieller Anschluss gefunden: rfcomm-, ttyACM- und ttyUSB-Anschlüsse erscheinen, sobald ein Gerät angeschlossen oder gebunden ist.</translation>
     </message>
 </context>
 </TS>

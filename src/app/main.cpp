@@ -30,6 +30,7 @@
 #include "core/stderr_diagnostics.h"
 #include "devices/profile_chooser.h"
 #include "gui/main_window.h"
+#include "gui/search_hint.h"
 #include "gui/status_mailbox.h"
 #include "input/held_input.h"
 #include "modes/atomic_file.h"
@@ -113,8 +114,12 @@ std::string HolderOf(const std::string& path) {
 // the last round. Why a port is not free is reported once each time it changes.
 class PortSource {
  public:
-  PortSource(std::string conf_ini, std::string fixed_port, Diagnostics& diag)
-      : conf_ini_(std::move(conf_ini)), fixed_port_(std::move(fixed_port)), diag_(&diag) {}
+  PortSource(std::string conf_ini, std::string fixed_port, std::string permission_guide,
+             Diagnostics& diag)
+      : conf_ini_(std::move(conf_ini)),
+        fixed_port_(std::move(fixed_port)),
+        permission_guide_(std::move(permission_guide)),
+        diag_(&diag) {}
 
   std::vector<std::string> operator()(int capacity) {
     if (!fixed_port_.empty()) return {fixed_port_};
@@ -138,7 +143,9 @@ class PortSource {
     }
     if (unavailable != unavailable_) {
       for (const auto& [path, reason] : unavailable) {
-        diag_->Report(DiagLevel::kInfo, path + ": " + reason);
+        const std::string guide =
+            IsPermissionDenied(reason) ? " (guide: " + permission_guide_ + ")" : std::string();
+        diag_->Report(DiagLevel::kInfo, path + ": " + reason + guide);
       }
       unavailable_ = std::move(unavailable);
     }
@@ -153,6 +160,7 @@ class PortSource {
  private:
   std::string conf_ini_;
   std::string fixed_port_;
+  std::string permission_guide_;  // the guide that tells how to get a port's permission
   Diagnostics* diag_;
   std::vector<std::pair<std::string, std::string>> unavailable_;
   std::vector<std::string> patterns_;
@@ -249,7 +257,9 @@ int main(int argc, char** argv) {
 
   StatusMailbox statuses;
   // Listed on the controller's thread, which alone calls both.
-  auto ports = std::make_shared<PortSource>(paths.conf_ini, options.port, diag);
+  const std::string permission_guide =
+      GuidePath(GuideFolder(ExecutableDir()), "permissions.md").toStdString();
+  auto ports = std::make_shared<PortSource>(paths.conf_ini, options.port, permission_guide, diag);
   ControllerEnv controller_env{tone,
                                *input,
                                *pause_key_state,
@@ -268,7 +278,8 @@ int main(int argc, char** argv) {
   MainWindowEnv window_env{controller,      statuses, *pointer_state, choice.name, settings,
                            paths.modes_dir, {}};
   window_env.no_input_text = choice.no_input_text;
-  window_env.uinput_help = choice.uinput_help;
+  window_env.uinput_unusable = !choice.uinput_help.empty();
+  window_env.wayland_session = IsWaylandSession();
   window_env.pause_key_text = pause_key_text;
   window_env.settings_problems = ConfIniProblems(paths.conf_ini);
   for (const std::string& problem : window_env.settings_problems) {

@@ -24,6 +24,7 @@
 #include "core/key_state.h"
 #include "core/vocabularies.h"
 #include "gui/com_port_list.h"
+#include "gui/input_advice.h"
 #include "gui/mode_editor.h"
 #include "gui/qt_key_to_vk.h"
 #include "gui/status_mailbox.h"
@@ -84,8 +85,9 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
                      ? tr("No input: no X display and no writable /dev/uinput")
                      : QString::fromStdString(env.no_input_text));
   }
-  // Where /dev/uinput was wanted and would not open: how to make it usable.
-  if (!env.uinput_help.empty()) warnings << QString::fromStdString(env.uinput_help);
+  // Where /dev/uinput was wanted and would not open, or XTest reaches only some windows: how to
+  // make /dev/uinput usable.
+  warnings << InputAdvice({env.input_name, env.uinput_unusable, env.wayland_session}, guide_dir_);
   if (!env.pause_key_text.empty()) warnings << QString::fromStdString(env.pause_key_text);
   // Settings that cannot be kept are said now, not found lost after the close.
   for (const std::string& problem : env.settings_problems) {

@@ -65,7 +65,8 @@ struct MainWindowEnv {
   // A message box: title and text. Empty: a QMessageBox.
   std::function<void(const std::string& title, const std::string& text)> message;
   std::string no_input_text = {};   // what is missing when no input can be made
-  std::string uinput_help = {};     // how to make /dev/uinput usable
+  bool uinput_unusable = false;     // /dev/uinput was wanted and would not open
+  bool wayland_session = false;     // the desktop is a Wayland session
   std::string pause_key_text = {};  // why the PC pause key cannot work here; empty: it can
   // Why the settings cannot be kept, and the keys refused (ConfIniProblems); shown at start.
   std::vector<std::string> settings_problems = {};
@@ -226,6 +227,7 @@ class MainWindow : public QWidget {
   uint32_t pause_vk_ = 'P';      // the PC pause key captured
   int32_t rotation_ = 90;        // the rotation chosen, in degrees
   QSize saved_size_;             // the window's size in conf.ini; invalid when none was saved
+  QString guide_dir_;            // where the guides the window links are
 };
 
 }  // namespace quorvex

@@ -22,6 +22,8 @@
 #include "core/vocabularies.h"
 #include "gui/main_window.h"
 #include "gui/named.h"
+#include "gui/search_hint.h"
+#include "modes/paths.h"
 #include "quorvex_version.h"
 #include "session/session_controller.h"
 
@@ -60,9 +62,13 @@ void MainWindow::BuildControls() {
   status_font.setPointSize(12);
   lConnected->setFont(status_font);
   lSearchHint = Named(new QLabel(this), "lSearchHint");
+  lSearchHint->setTextFormat(Qt::RichText);
+  lSearchHint->setOpenExternalLinks(true);
+  lSearchHint->setWordWrap(true);
   lSearchHint->hide();
+  guide_dir_ = GuideFolder(ExecutableDir());
 
-  rgCOM = Named(new QGroupBox(tr("COMs"), this), "rgCOM");
+  rgCOM = Named(new QGroupBox(tr("Ports"), this), "rgCOM");
   auto* port_items = new QVBoxLayout(rgCOM);
   port_items->setSpacing(0);
   port_items->setContentsMargins(6, 2, 6, 4);
@@ -131,12 +137,18 @@ void MainWindow::BuildControls() {
   acc_layout->setColumnStretch(3, 1);
 
   lReason = Named(new QLabel(this), "lReason");
+  lReason->setTextFormat(Qt::PlainText);
   lReason->setWordWrap(true);
   lReason->hide();
   lNoInput = Named(new QLabel(this), "lNoInput");
   lNoInput->setStyleSheet(QStringLiteral("color: #b00000"));
+  lNoInput->setTextFormat(Qt::PlainText);
   lNoInput->setWordWrap(true);
   lNoInput->hide();
+  // The help texts wrap in the width that the controls above them give the column.
+  for (QLabel* help : {lSearchHint, lReason, lNoInput}) {
+    help->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  }
 
   // The mode list and the panel of the mode shown; the editor places them on this area.
   modeArea = Named(new QWidget(this), "modeArea");

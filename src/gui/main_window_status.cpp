@@ -22,6 +22,7 @@
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
 #include "gui/qt_key_to_vk.h"
+#include "gui/search_hint.h"
 #include "gui/status_mailbox.h"
 #include "session/session_controller.h"
 
@@ -66,6 +67,13 @@ QString ReasonText(const ControllerStatus& status) {
     case LinkReason::kNone:
       return {};
     case LinkReason::kCannotOpen:
+      // A serial port's permission comes from its group, dialout on Debian.
+      if (IsPermissionDenied(status.reason_detail)) {
+        return QCoreApplication::translate(
+                   "quorvex::MainWindow",
+                   "Cannot open %1: permission denied: join the dialout group, then log in again")
+            .arg(port);
+      }
       return QCoreApplication::translate("quorvex::MainWindow", "Cannot open %1: %2")
           .arg(port, detail.toLower());
     case LinkReason::kNoAnswer:
@@ -125,9 +133,14 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
   lConnected->setText(StatusText(next.state));
   lSearchHint->setVisible(next.state == LinkState::kSearching);
   if (next.state == LinkState::kSearching) {
-    lSearchHint->setText(tr("Run python bluetooth console in phone!"));
+    const SearchFacts facts{cbDevice->currentData().toString().toStdString(), next.ports,
+                            next.unavailable_ports};
+    lSearchHint->setText(SearchHintText(facts, guide_dir_));
   }
-  const QString reason = connected ? QString() : ReasonText(next);
+  QString reason = connected ? QString() : ReasonText(next);
+  if (next.reason == LinkReason::kCannotOpen && IsPermissionDenied(next.reason_detail)) {
+    reason += QLatin1Char(' ') + tr("(guide: %1)").arg(GuidePath(guide_dir_, "permissions.md"));
+  }
   lReason->setText(reason);
   lReason->setVisible(!reason.isEmpty());
   bConnect->setText(connected ? tr("Disconnect") : tr("Connect"));
@@ -199,6 +212,17 @@ void MainWindow::SizeWindow() {
   if (modeArea->minimumSize() != extent) modeArea->setMinimumSize(extent);
   // At once, shown or not: the window grows to hold what the mode shows.
   layout()->activate();
+  // The help texts take the width of the column the controls above them make, and then the
+  // height their wrapped lines need: a layout would give them less and squeeze the controls.
+  bool grown = false;
+  for (QLabel* help : {lSearchHint, lReason, lNoInput}) {
+    const int height = help->isVisibleTo(this) ? help->heightForWidth(help->width()) : 0;
+    if (help->minimumHeight() != height) {
+      help->setMinimumHeight(height);
+      grown = true;
+    }
+  }
+  if (grown) layout()->activate();
 }
 
 void MainWindow::cbAuto_connectClick() {

@@ -43,10 +43,14 @@ void ReportReleased(const XTestHolds& released, Diagnostics& diagnostics) {
 }  // namespace
 
 std::string UinputHelpText(const std::string& path) {
+  // Debian's udev gives the input group the input devices, not /dev/uinput: the group alone
+  // does nothing.
   return "To make input through " + path +
-         ": load the module (sudo modprobe uinput) and install the udev rule that gives the "
-         "seated user the device (TAG+=\"uaccess\"), or add your user to the input group "
-         "(sudo usermod -aG input $USER) and log in again.";
+         ": load the module (sudo modprobe uinput) and install the package's udev rule " +
+         kUinputRulePath +
+         ", which gives the user at the seat the device (TAG+=\"uaccess\"); then log out and in "
+         "again. The input group serves only together with a rule that gives that group the "
+         "device (see permissions.md).";
 }
 
 InputChoice ChooseInputBackend(const InputEnvironment& e, Diagnostics& diagnostics) {

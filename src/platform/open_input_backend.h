@@ -42,6 +42,9 @@ struct InputChoice {
 // then uinput; else nothing. Reports the backend chosen and why each other was not.
 InputChoice ChooseInputBackend(const InputEnvironment& environment, Diagnostics& diagnostics);
 
+// Where the package installs the udev rule that gives the user at the seat /dev/uinput.
+inline constexpr char kUinputRulePath[] = "/usr/lib/udev/rules.d/70-quorvex-uinput.rules";
+
 // The text shown where /dev/uinput cannot be opened.
 std::string UinputHelpText(const std::string& path);
 

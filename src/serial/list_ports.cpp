@@ -77,7 +77,8 @@ PortInfo Inspect(const std::string& path, const std::string& device, const std::
     info.status = PortStatus::kDenied;
     info.reason = info.error == EACCES ? "permission denied" : std::strerror(info.error);
     if (info.error == EACCES) info.group = GroupToJoin(st.st_gid);
-    if (!info.group.empty()) info.reason += ": join the " + info.group + " group";
+    if (!info.group.empty())
+      info.reason += ": join the " + info.group + " group, then log in again";
   }
   return info;
 }

@@ -42,6 +42,7 @@
 #include "input/orientation_view.h"
 #include "modes/program_settings.h"
 #include "modes/settings.h"
+#include "platform/open_input_backend.h"
 #include "quorvex_version.h"
 #include "session/session_controller.h"
 #include "support/fake_key_state.h"
@@ -184,7 +185,10 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsSearchesForThePhone) {
   EXPECT_TRUE(form->status.auto_connect);
   EXPECT_FALSE(form->bConnect->isEnabled());
   EXPECT_TRUE(form->lSearchHint->isVisibleTo(form.get()));
-  EXPECT_EQ(form->lSearchHint->text(), QStringLiteral("Run python bluetooth console in phone!"));
+  // With the Device box on "Automatic", every kind the program can use, with its guide.
+  for (const char* guide : {"microbit.md", "bluetooth.md", "plain_stream.md"}) {
+    EXPECT_TRUE(form->lSearchHint->text().contains(QLatin1String(guide))) << guide;
+  }
   EXPECT_EQ(form->cbPauseKey->count(), 26);
   EXPECT_EQ(form->cbPauseKey->itemText(0), QStringLiteral("Keyboard"));
   EXPECT_EQ(form->cbPauseKey->itemText(25), QStringLiteral("KeyGallery"));
@@ -242,6 +246,59 @@ TEST_F(MainWindowTest, SettingsThatCannotBeKeptAreSaidAtStart) {
   }
 }
 
+// Each permission state gets the advice that works on a Debian desktop, and no other.
+TEST_F(MainWindowTest, AdvisesWhatMakesInputReachEveryWindow) {
+  struct Case {
+    const char* what;
+    const char* input_name;
+    bool uinput_unusable;
+    bool wayland;
+    std::vector<std::string> says;
+    std::vector<std::string> not_says;
+  };
+  const std::string rule = kUinputRulePath;
+  const std::string guide = QUORVEX_SOURCE_DIR "/docs/permissions.md";
+  const std::vector<Case> cases = {
+      {"X11 with XTest", "X11", false, false, {}, {}},
+      {"Wayland with uinput", "uinput", false, true, {}, {}},
+      {"Wayland, uinput denied, XTest through Xwayland",
+       "X11",
+       true,
+       true,
+       {"reaches only X11 windows", "sudo modprobe uinput", rule, "log out and in again",
+        "only together with a rule", guide},
+       {}},
+      {"Xwayland, uinput not even wanted",
+       "X11",
+       false,
+       true,
+       {"reaches only X11 windows"},
+       {"modprobe"}},
+      {"no display, uinput denied",
+       "none",
+       true,
+       false,
+       {"No input", "sudo modprobe uinput", rule, guide},
+       {"X11 windows"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.reset();
+    controller.reset();
+    Make(c.input_name, [&](MainWindowEnv& env) {
+      env.uinput_unusable = c.uinput_unusable;
+      env.wayland_session = c.wayland;
+    });
+    const std::string text = form->lNoInput->text().toStdString();
+    EXPECT_EQ(form->lNoInput->isVisibleTo(form.get()), !c.says.empty()) << text;
+    for (const std::string& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << text;
+    for (const std::string& part : c.not_says)
+      EXPECT_EQ(text.find(part), std::string::npos) << text;
+    // The group alone is never offered: Debian gives it the input devices, not /dev/uinput.
+    EXPECT_EQ(text.find("usermod"), std::string::npos) << text;
+  }
+}
+
 TEST_F(MainWindowTest, StatusLineShowsTheControllersState) {
   struct Case {
     LinkState state;
@@ -282,8 +339,15 @@ TEST_F(MainWindowTest, TheReasonALinkEndedIsSaidInPlainWords) {
     const char* detail;
     const char* text;
   };
+  const QString guide = QStringLiteral(QUORVEX_SOURCE_DIR) + QStringLiteral("/docs/permissions.md");
+  const std::string denied =
+      "Cannot open /dev/rfcomm0: permission denied: join the dialout "
+      "group, then log in again (guide: " +
+      guide.toStdString() + ")";
   const Case cases[] = {
-      {LinkReason::kCannotOpen, "Permission denied", "Cannot open /dev/rfcomm0: permission denied"},
+      {LinkReason::kCannotOpen, "Permission denied", denied.c_str()},
+      {LinkReason::kCannotOpen, "No such file or directory",
+       "Cannot open /dev/rfcomm0: no such file or directory"},
       {LinkReason::kLinkLost, "", "The link to /dev/rfcomm0 was lost"},
       {LinkReason::kScriptFailed, "SyntaxError: invalid syntax",
        "The console on /dev/rfcomm0 did not run the script: SyntaxError: invalid syntax"},

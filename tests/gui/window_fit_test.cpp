@@ -134,9 +134,17 @@ class WindowFitTest : public ::testing::Test {
         ControllerEnv{tone, input, keys, diag, clock,
                       [](int) { return std::vector<std::string>{}; }},
         ControllerSettingsOf(settings), [this](const ControllerStatus& s) { statuses.Put(s); });
-    form = std::make_unique<MainWindow>(MainWindowEnv{
-        *controller, statuses, keys, "none", settings, dir.path.string(),
-        [](const std::string&, const std::string&) {}, "", "", "the PC pause key cannot work"});
+    MainWindowEnv env{*controller,
+                      statuses,
+                      keys,
+                      "none",
+                      settings,
+                      dir.path.string(),
+                      [](const std::string&, const std::string&) {}};
+    // Every warning the window can give, at its longest.
+    env.uinput_unusable = true;
+    env.pause_key_text = "the PC pause key cannot work";
+    form = std::make_unique<MainWindow>(std::move(env));
     controller->Start();
     form->show();
     Settle();

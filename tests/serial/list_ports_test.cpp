@@ -233,7 +233,7 @@ TEST_F(ListPortsTest, APortWeMayNotOpenIsDeniedWithTheGroupThatMay) {
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(text), std::to_string(static_cast<int>(PortStatus::kDenied)) + " " +
                                    std::to_string(EACCES) +
-                                   " tty permission denied: join the tty group");
+                                   " tty permission denied: join the tty group, then log in again");
 }
 
 TEST(SurveyPorts, SerialConsolesOnlyWhenNamed) {

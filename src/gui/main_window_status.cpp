@@ -118,6 +118,20 @@ void MainWindow::TakeStatuses() {
 }
 
 void MainWindow::ShowStatus(const ControllerStatus& next) {
+  // While samples flow most statuses differ from the last in the readout alone: those repaint
+  // the readout and leave the rest of the window, and its layout, untouched.
+  ControllerStatus unchanged_but_readout = next;
+  unchanged_but_readout.sample = status.sample;
+  unchanged_but_readout.sample_label = status.sample_label;
+  unchanged_but_readout.sample_rate = status.sample_rate;
+  unchanged_but_readout.latency_ms = status.latency_ms;
+  const bool rate_shown_alike = (next.sample_rate > 0) == (status.sample_rate > 0);
+  if (unchanged_but_readout == status && rate_shown_alike) {
+    status = next;
+    readout_due_ = true;
+    ScheduleReadout();
+    return;
+  }
   const bool connected = IsConnected(next.state);
   const bool readout_changed =
       next.sample != status.sample || next.sample_label != status.sample_label ||

@@ -11,8 +11,9 @@
 #       Runs COMMAND as root in a throwaway copy of the chroot (an overlay), with /proc, /sys (read
 #       only), a /dev of its own (null, zero, full, random, urandom, tty, a private devpts for
 #       ptys, /dev/shm), /tmp, the machine's resolv.conf and trusted certificates, and each DIR
-#       bound at INSIDE (default the same path). Whatever COMMAND changes in the chroot is gone afterwards; the bound
-#       folders keep their changes. Exits with COMMAND's status.
+#       bound at INSIDE (default the same path), in a clean environment (HOME, TERM, LANG and
+#       PATH only). Whatever COMMAND changes in the chroot is gone afterwards; the bound folders
+#       keep their changes. Exits with COMMAND's status; a TERM or INT ends the run.
 #   scripts/debian-chroot.sh path
 #       Prints the chroot's folder.
 #   scripts/debian-chroot.sh --clean

@@ -6,5 +6,6 @@
 # installed tree and the Debian package, a real browser for the phone's page).
 set -euo pipefail
 here=$(dirname "$0")
-mapfile -t packages < <("$here/package-list.sh" test fuzz)
+list=$("$here/package-list.sh" test fuzz)
+mapfile -t packages <<<"$list"
 exec "$here/install-run-deps.sh" "${packages[@]}"

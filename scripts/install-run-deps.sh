@@ -6,5 +6,6 @@
 # named as arguments are added to that set.
 set -euo pipefail
 here=$(dirname "$0")
-mapfile -t packages < <("$here/package-list.sh" build)
+list=$("$here/package-list.sh" build)
+mapfile -t packages <<<"$list"
 exec "$here/apt-install.sh" "${packages[@]}" "$@"

@@ -15,10 +15,16 @@ fi
 (($#)) || { echo "usage: $0 [--arch ARCH] SET..." >&2; exit 2; }
 list="$(dirname "$0")/packages.list"
 sets=" $* "
+known="build test fuzz chroot"
+for set in "$@"; do
+  [[ " $known " == *" $set "* ]] || { echo "$0: unknown set '$set' (sets: $known)" >&2; exit 2; }
+done
 found=0
 while read -r name kind set _; do
   [[ -z $name || $name == \#* ]] && continue
   [[ $kind == tool || $kind == lib ]] || { echo "$list: $name: unknown kind '$kind'" >&2; exit 1; }
+  # A misspelt set would leave its package out of every installation.
+  [[ " $known " == *" $set "* ]] || { echo "$list: $name: unknown set '$set'" >&2; exit 1; }
   [[ $sets == *" $set "* ]] || continue
   found=1
   if [[ -n $arch && $kind == lib ]]; then

@@ -88,7 +88,8 @@ before=$(machine_state)
 total_start=$SECONDS
 
 phase "packages in the chroot"
-mapfile -t packages < <(scripts/package-list.sh --arch arm64 build test chroot)
+list=$(scripts/package-list.sh --arch arm64 build test chroot)
+mapfile -t packages <<<"$list"
 $sudo "$chroot_script" make "${packages[@]}"
 phase ""
 

@@ -109,7 +109,7 @@ enter() {
 make_root() {
   [[ -d $root ]] && return 0
   "$here/apt-install.sh" mmdebstrap
-  echo "== making the Debian 12 chroot in $root"
+  echo "making the Debian 12 chroot in $root"
   rm -rf "$root.new"
   mmdebstrap --mode=root --variant=apt --architectures=amd64,arm64 \
     --aptopt='Acquire::Retries "3"' --dpkgopt='path-exclude=/usr/share/doc/*' \
@@ -133,10 +133,15 @@ install_in_root() {
   local missing
   mapfile -t missing < <(missing_in_root "$@")
   ((${#missing[@]})) || return 0
-  echo "== installing in the chroot: ${missing[*]}"
-  enter "$root" "" /bin/sh -c 'apt-get update -qq &&
+  echo "installing in the chroot: ${missing[*]}"
+  # apt's lines go to a log, shown when it fails.
+  if ! enter "$root" "" /bin/sh -c 'apt-get update -qq &&
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" &&
-    apt-get clean' sh "${missing[@]}"
+    apt-get clean' sh "${missing[@]}" >"$cache/apt.log" 2>&1; then
+    tail -30 "$cache/apt.log" >&2
+    echo "debian-chroot: apt-get could not install the packages (log: $cache/apt.log)" >&2
+    exit 1
+  fi
 }
 
 cmd_make() {

@@ -53,10 +53,11 @@ class FakeConsole:
                         raise RuntimeError('nothing has read the port for %d s' % limit_s)
                     select.select([], [self.master], [], 0.1)
 
-    def stream(self, rate, seconds, stop=None):
-        """Sends `rate` sample lines a second for `seconds`, going round a circle; above 1,000 a
-        second they go in batches, one batch a millisecond. Returns the time of the last write
-        (time.monotonic_ns, which is CLOCK_MONOTONIC) and the number of lines sent."""
+    def stream(self, rate, seconds, stop=None, alternate=False):
+        """Sends `rate` sample lines a second for `seconds`, going round a circle, or with
+        `alternate` from one side to the other so that every sample moves the pointer; above
+        1,000 a second they go in batches, one batch a millisecond. Returns the time of the last
+        write (time.monotonic_ns, which is CLOCK_MONOTONIC) and the number of lines sent."""
         period = max(1.0 / rate, 0.001)
         per_tick = max(1, round(rate * period))
         ticks = int(seconds / period)
@@ -67,8 +68,12 @@ class FakeConsole:
                 break
             lines = []
             for _ in range(per_tick):
-                angle = 2 * math.pi * sent / 800
-                lines.append('a %d %d 52\r\n' % (200 * math.cos(angle), 200 * math.sin(angle)))
+                if alternate:
+                    lines.append('a %d 0 52\r\n' % (200 if sent % 2 else -200))
+                else:
+                    angle = 2 * math.pi * sent / 800
+                    lines.append('a %d %d 52\r\n' % (200 * math.cos(angle),
+                                                      200 * math.sin(angle)))
                 sent += 1
             self.write(''.join(lines).encode())
             wait = start + (tick + 1) * period - time.monotonic()

@@ -24,8 +24,11 @@ from fake_console import FakeConsole
 WINDOW_S = 10  # each state is measured this long
 IDLE_CPU_TARGET = 0.1  # % of one core
 IDLE_WAKE_TARGET = 10  # a second
-RATIO_TARGET = 1.5
+RATIO_TARGET = 1.3  # CPU, program / C reader
 LATENCY_TARGET_MS = 0.2
+LATENCY_RATIO_TARGET = 1.1  # median sample to pointer move, program / C reader
+FULL_RATE = 720  # lines a second: the most a 115200-baud link carries
+FULL_S = 60  # the program at the full rate; the C reader gets WINDOW_S
 STALL_TARGET_MS = 20
 
 children = []  # every process started, stopped by pid at the end
@@ -175,6 +178,34 @@ def latency(args, console, display):
     return float(out[1]), float(out[3]), int(out[4]), int(out[5])  # median, max, moved, count
 
 
+def full_link(args, console, display, pid, seconds):
+    """Streams FULL_RATE lines a second for `seconds`, each moving the pointer to the other side,
+    while motion_counter counts the pointer's moves and the reader's CPU is measured."""
+    counter = start([helper(args, 'motion_counter'), '1000', '30000', str(seconds * 1000 - 500)],
+                    stdin=subprocess.PIPE,
+                    stdout=subprocess.PIPE, text=True, env=dict(os.environ, DISPLAY=display))
+    if counter.stdout.readline().strip() != 'ready':
+        raise RuntimeError('the motion counter did not start')
+    sent = {}
+
+    def send():
+        t0 = time.monotonic()
+        sent['end_ns'], sent['lines'] = console.stream(FULL_RATE, seconds, alternate=True)
+        sent['rate'] = sent['lines'] / (time.monotonic() - t0)
+    thread = threading.Thread(target=send, daemon=True)
+    thread.start()
+    time.sleep(0.5)
+    cpu, wakes = measure(pid, seconds - 1)
+    thread.join()
+    out = counter.communicate('%d\n' % sent['end_ns'], timeout=60)[0].split()
+    children.remove(counter)
+    if len(out) != 6:
+        raise RuntimeError('the motion counter gave no count')
+    # moves, ms from the last line to the last move, still moving at the cap
+    return (sent['lines'], sent['rate'], int(out[1]), float(out[2]), out[3] == '1', cpu, wakes,
+            seconds, int(out[4]))
+
+
 # --- the states -----------------------------------------------------------------------------------
 
 def with_phone(args, folder, display, results):
@@ -252,6 +283,9 @@ def with_fake_console(args, folder, display, results):
         print('Time from sample to pointer move, the program...', flush=True)
         results['latency_program'] = latency(args, console, display)
 
+        print('The full link: %d lines a second for %d s...' % (FULL_RATE, FULL_S), flush=True)
+        results['full_program'] = full_link(args, console, display, program.pid, FULL_S)
+
         print('Flood: 5,000 lines a second for 30 s...', flush=True)
         rss_before = rss_kib(program.pid)
         t0 = time.monotonic()
@@ -275,6 +309,9 @@ def with_fake_console(args, folder, display, results):
         results['running_reader'] = measure(reader.pid)
         thread.join()
         results['latency_reader'] = latency(args, console, display)
+        print('The minimal C reader at %d lines a second for %d s...' % (FULL_RATE, WINDOW_S),
+              flush=True)
+        results['full_reader'] = full_link(args, console, display, reader.pid, WINDOW_S)
         stop(reader)
     finally:
         console.close()
@@ -313,6 +350,25 @@ def report(results):
                 '< %.1f ms (median)%s' % (LATENCY_TARGET_MS,
                                           '' if moved == count else
                                           '; %d of %d samples moved it' % (moved, count)))
+    if 'latency_program' in results and 'latency_reader' in results:
+        ratio = results['latency_program'][0] / max(results['latency_reader'][0], 1e-9)
+        row('median to pointer, program / C reader', '%7.2f x' % ratio,
+            '<= %.1f x' % LATENCY_RATIO_TARGET)
+    period_ms = 1000.0 / FULL_RATE
+    for key, name in (('full_program', 'program'), ('full_reader', 'minimal C reader')):
+        if key in results:
+            lines, rate, moves, last_ms, moving, cpu, wakes, seconds, last_x = results[key]
+            title = '%d lines/s for %d s, %s' % (FULL_RATE, seconds, name)
+            row(title, '%7.3f %%  %8.1f /s' % (cpu, wakes), '')
+            row('  lines sent / pointer moves', '%d (%.0f /s) / %d' % (lines, rate, moves),
+                'every sample' + ('' if moves == lines else ': %+d' % (moves - lines)))
+            row('  last line to last pointer move',
+                '> 30 s, still moving' if moving else '%.3f ms (x = %d)' % (last_ms, last_x),
+                '<= %.2f ms (one sample period)' % period_ms)
+    if 'full_program' in results and 'full_reader' in results:
+        ratio = results['full_program'][5] / max(results['full_reader'][5], 1e-9)
+        row('CPU ratio at %d lines/s, program / C reader' % FULL_RATE, '%7.1f x' % ratio,
+            '<= %.1f x' % RATIO_TARGET)
     if 'flood' in results:
         before, end, after, rate, settle, moving = results['flood']
         row('flood, lines a second sent', '%9.0f' % rate, '5000')

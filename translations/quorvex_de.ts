@@ -116,6 +116,18 @@
         <translation>Maus</translation>
     </message>
     <message>
+        <source>Smoothing of the pointer: 1 follows the device at once, 5 smooths most</source>
+        <translation>Glättung des Zeigers: 1 folgt dem Gerät sofort, 5 glättet am stärksten</translation>
+    </message>
+    <message>
+        <source>Press here the PC key that starts and pauses</source>
+        <translation>Hier die PC-Taste drücken, die startet und pausiert</translation>
+    </message>
+    <message>
+        <source>Smoothing</source>
+        <translation>Glättung</translation>
+    </message>
+    <message>
         <source>Rotate X</source>
         <translation>X drehen</translation>
     </message>

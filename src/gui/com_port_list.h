@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The port list "COMs": one radio button per port, showing its kind and name ("Bluetooth
+// The port list "Ports": one radio button per port, showing its kind and name ("Bluetooth
 // (rfcomm0)", "emulated phone") with the full path as its hint, in the group's layout. The
 // selection belongs to the path: a rebuilt list keeps it on the same port.
 

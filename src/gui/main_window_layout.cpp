@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "core/vocabularies.h"
+#include "gui/app_icon.h"
 #include "gui/main_window.h"
 #include "gui/named.h"
 #include "gui/search_hint.h"
@@ -51,6 +52,7 @@ QTimer* Timer(QObject* parent, const char* name, int interval_ms) {
 
 void MainWindow::BuildControls() {
   setWindowTitle(QStringLiteral("Quorvex  ") + QLatin1String(kVersion));
+  setWindowIcon(AppIcon());
   // 8 points: the desktop's scale and font resolution reach every text.
   QFont form_font(QStringLiteral("MS Sans Serif"));
   form_font.setPointSize(8);
@@ -94,6 +96,7 @@ void MainWindow::BuildControls() {
   cbPauseKey->setToolTip(tr("Set start/pause key"));
   ePauseKey = Named(new QLineEdit(tr("Press here"), gbPause), "ePauseKey");
   ePauseKey->setReadOnly(true);
+  ePauseKey->setToolTip(tr("Press here the PC key that starts and pauses"));
   ePauseKey->hide();
   auto* pause_layout = new QVBoxLayout(gbPause);
   pause_layout->setContentsMargins(6, 2, 6, 4);
@@ -161,7 +164,11 @@ void MainWindow::BuildControls() {
   sbSmooth->setPageStep(1);
   sbSmooth->setValue(4);
   sbSmooth->setMinimumWidth(120);
+  sbSmooth->setToolTip(
+      tr("Smoothing of the pointer: 1 follows the device at once, 5 smooths most"));
+  sbSmooth->setAccessibleName(tr("Smoothing"));
   lSmooth = Named(new QLabel(QStringLiteral("4"), gbMouseSmooth), "lSmooth");
+  lSmooth->setToolTip(sbSmooth->toolTip());
   cbRotateX = Named(new QCheckBox(tr("Rotate X"), gbMouseSmooth), "cbRotateX");
   cbRotateX->setToolTip(tr("Rotates phone orientation up side down"));
   cbRotateY = Named(new QCheckBox(tr("Rotate Y"), gbMouseSmooth), "cbRotateY");
@@ -172,6 +179,7 @@ void MainWindow::BuildControls() {
   cbRotation = Named(new QComboBox(gbMouseSmooth), "cbRotation");
   for (const char* item : {"0", "90", "180", "270"}) cbRotation->addItem(QString::fromLatin1(item));
   cbRotation->setCurrentIndex(1);
+  lRotate->setBuddy(cbRotation);
   cbLockRotation = Named(new QCheckBox(tr("Lock auto rotation"), gbMouseSmooth), "cbLockRotation");
   cbLockRotation->setChecked(true);
   auto* mouse_layout = new QGridLayout(gbMouseSmooth);

@@ -8,9 +8,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QMenu>
-#include <QStyle>
 #include <QSystemTrayIcon>
 
+#include "gui/app_icon.h"
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
 #include "session/session_controller.h"
@@ -41,9 +41,7 @@ void MainWindow::BuildTray() {
   connect(trayQuit, &QAction::triggered, this, &MainWindow::TrayQuit);
 
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-  QIcon icon = QIcon::fromTheme(QStringLiteral("quorvex"));
-  if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_ComputerIcon);
-  tray = new QSystemTrayIcon(icon, this);
+  tray = new QSystemTrayIcon(AppIcon(), this);
   tray->setContextMenu(trayMenu);
   tray->setToolTip(windowTitle());
   connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {

@@ -407,6 +407,8 @@ void ModeEditor::bAddModeClick() {
   if (saved) saved = user_mode_.SaveCopy(ModeFilePath(env_.modes_dir, name));
   if (!saved) return ShowError(saved.error->Text());
   AddModeToList(name);
+  // The user added it to work on it.
+  SelectMode(FindMode(name));
 }
 
 void ModeEditor::bDeleteModeClick(int i) {

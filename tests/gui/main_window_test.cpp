@@ -181,6 +181,9 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsSearchesForThePhone) {
   EXPECT_TRUE(Eventually(
       [&] { return form->lConnected->text() == QStringLiteral("Searching device..."); }));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvex  ") + QLatin1String(kVersion));
+  // The application's own icon, not the desktop's generic one, also where no theme has it.
+  EXPECT_FALSE(form->windowIcon().pixmap(64, 64).isNull());
+  EXPECT_FALSE(form->sbSmooth->toolTip().isEmpty());
   EXPECT_TRUE(form->cbAuto_connect->isChecked());
   EXPECT_TRUE(form->status.auto_connect);
   EXPECT_FALSE(form->bConnect->isEnabled());

@@ -338,7 +338,8 @@ TEST_F(ModeEditorTest, AddTakesTheSmallestFreeUserNumber) {
     Start();
     Find<QPushButton>("bAddMode")->click();
     EXPECT_EQ(ModeTexts().back().toStdString(), c.added);
-    EXPECT_EQ(session.mode, 0) << "the selection stays";
+    EXPECT_EQ(session.mode, int(ModeTexts().size()) - 1) << "the new mode is selected";
+    EXPECT_TRUE(ModeButtons().back()->isChecked());
     // No user mode shown since start: the new mode has no rules.
     EXPECT_TRUE(Exists(c.added));
     EXPECT_EQ(LoadModeFile(dir.File(c.added + ".ini")).count, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -100,10 +101,29 @@ bool PlacedOver(const QWidget* a, const QWidget* b) {
           a->objectName() == QLatin1String("gbUser"));
 }
 
-void ExpectFits(QWidget* top, const std::string& where) {
+// A control the user works says what it is: by its own text, a label made its buddy, or a hint.
+void ExpectNamed(const QWidget* w, const QWidget* top, const std::string& where) {
+  if (!w->isEnabled() || !w->toolTip().isEmpty()) return;
+  if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+    EXPECT_FALSE(Plain(button->text()).trimmed().isEmpty()) << where << Name(w) << " is unnamed";
+    return;
+  }
+  if (!qobject_cast<const QComboBox*>(w) && !qobject_cast<const QLineEdit*>(w) &&
+      !qobject_cast<const QAbstractSlider*>(w)) {
+    return;
+  }
+  if (qobject_cast<const QComboBox*>(w->parentWidget())) return;  // the box's own edit
+  for (const QLabel* label : top->findChildren<QLabel*>()) {
+    if (label->buddy() == w) return;
+  }
+  ADD_FAILURE() << where << Name(w) << " has neither a label nor a hint";
+}
+
+void ExpectFits(QWidget* top, const std::string& where, bool named) {
   for (QWidget* w : top->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(top) || w->isWindow()) continue;
     ExpectTextFits(w, where);
+    if (named) ExpectNamed(w, top, where);
     const QWidget* parent = w->parentWidget();
     EXPECT_TRUE(parent->rect().contains(w->geometry()))
         << where << Name(w) << " leaves " << Name(parent);
@@ -159,10 +179,12 @@ class WindowFitTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
 
-  void Check(const std::string& where) {
+  // `named`: every control is also checked for a label or a hint (the window's own controls and
+  // the built-in modes' panels; not yet the rule editor's).
+  void Check(const std::string& where, bool named = false) {
     Settle();
     form->SizeWindow();  // as the status tick that the editor wakes does
-    ExpectFits(form.get(), where + ": ");
+    ExpectFits(form.get(), where + ": ", named);
   }
 };
 
@@ -176,11 +198,11 @@ TEST_F(WindowFitTest, EveryModeAndPanelFits) {
   searching.ports = {"/dev/rfcomm0", "/dev/ttyACM0", "/dev/ttyUSB0"};
   searching.reason = LinkReason::kScriptFailed;
   form->ShowStatus(searching);
-  Check("searching");
+  Check("searching", true);
   form->editor->SelectMode(1);
-  Check("LFS mouse");
+  Check("LFS mouse", true);
   form->editor->SelectMode(0);
-  Check("Mouse");
+  Check("Mouse", true);
   form->editor->bAddModeClick();
   const int user = form->editor->FindMode("User1");
   ASSERT_GE(user, 2);

@@ -5,7 +5,8 @@ namespace quorvex {
 
 namespace {
 
-constexpr DeviceKind kKinds[] = {DeviceKind::kPhone, DeviceKind::kMicrobit, DeviceKind::kStream};
+constexpr DeviceKind kKinds[] = {DeviceKind::kPhone, DeviceKind::kMicrobit, DeviceKind::kStream,
+                                 DeviceKind::kBrowser};
 
 }  // namespace
 
@@ -17,6 +18,8 @@ std::string_view DeviceKindName(DeviceKind kind) {
       return "microbit";
     case DeviceKind::kStream:
       return "stream";
+    case DeviceKind::kBrowser:
+      return "browser";
   }
   return "phone";
 }

@@ -16,6 +16,7 @@ namespace {
 constexpr DeviceProfile kPhoneProfile{DeviceKind::kPhone, false, true, true};
 constexpr DeviceProfile kMicrobitProfile{DeviceKind::kMicrobit, false, true, false};
 constexpr DeviceProfile kStreamProfile{DeviceKind::kStream, true, false, false};
+constexpr DeviceProfile kBrowserProfile{DeviceKind::kBrowser, true, false, false};
 
 constexpr size_t kAnswerBytes = 1024;
 
@@ -34,6 +35,8 @@ const DeviceProfile& ProfileOf(DeviceKind kind) {
       return kMicrobitProfile;
     case DeviceKind::kStream:
       return kStreamProfile;
+    case DeviceKind::kBrowser:
+      return kBrowserProfile;
   }
   return kPhoneProfile;
 }
@@ -98,6 +101,9 @@ bool ProbeDevice(DeviceKind kind, ConnectionManager& connection, int timeout_ms)
       if (!connection.session.started.load()) break;
       connection.console.SendCommand(kMicrobitSync);
       return connection.console.WaitForReply(kMicrobitSyncReply);
+    case DeviceKind::kBrowser:
+      // The network link tells its own end.
+      return true;
     case DeviceKind::kStream:
       // Typing would reach whatever the device is; a byte of its own is its sign of life.
       return connection.serial.rx.ReadChar(timeout_ms) >= 0;
@@ -116,6 +122,7 @@ ScriptStart StartDevice(DeviceKind kind, Session& session, Console& console) {
     case DeviceKind::kMicrobit:
       return StartMicrobitScript(session, console);
     case DeviceKind::kStream:
+    case DeviceKind::kBrowser:
       session.paused = true;
       session.console_passthrough = false;
       session.started = true;
@@ -132,6 +139,7 @@ void StopDevice(DeviceKind kind, Session& session, Console& console) {
       StopMicrobitScript(session, console);
       return;
     case DeviceKind::kStream:
+    case DeviceKind::kBrowser:
       session.paused = true;
       session.started = false;
       return;
@@ -146,7 +154,8 @@ void TogglePause(DeviceKind kind, Session& session, Console& console, TonePlayer
     case DeviceKind::kMicrobit:
       ToggleMicrobitPause(session, console, tone);
       return;
-    case DeviceKind::kStream: {
+    case DeviceKind::kStream:
+    case DeviceKind::kBrowser: {
       if (!session.connected.load()) return;
       const bool resume = session.paused.load();
       session.paused = !resume;
@@ -165,6 +174,7 @@ void SendPauseKeyChoice(DeviceKind kind, Session& session, Console& console, int
       SendMicrobitPauseKeyChoice(session, console, item);
       return;
     case DeviceKind::kStream:
+    case DeviceKind::kBrowser:
       return;
   }
   SendPauseKeyChoice(session, console, item);

@@ -56,6 +56,8 @@ bool Fits(DeviceKind kind, const PortSighting& seen) {
       return seen.answer.kind != ConsoleKind::kSilent || seen.usb == kMicrobitUsbId;
     case DeviceKind::kStream:
       return seen.answer.kind == ConsoleKind::kPlainStream;
+    case DeviceKind::kBrowser:
+      return false;  // the browser comes over the network, never on a port
   }
   return false;
 }
@@ -157,6 +159,7 @@ DeviceDecision ChooseAfterFailure(DeviceKind failed, std::string_view answer, De
                                 "); left alone (device_ports=" + path +
                                 ":stream, or phone, in conf.ini chooses another profile)"};
     case DeviceKind::kStream:
+    case DeviceKind::kBrowser:
       break;
   }
   return {std::nullopt, said};

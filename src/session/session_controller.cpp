@@ -85,6 +85,7 @@ SessionController::SessionController(ControllerEnv env, const ControllerSettings
   command_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   transports_.push_back(&serial_);
   for (Transport* transport : env_.transports) transports_.push_back(transport);
+  if (env_.browser) transports_.push_back(env_.browser);
   console_.diag = &env_.diag;
   serial_.diag = &env_.diag;
   reader_.hooks.mode_processor[0] = [this] { MouseMode(session_, env_.input, mouse_state_); };
@@ -152,6 +153,13 @@ void SessionController::Post(std::function<void()> command) {
 
 void SessionController::ToggleConnection(const std::string& selected_port) {
   Post([this, selected_port] {
+    if (BrowserChosen()) {
+      if (session_.connected.load()) {
+        EndBrowserLink(LinkReason::kNone);
+        env_.diag.Report(DiagLevel::kInfo, "disconnected by the user");
+      }
+      return;
+    }
     if (session_.connected.load()) {
       if (session_.started.load()) StopDevice(kind_, session_, console_);
       connection_.Disconnect();
@@ -184,7 +192,8 @@ void SessionController::TogglePause() {
     quorvex::TogglePause(kind_, session_, console_, env_.tone);
     ReportPause();
     if (session_.paused.load()) ReleaseHeld();
-    // The pause's own silence is no stall.
+    // The pause's own silence is no stall, and samples do not undo it.
+    stalled_ = false;
     last_byte_ = last_valid_ = last_probe_ = env_.clock.Ticks();
   });
 }
@@ -226,6 +235,10 @@ void SessionController::SetMode(int32_t mode) {
     session_.mode = mode;
     ApplyMode();
   });
+}
+
+void SessionController::SetModeName(const std::string& name) {
+  Post([this, name] { user_mode_name_ = name; });
 }
 
 void SessionController::SetSound(bool on) {
@@ -289,6 +302,7 @@ void SessionController::Run() {
   }
   // Shut-down: the script is stopped and the link closed before the thread ends.
   RunCommands();
+  if (BrowserChosen() && session_.connected.load()) EndBrowserLink(LinkReason::kNone);
   if (session_.connected.load()) {
     if (session_.started.load()) StopDevice(kind_, session_, console_);
     connection_.Disconnect();
@@ -339,6 +353,7 @@ void SessionController::RunCommands() {
 }
 
 int SessionController::NextTimeoutMs(uint32_t now) const {
+  if (BrowserChosen()) return BrowserTimeoutMs(now);
   int64_t timeout = -1;
   const auto consider = [&](uint32_t deadline) {
     const int64_t ms = Until(deadline, now);
@@ -372,8 +387,11 @@ void SessionController::ApplyMode() {
 
 void SessionController::Step() {
   const uint32_t now = env_.clock.Ticks();
-  if (session_.connected.load() && !serial_.IsOpen()) session_.connected = 0;
-  if (session_.connected.load()) {
+  if (!BrowserChosen() && session_.connected.load() && !serial_.IsOpen()) session_.connected = 0;
+  if (BrowserChosen()) {
+    // The browser's link is the device: no port is searched meanwhile.
+    StepBrowser(now);
+  } else if (session_.connected.load()) {
     if (serial_.LinkLost()) {
       EndConnection(LinkReason::kLinkLost, serial_.LinkError());
     } else if (!session_.started.load()) {
@@ -512,6 +530,16 @@ void SessionController::StartScript(uint32_t now) {
 void SessionController::PumpStream(uint32_t now) {
   const std::vector<uint8_t> bytes = serial_.rx.TakeAll();
   if (bytes.empty()) return;
+  FeedStream(bytes, now, serial_.rx.LastAppendMicros());
+  if (script_unreadable_) {
+    script_unreadable_ = false;
+    // Restarting is worth it only for a device that has spoken the stream since the last start.
+    if (!valid_since_start_) EndConnection(LinkReason::kNotTheDevice, "");
+  }
+}
+
+void SessionController::FeedStream(const std::vector<uint8_t>& bytes, uint32_t now,
+                                   int64_t arrived_us) {
   last_byte_ = now;
   const uint64_t samples_before = reader_.samples;
   reader_.Feed(bytes.data(), bytes.size());
@@ -523,14 +551,9 @@ void SessionController::PumpStream(uint32_t now) {
   if (reader_.samples != samples_before) {
     rate_window_samples_ += reader_.samples - samples_before;
     if (KindOfMode(session_.mode.load()) != ModeKind::kUser) {
-      latency_sum_ms_ += static_cast<double>(NowMicros() - serial_.rx.LastAppendMicros()) / 1000.0;
+      latency_sum_ms_ += static_cast<double>(NowMicros() - arrived_us) / 1000.0;
       ++latency_count_;
     }
-  }
-  if (script_unreadable_) {
-    script_unreadable_ = false;
-    // Restarting is worth it only for a device that has spoken the stream since the last start.
-    if (!valid_since_start_) EndConnection(LinkReason::kNotTheDevice, "");
   }
 }
 

@@ -99,6 +99,9 @@ struct ControllerEnv {
   std::string sysfs_root = "/sys";  // where USB ids are read
   // Transports polled beside the serial link, on the controller's thread; they outlive it.
   std::vector<Transport*> transports = {};
+  // The phone's browser (polled too): while the device chosen is "browser", its connection is the
+  // device and no port is searched. Null: no browser.
+  Transport* browser = nullptr;
 };
 
 class SessionController {
@@ -136,6 +139,8 @@ class SessionController {
   void SetDevice(const std::string& choice);
   // The mode shown: held keys are let go and the device told at once.
   void SetMode(int32_t mode);
+  // The name of a user mode shown, for the phone's page; the built-in modes have their own.
+  void SetModeName(const std::string& name);
   void SetSound(bool on);
   void SetSmoothing(int32_t smooth);
   void SetRotateX(bool flip);
@@ -175,6 +180,14 @@ class SessionController {
   void ReportPause();
   void Post(std::function<void()> command);
   void ApplyMode();
+  void FeedStream(const std::vector<uint8_t>& bytes, uint32_t now, int64_t arrived_us);
+  // The phone's browser as the device (session_controller_browser.cpp).
+  bool BrowserChosen() const;
+  void StepBrowser(uint32_t now);
+  void ConnectBrowser(ConnectionId id, uint32_t now);
+  void EndBrowserLink(LinkReason reason);
+  void TellBrowser();
+  int BrowserTimeoutMs(uint32_t now) const;
 
   Session session_;  // belongs to this thread and the reaction engine's
   StatusSubscriber on_status_;
@@ -217,6 +230,12 @@ class SessionController {
   int32_t shown_mode_ = -1;
   uint32_t next_pause_poll_ = 0;
   uint32_t pause_key_set_at_ = 0;  // when the user captured a new pause key
+  // The phone's browser: its connection, whether the pause is the stall's (samples resume it),
+  // and what its page was told last.
+  ConnectionId browser_id_ = 0;
+  bool stalled_ = false;
+  std::string user_mode_name_;
+  std::string told_browser_;
   // The live readout.
   uint32_t rate_window_start_ = 0;
   uint64_t rate_window_samples_ = 0;

@@ -63,7 +63,19 @@ std::vector<uint8_t> BrowserTransport::Take(ConnectionId id) {
 
 bool BrowserTransport::Send(ConnectionId id, std::string_view bytes) {
   const Phone* phone = Find(id);
-  return phone && !phone->ended && server_.SendToPhone(bytes);
+  if (!phone || phone->ended) return false;
+  // The state and the mode's name are kept by the server, which tells them to every new link of
+  // the phone (a screen turned on again) and to each answer of the fallback.
+  constexpr std::string_view kState = "state ", kMode = "\nmode ";
+  const size_t mode = bytes.find(kMode);
+  if (bytes.starts_with(kState) && mode != std::string_view::npos) {
+    const std::string_view state = bytes.substr(kState.size(), mode - kState.size());
+    if (state == "paused" || state == "running") {
+      server_.SetPhoneState(state == "paused", bytes.substr(mode + kMode.size()));
+      return server_.PhoneConnected();
+    }
+  }
+  return server_.SendToPhone(bytes);
 }
 
 std::optional<std::string> BrowserTransport::Ended(ConnectionId id) const {

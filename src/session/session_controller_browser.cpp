@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The phone's browser as the session's device: its paired connection's bytes are the plain
+// stream, read as a port's are. The PC alone pauses; a silence of kStallMs pauses as a stall does,
+// and the samples coming back (the page shown again, its link renewed) resume what the stall
+// paused, never what the user paused. The page is told the state and the mode's name.
+#include <algorithm>
+
+#include "core/clock.h"
+#include "session/session_controller.h"
+
+namespace quorvex {
+
+namespace {
+
+bool Reached(uint32_t deadline, uint32_t now) {
+  return static_cast<int32_t>(now - deadline) >= 0;
+}
+
+}  // namespace
+
+bool SessionController::BrowserChosen() const {
+  return env_.browser != nullptr && device_rules_.device == DeviceKind::kBrowser;
+}
+
+void SessionController::StepBrowser(uint32_t now) {
+  Transport& browser = *env_.browser;
+  if (session_.connected.load()) {
+    const std::vector<ConnectionId> ids = browser.Connections();
+    if (std::find(ids.begin(), ids.end(), browser_id_) == ids.end() || browser.Ended(browser_id_)) {
+      EndBrowserLink(LinkReason::kLinkLost);
+    } else {
+      const std::vector<uint8_t> bytes = browser.Take(browser_id_);
+      if (!bytes.empty()) {
+        if (stalled_ && session_.paused.load()) {
+          stalled_ = false;
+          session_.paused = false;
+          ReportPause();
+        }
+        FeedStream(bytes, now, env_.clock.Micros());
+        // Lines that are no stream end the link; the page may come back with its secret.
+        if (!session_.started.load()) EndBrowserLink(LinkReason::kNotTheDevice);
+      } else if (!session_.paused.load() && Reached(last_byte_ + kStallMs, now)) {
+        reader_.Stall();
+        stalled_ = true;
+        ReleaseHeld();
+        env_.diag.Report(DiagLevel::kInfo, "the phone went silent: paused");
+      }
+      if (session_.connected.load()) PollPauseKey(now);
+    }
+  }
+  if (!session_.connected.load()) {
+    for (const ConnectionId id : browser.Connections()) {
+      if (browser.Ended(id)) {
+        browser.Close(id);
+      } else {
+        ConnectBrowser(id, now);
+        break;
+      }
+    }
+  }
+  TellBrowser();
+}
+
+void SessionController::ConnectBrowser(ConnectionId id, uint32_t now) {
+  browser_id_ = id;
+  kind_ = DeviceKind::kBrowser;
+  status_.port = env_.browser->Label(id);
+  status_.device = std::string(DeviceKindName(kind_));
+  status_.reason = LinkReason::kNone;
+  session_.connected = 1;
+  reader_.Reset();
+  StartDevice(kind_, session_, console_);
+  // A phone that has just come is as one whose samples stalled: its first samples run it.
+  stalled_ = true;
+  last_byte_ = last_valid_ = last_probe_ = now;
+  messages_seen_ = reader_.messages;
+  valid_since_start_ = false;
+  script_unreadable_ = false;
+  next_pause_poll_ = now;
+  told_browser_.clear();
+  env_.diag.Report(DiagLevel::kInfo, "phone connected from " + status_.port);
+}
+
+void SessionController::EndBrowserLink(LinkReason reason) {
+  env_.browser->Close(browser_id_);
+  ReleaseHeld();
+  session_.connected = 0;
+  session_.started = false;
+  session_.paused = true;
+  stalled_ = false;
+  status_.reason = reason;
+  status_.reason_port = status_.port;
+  status_.reason_detail.clear();
+  if (reason != LinkReason::kNone) {
+    env_.diag.Report(DiagLevel::kWarning, "the phone's link from " + status_.port + " ended");
+  }
+}
+
+// The page reads "state paused|running" and "mode NAME" lines; each is sent when it changes.
+void SessionController::TellBrowser() {
+  if (!session_.connected.load()) return;
+  const int32_t mode = session_.mode.load();
+  const std::string name = mode == 0 ? "Mouse" : mode == 1 ? "LFS mouse" : user_mode_name_;
+  const std::string text =
+      std::string("state ") + (session_.paused.load() ? "paused" : "running") + "\nmode " + name;
+  if (text == told_browser_) return;
+  if (env_.browser->Send(browser_id_, text)) told_browser_ = text;
+}
+
+int SessionController::BrowserTimeoutMs(uint32_t now) const {
+  int64_t timeout = -1;
+  const auto consider = [&](uint32_t deadline) {
+    const int64_t ms = std::max<int64_t>(0, static_cast<int32_t>(deadline - now));
+    if (timeout < 0 || ms < timeout) timeout = ms;
+  };
+  if (session_.connected.load()) {
+    if (!session_.paused.load()) consider(last_byte_ + kStallMs);
+    if (pause_key_item_ == 0 && !env_.pause_keys) consider(next_pause_poll_);
+  }
+  if (rate_window_samples_ > 0 || status_.sample_rate > 0) consider(rate_window_start_ + 1000);
+  return timeout < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout + 1, 60000));
+}
+
+}  // namespace quorvex

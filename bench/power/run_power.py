@@ -341,7 +341,7 @@ def report(results):
     state('running, minimal C reader (100 samples/s)', 'running_reader', '')
     if 'running_program' in results and 'running_reader' in results:
         ratio = results['running_program'][0] / max(results['running_reader'][0], 1e-9)
-        row('CPU ratio, program / C reader', '%7.1f x' % ratio, '<= %.1f x' % RATIO_TARGET)
+        row('CPU ratio, program / C reader', '%7.2f x' % ratio, '<= %.1f x' % RATIO_TARGET)
     for key, name in (('latency_program', 'program'), ('latency_reader', 'minimal C reader')):
         if key in results:
             median, longest, moved, count = results[key]
@@ -367,7 +367,7 @@ def report(results):
                 '<= %.2f ms (one sample period)' % period_ms)
     if 'full_program' in results and 'full_reader' in results:
         ratio = results['full_program'][5] / max(results['full_reader'][5], 1e-9)
-        row('CPU ratio at %d lines/s, program / C reader' % FULL_RATE, '%7.1f x' % ratio,
+        row('CPU ratio at %d lines/s, program / C reader' % FULL_RATE, '%7.2f x' % ratio,
             '<= %.1f x' % RATIO_TARGET)
     if 'flood' in results:
         before, end, after, rate, settle, moving = results['flood']

@@ -68,8 +68,9 @@ class FakeConsole:
                 break
             lines = []
             for _ in range(per_tick):
-                if alternate:
-                    lines.append('a %d 0 52\r\n' % (200 if sent % 2 else -200))
+                if alternate:  # its size changes too, so that the window's readout does
+                    size = 150 + sent % 97
+                    lines.append('a %d 0 52\r\n' % (size if sent % 2 else -size))
                 else:
                     angle = 2 * math.pi * sent / 800
                     lines.append('a %d %d 52\r\n' % (200 * math.cos(angle),

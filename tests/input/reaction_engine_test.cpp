@@ -17,6 +17,7 @@
 #include "core/vocabularies.h"
 #include "input/command_line.h"
 #include "input/input_ops.h"
+#include "support/emulator.h"
 #include "support/recording_backend.h"
 #include "support/temp_dir.h"
 
@@ -606,6 +607,7 @@ TEST(ReactionEngine, ACommandThatCannotStartIsToldOnceAndTriedAgainLater) {
 }
 
 TEST(ReactionEngine, ARealMissingProgramIsToldWithTheSystemsReason) {
+  if (UnderEmulator()) GTEST_SKIP() << "QEMU's posix_spawn does not report a failed exec";
   Session session;
   session.mode = 2;
   session.started = true;

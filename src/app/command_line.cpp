@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "devices/device_registry.h"
 #include "modes/paths.h"
 #include "quorvex_version.h"
 
@@ -110,7 +111,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("NAME"));
   const QCommandLineOption device(
       QStringLiteral("device"),
-      QStringLiteral("Speak to the device as PROFILE: auto, phone, microbit or stream."),
+      QString::fromStdString("Speak to the device as PROFILE: " + DeviceChoicesText() + "."),
       QStringLiteral("PROFILE"));
   parser.addOptions({help, version, verbose, port, config, modes, mode, device});
 
@@ -139,11 +140,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   options.modes = parser.value(modes).toStdString();
   options.mode = parser.value(mode).toStdString();
   options.device = parser.value(device).toStdString();
-  const QStringList profiles = {QStringLiteral("auto"), QStringLiteral("phone"),
-                                QStringLiteral("microbit"), QStringLiteral("stream")};
-  if (parser.isSet(device) && !profiles.contains(parser.value(device))) {
-    return UsageError("--device takes auto, phone, microbit or stream, not '" + options.device +
-                      "'");
+  if (parser.isSet(device) && !IsOfferedChoice(options.device)) {
+    return UsageError("--device takes " + DeviceChoicesText() + ", not '" + options.device + "'");
   }
   if (!options.config.empty()) {
     if (const std::string why = ConfigFileProblem(options.config); !why.empty()) {

@@ -1,32 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/device_kind.h"
 
+#include "devices/device_registry.h"
+
 namespace quorvex {
 
-namespace {
-
-constexpr DeviceKind kKinds[] = {DeviceKind::kPhone, DeviceKind::kMicrobit, DeviceKind::kStream,
-                                 DeviceKind::kBrowser};
-
-}  // namespace
-
 std::string_view DeviceKindName(DeviceKind kind) {
-  switch (kind) {
-    case DeviceKind::kPhone:
-      return "phone";
-    case DeviceKind::kMicrobit:
-      return "microbit";
-    case DeviceKind::kStream:
-      return "stream";
-    case DeviceKind::kBrowser:
-      return "browser";
-  }
-  return "phone";
+  return DeviceEntryOf(kind).name;
 }
 
 std::optional<DeviceKind> DeviceKindNamed(std::string_view name) {
-  for (const DeviceKind kind : kKinds) {
-    if (DeviceKindName(kind) == name) return kind;
+  for (const DeviceEntry& entry : Devices()) {
+    if (entry.name == name) return entry.kind;
   }
   return std::nullopt;
 }

@@ -15,7 +15,7 @@ enum class DeviceKind {
   kBrowser,   // the phone's browser, paired over the network: the plain stream, the PC pauses
 };
 
-// "phone", "microbit", "stream", "browser".
+// The name of the kind's entry in the registry (device_registry.h).
 std::string_view DeviceKindName(DeviceKind kind);
 // The kind of a name; nothing for any other text.
 std::optional<DeviceKind> DeviceKindNamed(std::string_view name);

@@ -3,14 +3,17 @@
 
 #include <fnmatch.h>
 
+#include "devices/device_registry.h"
 #include "devices/microbit/microbit_v1_script.h"
 
 namespace quorvex {
 
 namespace {
 
-constexpr std::string_view kChooseHint =
-    "device_ports=PORT:phone|microbit|stream in conf.ini, or --device, chooses a profile";
+std::string ChooseHint() {
+  return "device_ports=PORT:" + DeviceNamesAlternatives() +
+         " in conf.ini, or --device, chooses a profile";
+}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -19,7 +22,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 DeviceDecision LeftAlone(std::string found) {
-  return {std::nullopt, std::move(found) + "; left alone (" + std::string(kChooseHint) + ")"};
+  return {std::nullopt, std::move(found) + "; left alone (" + ChooseHint() + ")"};
 }
 
 // The escaped answer begins as a new prompt line does: CR LF and ">".
@@ -89,7 +92,7 @@ DeviceRules ParseDeviceRules(std::string_view device, std::string_view device_po
                              std::vector<std::string>* errors) {
   DeviceRules rules;
   if (!Trimmed(device).empty() && !ParseDeviceChoice(device, &rules.device) && errors) {
-    errors->push_back("device=" + std::string(device) + ": not auto, phone, microbit or stream");
+    errors->push_back("device=" + std::string(device) + ": not " + DeviceChoicesText());
   }
   while (!device_ports.empty()) {
     const size_t end = device_ports.find(';');

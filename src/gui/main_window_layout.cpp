@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "core/vocabularies.h"
+#include "devices/device_registry.h"
 #include "gui/app_icon.h"
 #include "gui/main_window.h"
 #include "gui/named.h"
@@ -83,9 +84,10 @@ void MainWindow::BuildControls() {
   lDevice = Named(new QLabel(tr("Device"), this), "lDevice");
   cbDevice = Named(new QComboBox(this), "cbDevice");
   cbDevice->addItem(tr("Automatic"), QStringLiteral("auto"));
-  cbDevice->addItem(tr("Phone"), QStringLiteral("phone"));
-  cbDevice->addItem(tr("micro:bit"), QStringLiteral("microbit"));
-  cbDevice->addItem(tr("Plain stream"), QStringLiteral("stream"));
+  for (const DeviceEntry& entry : Devices()) {
+    if (!entry.offered) continue;
+    cbDevice->addItem(tr(entry.label), QString::fromUtf8(entry.name));
+  }
   cbDevice->setToolTip(tr("Which device the automatic search looks for"));
   lDevice->setBuddy(cbDevice);
 

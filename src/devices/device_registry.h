@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Every device the program speaks to, in the order the window and the help list them. The
+// chooser, --device, the Device box, the status texts and the help take their lists from here,
+// so a new device is one row of the table and its profile folder.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "devices/device_kind.h"
+
+namespace quorvex {
+
+struct DeviceEntry {
+  DeviceKind kind;
+  const char* name;   // as stored in conf.ini and typed after --device
+  const char* label;  // the Device box's item, translated in the window's context
+  // Whether the user is offered the device: the Device box, --device, the help and the texts
+  // that list the devices name only these. A name that is not offered still reads in conf.ini.
+  bool offered;
+};
+
+std::span<const DeviceEntry> Devices();
+
+// The entry of a kind; every kind has one.
+const DeviceEntry& DeviceEntryOf(DeviceKind kind);
+
+// Whether `name` is "auto" or an offered device's name: what --device and the Device box take.
+bool IsOfferedChoice(std::string_view name);
+
+// The offered names with "auto" first, as a sentence's list: "auto, phone, microbit or stream".
+std::string DeviceChoicesText();
+
+// The offered devices' names joined by '|': "phone|microbit|stream".
+std::string DeviceNamesAlternatives();
+
+}  // namespace quorvex

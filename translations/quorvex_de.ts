@@ -537,6 +537,10 @@ der Balken darunter zeigt die Neigung des Telefons jetzt.</translation>
         <translation>Dieser Name kann kein Dateiname eines Modus sein.</translation>
     </message>
     <message>
+        <source>This name is too long to be saved: at most %1 bytes.</source>
+        <translation>Dieser Name ist zu lang, um gespeichert zu werden: höchstens %1 Bytes.</translation>
+    </message>
+    <message>
         <source>Another mode has this name.</source>
         <translation>Ein anderer Modus hat diesen Namen.</translation>
     </message>

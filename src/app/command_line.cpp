@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "devices/browser/listen_address.h"
 #include "devices/device_registry.h"
 #include "modes/paths.h"
 #include "quorvex_version.h"
@@ -113,7 +114,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("device"),
       QString::fromStdString("Speak to the device as PROFILE: " + DeviceChoicesText() + "."),
       QStringLiteral("PROFILE"));
-  parser.addOptions({help, version, verbose, port, config, modes, mode, device});
+  const QCommandLineOption listen(
+      QStringLiteral("listen"),
+      QStringLiteral("Serve the phone's browser on ADDRESS, at PORT (1025 to 65535) if given."),
+      QStringLiteral("ADDRESS[:PORT]"));
+  parser.addOptions({help, version, verbose, port, config, modes, mode, device, listen});
 
   if (!parser.parse(arguments)) return UsageError(parser.errorText().toStdString());
   if (parser.isSet(help)) return Done(kExitOk, parser.helpText().toStdString());
@@ -122,7 +127,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return UsageError("unexpected argument '" + parser.positionalArguments().first().toStdString() +
                       "': the program takes options only");
   }
-  for (const QCommandLineOption* option : {&port, &config, &modes, &mode, &device}) {
+  for (const QCommandLineOption* option : {&port, &config, &modes, &mode, &device, &listen}) {
     const QString name = option->names().first();
     if (parser.values(name).size() > 1) {
       return UsageError("--" + name.toStdString() + " is given more than once");
@@ -140,8 +145,17 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   options.modes = parser.value(modes).toStdString();
   options.mode = parser.value(mode).toStdString();
   options.device = parser.value(device).toStdString();
-  if (parser.isSet(device) && !IsOfferedChoice(options.device)) {
+  options.listen = parser.value(listen).toStdString();
+  // The browser is taken here before the Device box offers it.
+  if (parser.isSet(device) && !IsOfferedChoice(options.device) &&
+      options.device != DeviceKindName(DeviceKind::kBrowser)) {
     return UsageError("--device takes " + DeviceChoicesText() + ", not '" + options.device + "'");
+  }
+  if (parser.isSet(listen) && !ParseListenAddress(options.listen)) {
+    return UsageError(
+        "--listen takes an IPv4 ADDRESS or ADDRESS:PORT with a port from 1025 to "
+        "65535, not '" +
+        options.listen + "'");
   }
   if (!options.config.empty()) {
     if (const std::string why = ConfigFileProblem(options.config); !why.empty()) {

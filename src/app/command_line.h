@@ -22,7 +22,9 @@ struct Options {
   std::string config;  // conf.ini; empty: the usual place
   std::string modes;   // the mode folder; empty: the usual place
   std::string mode;    // the mode shown at start; empty: the saved one
-  std::string device;  // the device profile: auto, phone, microbit or stream; empty: the setting
+  std::string device;  // the device profile: auto, phone, microbit, stream or browser; empty: the
+                       // setting
+  std::string listen;  // where the phone's browser is served: ADDRESS[:PORT]; empty: the setting
 };
 
 struct CommandLine {

@@ -24,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/browser_device.h"
 #include "app/command_line.h"
 #include "core/clock.h"
 #include "core/input_backend.h"
@@ -34,6 +35,7 @@
 #include "gui/status_mailbox.h"
 #include "input/held_input.h"
 #include "modes/atomic_file.h"
+#include "modes/ini_file.h"
 #include "modes/old_modes.h"
 #include "modes/paths.h"
 #include "modes/program_settings.h"
@@ -190,6 +192,36 @@ class HintDuration : public QObject {
   }
 };
 
+// The server for the phone's browser, listening with a new pairing where --listen, conf.ini's
+// browser_address and browser_port, or else the PC's first LAN address say. The pairing's URL
+// carries the token: it is for the pairing panel alone, never for stderr.
+std::unique_ptr<BrowserDevice> StartBrowser(const Options& options, const std::string& conf_ini,
+                                            Clock& clock, Diagnostics& diag) {
+  const std::string folder = std::filesystem::path(conf_ini).parent_path().string();
+  auto browser = std::make_unique<BrowserDevice>(
+      clock, folder.empty() ? "." : folder,
+      [&diag](const std::string& text) { diag.Report(DiagLevel::kInfo, text); });
+  std::string error;
+  const ListenAddress listen =
+      options.listen.empty()
+          ? ListenAddressOfSettings(ReadIniString(conf_ini, "Main", "browser_address", ""),
+                                    ReadIniString(conf_ini, "Main", "browser_port", ""), &error)
+          : ParseListenAddress(options.listen).value_or(ListenAddress{});
+  if (!error.empty()) diag.Report(DiagLevel::kWarning, error);
+  SystemNetworkAddresses addresses;
+  const PairingStart start = browser->StartPairing(listen, addresses);
+  if (start.no_address) {
+    diag.Report(DiagLevel::kWarning,
+                "This PC has no network address: join the phone's Wi-Fi network");
+  } else if (!start.error.empty()) {
+    diag.Report(DiagLevel::kError, "the phone's browser cannot be served: " + start.error);
+  } else {
+    diag.Report(DiagLevel::kInfo, "serving the phone's browser on " + start.address +
+                                      ", certificate " + start.fingerprint);
+  }
+  return browser;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,6 +302,12 @@ int main(int argc, char** argv) {
   controller_env.unavailable_ports = [ports] { return ports->Unavailable(); };
   controller_env.pause_keys = pause_keys;
   controller_env.holder_of = HolderOf;
+  // The phone's browser is served only while it is the device chosen.
+  std::unique_ptr<BrowserDevice> browser;
+  if (settings.window.device == "browser") {
+    browser = StartBrowser(options, paths.conf_ini, clock, diag);
+    controller_env.browser = &browser->transport();
+  }
   std::vector<std::string> rule_errors;
   const ControllerSettings controller_settings = ControllerSettingsOf(settings, &rule_errors);
   for (const std::string& error : rule_errors) diag.Report(DiagLevel::kWarning, error);

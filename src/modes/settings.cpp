@@ -103,7 +103,8 @@ WindowSettings LoadWindowSettings(const std::string& path) {
   }
   w.close_to_tray = ReadBool(ini, "close_to_tray", w.close_to_tray);
   const std::string device = IniGet(ini, kSettingsSection, "device").value_or("");
-  if (device == "auto" || device == "phone" || device == "microbit" || device == "stream") {
+  if (device == "auto" || device == "phone" || device == "microbit" || device == "stream" ||
+      device == "browser") {
     w.device = device;
   }
   return w;

@@ -53,6 +53,12 @@ TEST(CommandLine, EndsEarlyWithTheRightStatus) {
       {{"--port", ""}, kExitUsage, "--port needs a value"},
       {{"--device", "toaster"}, kExitUsage, "not 'toaster'"},
       {{"--device", ""}, kExitUsage, "--device needs a value"},
+      {{"--listen", "192.168.1.23:80"}, kExitUsage, "not '192.168.1.23:80'"},
+      {{"--listen", "192.168.1.23:65536"}, kExitUsage, "--listen takes"},
+      {{"--listen", "phone.local"}, kExitUsage, "--listen takes"},
+      {{"--listen", "192.168.1.23:"}, kExitUsage, "--listen takes"},
+      {{"--listen", "192.168.1.23", "--listen", "127.0.0.1"}, kExitUsage, "more than once"},
+      {{"--listen", ""}, kExitUsage, "--listen needs a value"},
       {{"--mode", "Mouse", "--mode", "LFS mouse"}, kExitUsage, "more than once"},
       {{"extra"}, kExitUsage, "unexpected argument 'extra'"},
       {{"--verbose", "--", "extra"}, kExitUsage, "unexpected argument 'extra'"},
@@ -88,6 +94,8 @@ TEST(CommandLine, AcceptsWhatCanBeUsed) {
       {"--config", dir.File("conf.ini"), "--modes", dir.path.string()},
       {"--config", dir.File("new/deeper/conf.ini"), "--modes", dir.File("new/modes")},
       {"--config=" + dir.File("conf.ini"), "--device=stream"},
+      {"--device", "browser", "--listen", "192.168.1.23"},
+      {"--device=browser", "--listen=127.0.0.9:1025"},
   };
   for (const auto& args : cases) {
     const CommandLine line = Parse(args);

@@ -4,6 +4,10 @@
 <context>
     <name>quorvex::MainWindow</name>
     <message>
+        <source>A rule&apos;s command cannot be started: %1 (%2). The rule tries again at longer intervals.</source>
+        <translation>Der Befehl einer Regel lässt sich nicht starten: %1 (%2). Die Regel versucht es in längeren Abständen wieder.</translation>
+    </message>
+    <message>
         <source>Keyboard</source>
         <translation>Tastatur</translation>
     </message>

@@ -113,6 +113,7 @@ class MainWindow : public QWidget {
   QLabel* lConnected;
   QLabel* lSearchHint;
   QLabel* lReason;   // why the last connection ended
+  QLabel* lCommandFailed;  // the last rule's command that could not be started, and why
   QLabel* lReadout;  // samples a second and their latency
   QLabel* lNoInput;
   QGroupBox* rgCOM;

@@ -145,13 +145,18 @@ void MainWindow::BuildControls() {
   lReason->setTextFormat(Qt::PlainText);
   lReason->setWordWrap(true);
   lReason->hide();
+  lCommandFailed = Named(new QLabel(this), "lCommandFailed");
+  lCommandFailed->setStyleSheet(QStringLiteral("color: #b00000"));
+  lCommandFailed->setTextFormat(Qt::PlainText);
+  lCommandFailed->setWordWrap(true);
+  lCommandFailed->hide();
   lNoInput = Named(new QLabel(this), "lNoInput");
   lNoInput->setStyleSheet(QStringLiteral("color: #b00000"));
   lNoInput->setTextFormat(Qt::PlainText);
   lNoInput->setWordWrap(true);
   lNoInput->hide();
   // The help texts wrap in the width that the controls above them give the column.
-  for (QLabel* help : {lSearchHint, lReason, lNoInput}) {
+  for (QLabel* help : {lSearchHint, lReason, lCommandFailed, lNoInput}) {
     help->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
   }
 
@@ -239,6 +244,7 @@ void MainWindow::BuildControls() {
   left->addSpacing(4);
   left->addLayout(middle);
   left->addWidget(lReason);
+  left->addWidget(lCommandFailed);
   left->addWidget(lNoInput);
   left->addStretch();
 

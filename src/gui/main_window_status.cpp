@@ -157,6 +157,13 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
   }
   lReason->setText(reason);
   lReason->setVisible(!reason.isEmpty());
+  lCommandFailed->setVisible(!next.failed_command.empty());
+  if (!next.failed_command.empty()) {
+    lCommandFailed->setText(tr("A rule's command cannot be started: %1 (%2). The rule tries "
+                               "again at longer intervals.")
+                                .arg(QString::fromStdString(next.failed_command),
+                                     QString::fromStdString(next.failed_command_reason)));
+  }
   bConnect->setText(connected ? tr("Disconnect") : tr("Connect"));
   // "Disconnect" is always there while connected; "Connect" is the user's while not searching.
   bConnect->setEnabled(connected || !next.auto_connect);

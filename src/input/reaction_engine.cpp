@@ -74,9 +74,10 @@ bool HoldsKey(const Akcja& r) {
 
 }  // namespace
 
-ReactionEngine::ReactionEngine(Session& session, InputBackend& input, Clock& clock,
-                               std::function<CommandStart(const Akcja&)> run_command,
-                               std::function<void(const std::string&)> command_failed)
+ReactionEngine::ReactionEngine(
+    Session& session, InputBackend& input, Clock& clock,
+    std::function<CommandStart(const Akcja&)> run_command,
+    std::function<void(const std::string&, const std::string&)> command_failed)
     : session(session),
       input(input),
       clock(clock),
@@ -291,10 +292,7 @@ void ReactionEngine::StartCommand(const Akcja& r) {
   }
   if (retry == command_retry_.end()) {
     command_retry_[&r] = {now + kFirstCommandRetryUs, kFirstCommandRetryUs};
-    if (command_failed) {
-      command_failed("Cannot start the command \"" + r.r_command_line + "\" of a rule: " +
-                     started.reason + "; the rule tries again at longer intervals");
-    }
+    if (command_failed) command_failed(r.r_command_line, started.reason);
     return;
   }
   CommandRetry& next = retry->second;

@@ -51,7 +51,8 @@ struct ReactionEngine {
 
   ReactionEngine(Session& session, InputBackend& input, Clock& clock,
                  std::function<CommandStart(const Akcja&)> run_command = {},
-                 std::function<void(const std::string&)> command_failed = {});
+                 std::function<void(const std::string& command, const std::string& reason)>
+                     command_failed = {});
 
   Session& session;
   InputBackend& input;
@@ -59,7 +60,7 @@ struct ReactionEngine {
   // Starts a "CommandLine" reaction; none: Commands(), one child at a time for each rule.
   std::function<CommandStart(const Akcja&)> run_command;
   // Told once for each rule whose command cannot be started, until it starts again.
-  std::function<void(const std::string&)> command_failed;
+  std::function<void(const std::string& command, const std::string& reason)> command_failed;
 
   std::array<uint8_t, kCodes> phone_key_down{};  // 1 from a key's down event to its up event
   std::array<double, kCodes> last_fired{};       // loop_clock of the last firing, by action_key

@@ -51,6 +51,9 @@ struct ControllerStatus {
   std::string sample_label;
   double sample_rate = 0;  // samples received a second, over the last second
   double latency_ms = 0;   // mean time from a sample's last byte to its pointer move
+  // The last rule's command that could not be started, and the system's reason; empty: none.
+  std::string failed_command;
+  std::string failed_command_reason;
 
   bool operator==(const ControllerStatus&) const = default;
 };

@@ -120,7 +120,16 @@ void SessionController::Start() {
   try {
     engine_ = std::make_unique<ReactionEngine>(
         session_, env_.input, env_.clock, nullptr,
-        [this](const std::string& text) { env_.diag.Report(DiagLevel::kError, text); });
+        [this](const std::string& command, const std::string& reason) {
+          env_.diag.Report(DiagLevel::kError, "Cannot start the command \"" + command +
+                                                  "\" of a rule: " + reason +
+                                                  "; the rule tries again at longer intervals");
+          // Told in the window too; the status belongs to the controller's thread.
+          Post([this, command, reason] {
+            status_.failed_command = command;
+            status_.failed_command_reason = reason;
+          });
+        });
     reaction_thread_ = std::thread([this] { engine_->Run(); });
   } catch (const std::exception&) {
     env_.diag.Report(DiagLevel::kError, "Cannot start the reaction thread!");

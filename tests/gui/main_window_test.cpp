@@ -369,6 +369,24 @@ TEST_F(MainWindowTest, TheReasonALinkEndedIsSaidInPlainWords) {
   }
 }
 
+TEST_F(MainWindowTest, ARulesCommandThatCannotStartIsToldUntilTheStatusDropsIt) {
+  Make();
+  ControllerStatus status;
+  status.state = LinkState::kRunning;
+  form->ShowStatus(status);
+  EXPECT_FALSE(form->lCommandFailed->isVisibleTo(form.get()));
+  status.failed_command = "no-such-program --flag";
+  status.failed_command_reason = "No such file or directory";
+  form->ShowStatus(status);
+  EXPECT_TRUE(form->lCommandFailed->isVisibleTo(form.get()));
+  EXPECT_EQ(form->lCommandFailed->text().toStdString(),
+            "A rule's command cannot be started: no-such-program --flag (No such file or "
+            "directory). The rule tries again at longer intervals.");
+  status.failed_command.clear();
+  form->ShowStatus(status);
+  EXPECT_FALSE(form->lCommandFailed->isVisibleTo(form.get()));
+}
+
 TEST_F(MainWindowTest, PortListFollowsThePathNotThePosition) {
   Make();
   ControllerStatus status;

@@ -571,7 +571,9 @@ TEST(ReactionEngine, ACommandThatCannotStartIsToldOnceAndTriedAgainLater) {
         if (installed) return CommandStart{};
         return CommandStart{CommandStart::kFailed, "No such file or directory"};
       },
-      [&](const std::string& text) { told.push_back(text); });
+      [&](const std::string& command, const std::string& reason) {
+        told.push_back(command + ": " + reason);
+      });
   Akcja rule = AxisRule(kReactionCommandLine, -1000, 1000, 10);
   rule.r_command_line = "no-such-program --flag";
   session.actions.value.push_back(&rule);
@@ -585,9 +587,7 @@ TEST(ReactionEngine, ACommandThatCannotStartIsToldOnceAndTriedAgainLater) {
   clock.limit = clock.now + 20'000'000;
   while (clock.now < clock.limit) engine.Iteration();
 
-  ASSERT_EQ(told, std::vector<std::string>{
-                      "Cannot start the command \"no-such-program --flag\" of a rule: No such file "
-                      "or directory; the rule tries again at longer intervals"});
+  ASSERT_EQ(told, std::vector<std::string>{"no-such-program --flag: No such file or directory"});
   // 0, 1, 3, 7 and 15 s: each wait twice the last.
   ASSERT_EQ(tries.size(), 5u);
   for (size_t i = 1; i < tries.size(); ++i) {
@@ -616,7 +616,9 @@ TEST(ReactionEngine, ARealMissingProgramIsToldWithTheSystemsReason) {
   clock.limit = clock.now + 3'000'000;
   std::vector<std::string> told;
   ReactionEngine engine(session, rec, clock, nullptr,
-                        [&](const std::string& text) { told.push_back(text); });
+                        [&](const std::string& command, const std::string& reason) {
+                          told.push_back(command + ": " + reason);
+                        });
   Akcja r = KeyRule(kKey1, kReactionCommandLine);
   r.r_command_line = "/no/such/program-quorvex";
   session.actions.value.push_back(&r);
@@ -627,9 +629,7 @@ TEST(ReactionEngine, ARealMissingProgramIsToldWithTheSystemsReason) {
     engine.Iteration();
   }
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find("/no/such/program-quorvex\" of a rule: No such file or directory"),
-            std::string::npos)
-      << told[0];
+  EXPECT_EQ(told[0], "/no/such/program-quorvex: No such file or directory");
 }
 
 TEST(ReactionEngine, EventsAreDroppedWhilePausedOrNotStarted) {

@@ -242,6 +242,9 @@ void SessionController::SetDevice(const std::string& choice) {
 void SessionController::SetMode(int32_t mode) {
   Post([this, mode] {
     session_.mode = mode;
+    // The engine forgets its failed commands with the mode, and so does the window.
+    status_.failed_command.clear();
+    status_.failed_command_reason.clear();
     ApplyMode();
   });
 }

@@ -2,15 +2,13 @@
 # Fails when a file includes a folder above its own or a sibling of its own level, when a file
 # outside gui and app includes Qt, or when a file outside platform includes the headers of X11,
 # ALSA, xkbcommon, evdev or uinput: the folders are libraries linked bottom to top, only the window
-# may know Qt, and only the platform's services know the platform. The key tables may take X
-# keysyms and Linux key codes from the headers that define nothing but those numbers.
+# may know Qt, and only the platform's services know the platform, its key tables included.
 # A level is a folder, or folders side by side (separated by ",") that never include each other.
-set(order core serial input "platform/x11,platform/uinput,platform/evdev,platform/alsa" platform
+set(order core serial input platform/keys "platform/x11,platform/uinput,platform/evdev,platform/alsa" platform
           modes devices session gui app)
-set(platform_header "^#include <(X11/|alsa/|xkbcommon/|linux/input\\.h|linux/uinput\\.h)")
-set(constants_header "^#include <(X11/keysym\\.h|X11/keysymdef\\.h|X11/XF86keysym\\.h)>")
+set(platform_header "^#include <(X11/|alsa/|xkbcommon/|linux/input\\.h|linux/input-event-codes\\.h|linux/uinput\\.h)")
 
-# The rank in `order` of a folder path ("platform/x11/key_state_x11.h", "input/vk_table.h");
+# The rank in `order` of a folder path ("platform/x11/key_state_x11.h", "platform/keys/vk_table.h");
 # -1 for a folder that `order` does not know.
 function(folder_of path out_folder out_rank)
   set(folder "")
@@ -45,7 +43,7 @@ foreach(source IN LISTS sources)
     if(line MATCHES "^#include <Q" AND NOT folder MATCHES "^(gui|app)$")
       string(APPEND faults "${source}: Qt outside the window: ${line}\n")
     endif()
-    if(line MATCHES "${platform_header}" AND NOT line MATCHES "${constants_header}"
+    if(line MATCHES "${platform_header}"
        AND NOT folder MATCHES "^platform")
       string(APPEND faults "${source}: a platform header outside platform: ${line}\n")
     endif()

@@ -6,8 +6,8 @@
 #include <array>
 #include <utility>
 
-#include "input/key_layout.h"
-#include "input/vk_table.h"
+#include "platform/keys/key_layout.h"
+#include "platform/keys/vk_table.h"
 #include "modes/key_names.h"
 
 namespace quorvex {

@@ -9,7 +9,7 @@
 
 #include "core/diagnostics.h"
 #include "core/input_backend.h"
-#include "input/key_layout.h"
+#include "platform/keys/key_layout.h"
 #include "platform/uinput/xkb_letter_keys.h"
 
 namespace quorvex {

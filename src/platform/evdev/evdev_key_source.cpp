@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "input/vk_table.h"
+#include "platform/keys/vk_table.h"
 
 namespace quorvex {
 

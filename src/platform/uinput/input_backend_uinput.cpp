@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "input/vk_table.h"
+#include "platform/keys/vk_table.h"
 
 namespace quorvex {
 

@@ -5,7 +5,7 @@
 
 #include <X11/Xlib.h>
 
-#include "input/key_layout.h"
+#include "platform/keys/key_layout.h"
 
 namespace quorvex {
 

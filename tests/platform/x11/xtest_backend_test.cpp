@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "input/input_ops.h"
-#include "input/vk_table.h"
+#include "platform/keys/vk_table.h"
 #include "platform/x11/input_backend_xtest.h"
 #include "support/wait_for.h"
 #include "support/x_probe.h"

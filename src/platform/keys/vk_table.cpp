@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "input/vk_table.h"
+#include "platform/keys/vk_table.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>

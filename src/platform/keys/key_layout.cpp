@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "input/key_layout.h"
+#include "platform/keys/key_layout.h"
 
 #include <X11/keysym.h>
 
-#include "input/vk_table.h"
+#include "platform/keys/vk_table.h"
 
 namespace quorvex {
 

@@ -10,41 +10,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/clock.h"
-#include "core/stderr_diagnostics.h"
-#include "gui/main_window.h"
-#include "gui/status_mailbox.h"
-#include "session/session_controller.h"
-#include "support/fake_key_state.h"
-#include "support/recording_backend.h"
-#include "support/recording_tone.h"
-#include "support/temp_dir.h"
+#include "gui/window_fixture.h"
 
 using namespace quorvex;
 
 namespace {
 
-struct Fixture {
-  TempDir dir;
-  RecordingTone tone;
-  FakeKeyState keys;
-  RecordingBackend input;
-  SteadyClock clock;
-  NullDiagnostics diag;
-  StatusMailbox statuses;
-  SessionController controller{
-      ControllerEnv{tone, input, keys, diag, clock, [](int) { return std::vector<std::string>{}; }},
-      ControllerSettings{}, [this](const ControllerStatus& s) { statuses.Put(s); }};
-
-  std::unique_ptr<MainWindow> Make() {
-    return std::make_unique<MainWindow>(MainWindowEnv{
-        controller, statuses, keys, "recorder", LoadProgramSettings(dir.File("conf.ini")),
-        dir.path.string(), [](const std::string&, const std::string&) {}});
-  }
-};
-
 void BM_StartUp(benchmark::State& state) {
-  Fixture f;
+  WindowFixture f;
   for (auto _ : state) {
     auto form = f.Make();
     benchmark::DoNotOptimize(form.get());
@@ -54,7 +27,7 @@ BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
 
 // One status event from the controller while samples flow.
 void BM_StatusEventRunning(benchmark::State& state) {
-  Fixture f;
+  WindowFixture f;
   auto form = f.Make();
   ControllerStatus status;
   status.state = LinkState::kRunning;

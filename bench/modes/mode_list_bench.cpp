@@ -11,32 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "core/clock.h"
-#include "core/stderr_diagnostics.h"
-#include "gui/main_window.h"
-#include "gui/status_mailbox.h"
-#include "session/session_controller.h"
-#include "support/fake_key_state.h"
-#include "support/recording_backend.h"
-#include "support/recording_tone.h"
-#include "support/temp_dir.h"
+#include "gui/window_fixture.h"
 
 using namespace quorvex;
 
 namespace {
 
-struct Fixture {
-  TempDir dir;
-  RecordingTone tone;
-  FakeKeyState keys;
-  RecordingBackend input;
-  SteadyClock clock;
-  NullDiagnostics diag;
-  StatusMailbox statuses;
-  SessionController controller{
-      ControllerEnv{tone, input, keys, diag, clock, [](int) { return std::vector<std::string>{}; }},
-      ControllerSettings{}, [this](const ControllerStatus& s) { statuses.Put(s); }};
-
+struct Fixture : WindowFixture {
   explicit Fixture(int modes) {
     const std::string rule =
         "action=1 \r\n\treaction=0 \r\n\taction_key=50 \r\n\treaction_key=65 \r\n"
@@ -48,12 +29,6 @@ struct Fixture {
       std::ofstream(dir.File("Mode" + std::to_string(i) + ".ini"), std::ios::binary)
           << "count: 1 \r\n" + rule;
     }
-  }
-
-  std::unique_ptr<MainWindow> Make() {
-    return std::make_unique<MainWindow>(MainWindowEnv{
-        controller, statuses, keys, "recorder", LoadProgramSettings(dir.File("conf.ini")),
-        dir.path.string(), [](const std::string&, const std::string&) {}});
   }
 };
 

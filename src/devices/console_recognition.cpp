@@ -3,51 +3,13 @@
 
 #include <cstdio>
 
+#include "devices/wire_grammar.h"
+
 namespace quorvex {
 
 namespace {
 
 constexpr std::string_view kPrompt = "\r\n>>> ";
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// " X Y Z" with three decimal integers, each with an optional minus.
-bool IsSampleBody(std::string_view body) {
-  for (int i = 0; i < 3; ++i) {
-    if (body.empty() || body.front() != ' ') return false;
-    body.remove_prefix(1);
-    if (!body.empty() && body.front() == '-') body.remove_prefix(1);
-    if (body.empty() || !IsDigit(body.front())) return false;
-    while (!body.empty() && IsDigit(body.front())) body.remove_prefix(1);
-  }
-  return body.empty();
-}
-
-// Where the message starting at `at` ends (just past it), 0 when it breaks the format and
-// `bytes.size() + 1` when it is not finished.
-size_t MessageEnd(std::string_view bytes, size_t at) {
-  const size_t unfinished = bytes.size() + 1;
-  switch (bytes[at]) {
-    case 'a': {
-      const size_t lf = bytes.find('\n', at);
-      if (lf == std::string_view::npos) return unfinished;
-      std::string_view body = bytes.substr(at + 1, lf - at - 1);
-      if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
-      return IsSampleBody(body) ? lf + 1 : 0;
-    }
-    case 'k':
-    case 'K':  // the key's code may be any byte, even a line feed
-      if (at + 4 > bytes.size()) return unfinished;
-      return bytes.substr(at + 2, 2) == "\r\n" ? at + 4 : 0;
-    case '?':
-      if (at + 3 > bytes.size()) return unfinished;
-      return bytes.substr(at + 1, 2) == "\r\n" ? at + 3 : 0;
-    default:
-      return 0;
-  }
-}
 
 std::string BannerLine(std::string_view answer) {
   const size_t found = answer.find("MicroPython");
@@ -62,7 +24,7 @@ std::string BannerLine(std::string_view answer) {
 
 int CountSampleLines(std::string_view bytes) {
   size_t at = 0;
-  if (!bytes.empty() && MessageEnd(bytes, 0) == 0) {
+  if (!bytes.empty() && NextMessage(bytes, 0).framing == WireFraming::kBroken) {
     // Joined mid-line: the stream starts after the first line feed.
     at = bytes.find('\n');
     if (at == std::string_view::npos) return 0;
@@ -70,11 +32,11 @@ int CountSampleLines(std::string_view bytes) {
   }
   int samples = 0;
   while (at < bytes.size()) {
-    const size_t end = MessageEnd(bytes, at);
-    if (end == 0) return -1;
-    if (end > bytes.size()) break;
-    if (bytes[at] == 'a') ++samples;
-    at = end;
+    const WireMessage message = NextMessage(bytes, at);
+    if (message.framing == WireFraming::kBroken) return -1;
+    if (message.framing == WireFraming::kUnfinished) break;
+    if (message.lead == WireLead::kSample) ++samples;
+    at = message.end;
   }
   return samples;
 }

@@ -27,8 +27,8 @@ struct Recognition {
 
 Recognition Recognise(std::string_view answer);
 
-// Complete sample lines ("a X Y Z" with three decimal integers and a CR LF or LF) in `bytes`;
-// key ("k", "K") and pause ("?") messages are allowed between them. -1 when some complete line
+// Complete sample lines in `bytes`, each exactly as the wire format says (wire_grammar.h); key
+// and pause messages are allowed between them. -1 when some complete line
 // breaks the format. A first line cut off by joining the stream late, and an unfinished last
 // message, do not count.
 int CountSampleLines(std::string_view bytes);

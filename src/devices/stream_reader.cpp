@@ -2,9 +2,10 @@
 #include "devices/stream_reader.h"
 
 #include <cstdint>
-#include <limits>
+#include <string_view>
 
 #include "core/thread_safe_var.h"
+#include "devices/wire_grammar.h"
 
 namespace quorvex {
 
@@ -14,30 +15,7 @@ int32_t Wrap(int64_t v) {
   return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
-bool Kept(uint8_t c) {
-  return (c >= '0' && c <= '9') || c == '-' || c == ' ';
-}
-
 }  // namespace
-
-XYZ ParseSample(const char* text) {
-  int32_t values[3] = {0, 0, 0};
-  const char* p = text;
-  for (int32_t& value : values) {
-    while (*p == ' ') ++p;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    if (*p < '0' || *p > '9') break;
-    int64_t magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-      if (magnitude <= std::numeric_limits<int32_t>::max()) magnitude = magnitude * 10 + (*p - '0');
-    }
-    const int64_t limit = negative ? int64_t{1} << 31 : std::numeric_limits<int32_t>::max();
-    if (magnitude > limit) magnitude = limit;
-    value = Wrap(negative ? -magnitude : magnitude);
-  }
-  return {values[0], values[1], values[2]};
-}
 
 void StreamReader::Feed(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) Take(bytes[i]);
@@ -46,51 +24,56 @@ void StreamReader::Feed(const uint8_t* bytes, size_t count) {
 void StreamReader::Take(uint8_t c) {
   switch (state_) {
     case State::kIdle:
-      if (c == 'a') {
-        state_ = State::kSample;
-        kept_ = length_ = 0;
-      } else if (c == 'k' || c == 'K') {
-        state_ = State::kKeyCode;
-        key_down_ = c == 'k';
-      } else if (c == '?') {
-        session.paused = true;
-        ++messages;
-        state_ = State::kLineEnd;
-        count_ = 2;
-      } else {
-        state_ = State::kResync;
-        count_ = 0;
+      switch (WireLeadOf(c)) {
+        case WireLead::kSample:
+          state_ = State::kSample;
+          length_ = 0;
+          break;
+        case WireLead::kKeyDown:
+        case WireLead::kKeyUp:
+          state_ = State::kKeyCode;
+          key_down_ = WireLeadOf(c) == WireLead::kKeyDown;
+          break;
+        case WireLead::kPause:
+          session.paused = true;
+          ++messages;
+          state_ = State::kLineEnd;
+          count_ = kWireLineEndBytes;
+          break;
+        case WireLead::kNone:
+          state_ = State::kResync;
+          count_ = 0;
+          break;
       }
       return;
     case State::kSample:
       if (c == '\n') {
-        text_[kept_] = '\0';
         state_ = State::kIdle;
         SampleDone();
         return;
       }
-      if (++length_ >= kLineBuffer) {
+      if (static_cast<size_t>(length_) == kWireLongestSampleBody) {
         // Longer than any sample can be: not worth waiting for its end.
         state_ = State::kDropLine;
         if (hooks.diagnostic) hooks.diagnostic("dropped a sample line longer than 143 bytes");
         return;
       }
-      if (Kept(c)) text_[kept_++] = static_cast<char>(c);
+      text_[length_++] = static_cast<char>(c);
       return;
     case State::kKeyCode:
       state_ = State::kLineEnd;
-      count_ = 2;
+      count_ = kWireLineEndBytes;
       KeyDone(c, key_down_);
       return;
     case State::kLineEnd:
       if (--count_ <= 0) state_ = State::kIdle;
       return;
     case State::kResync:
-      if (c == 'a') {
+      if (WireLeadOf(c) == WireLead::kSample) {
         // The rest of that sample is thrown away.
         state_ = State::kResyncSample;
         count_ = 0;
-      } else if (c == '?') {
+      } else if (WireLeadOf(c) == WireLead::kPause) {
         state_ = State::kIdle;
       } else if (++count_ >= 31) {
         state_ = State::kIdle;
@@ -112,7 +95,7 @@ void StreamReader::SampleDone() {
     ++samples;
     return;
   }
-  XYZ sample = ParseSample(text_);
+  XYZ sample = SampleValues(std::string_view(text_, length_));
   if (KindOfMode(session.mode.load()) == ModeKind::kMouse) {
     if (session.rotate_phoneX.load()) sample.x = Wrap(-int64_t{sample.x});
     if (session.rotate_phoneY.load()) sample.y = Wrap(-int64_t{sample.y});

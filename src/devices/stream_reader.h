@@ -2,13 +2,12 @@
 #pragma once
 
 // The reader of the device's output stream. The controller feeds it every byte that arrived at
-// each wake; it cuts them into messages as they complete: a sample line "a x y z", a key line
-// "k"/"K" with its scan code byte, or a pause notice "?". Anything else is skipped by
-// resynchronisation. After each message the processor of the current built-in mode runs, so
-// the modes see every sample in order while they keep up; at most two samples wait in the queue
-// and older ones are dropped, while keys are never dropped. A stalled stream is the controller's
-// to notice (it has the clock); it calls Stall. While the pause is the PC's alone
-// (session.pause_on_pc, a plain stream), messages are read and counted but not acted on.
+// each wake; it cuts them into the messages of the wire format (wire_grammar.h) as they
+// complete. Anything else is skipped by resynchronisation. After each message the processor of the
+// current built-in mode runs, so the modes see every sample in order while they keep up; at most
+// two samples wait in the queue and older ones are dropped, while keys are never dropped. A stalled
+// stream is the controller's to notice (it has the clock); it calls Stall. While the pause is the
+// PC's alone (session.pause_on_pc, a plain stream), messages are read and counted but not acted on.
 
 #include <array>
 #include <cstddef>
@@ -20,6 +19,7 @@
 #include "core/session.h"
 #include "core/tone_player.h"
 #include "core/xyz.h"
+#include "devices/wire_grammar.h"
 
 namespace quorvex {
 
@@ -39,7 +39,6 @@ struct StreamHooks {
 };
 
 struct StreamReader {
-  static constexpr int kLineBuffer = 144;  // kept characters of a sample line and a terminator
   static constexpr size_t kSamplesWaiting = 2;
 
   StreamReader(Session& session, TonePlayer& tone, StreamHooks hooks = {})
@@ -72,14 +71,10 @@ struct StreamReader {
   bool PausedOnPc() const { return session.pause_on_pc.load() && session.paused.load(); }
 
   State state_ = State::kIdle;
-  char text_[kLineBuffer] = {};
-  int kept_ = 0;    // characters kept of the sample line
-  int length_ = 0;  // bytes of the sample line so far
-  int count_ = 0;   // bytes left to skip, or bytes looked at while resynchronising
+  char text_[kWireLongestSampleBody] = {};  // the sample line after its "a", so far
+  int length_ = 0;                          // bytes of it
+  int count_ = 0;  // bytes left to skip, or bytes looked at while resynchronising
   bool key_down_ = false;
 };
-
-// The three integers of a sample line's kept text ("%d %d %d"); missing numbers read as 0.
-XYZ ParseSample(const char* text);
 
 }  // namespace quorvex

@@ -4,8 +4,8 @@
 # ALSA, xkbcommon, evdev or uinput: the folders are libraries linked bottom to top, only the window
 # may know Qt, and only the platform's services know the platform, its key tables included.
 # A level is a folder, or folders side by side (separated by ",") that never include each other.
-set(order core serial input platform/keys "platform/x11,platform/uinput,platform/evdev,platform/alsa" platform
-          modes devices session gui app)
+set(order core serial platform/keys "platform/x11,platform/uinput,platform/evdev,platform/alsa" platform
+          input modes devices session gui app)
 set(platform_header "^#include <(X11/|alsa/|xkbcommon/|linux/input\\.h|linux/input-event-codes\\.h|linux/uinput\\.h)")
 
 # The rank in `order` of a folder path ("platform/x11/key_state_x11.h", "platform/keys/vk_table.h");

@@ -128,6 +128,8 @@ expected=(
   share/man/man1/quorvex.1.gz
   share/doc/quorvex/copyright
   share/doc/quorvex/changelog.gz
+  share/doc/quorvex/phone_browser.md
+  share/doc/quorvex/phone_page.png
   share/doc/quorvex/bluetooth.md
   share/doc/quorvex/microbit.md
   share/doc/quorvex/plain_stream.md

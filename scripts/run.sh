@@ -2,23 +2,26 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quorvex, starts an emulated device (the phone, tilting in a slow circle, unless --device
 # names another) and starts the program, which finds the device through the "ports" key of
-# conf.ini. Press P to resume: the pointer then follows the device.
+# conf.ini. Press P to resume: the pointer then follows the device. With --device browser no
+# device is emulated: the program serves your own phone's browser, which pairs through the QR
+# code in its window.
 #
 # The program ends first, whether its window is closed or this script is stopped (SIGTERM,
 # Ctrl+C): it stops the device's script and saves its settings while the device and the X server
 # are still there; then the device and Xvfb are stopped. Each helper runs in a session of its
 # own, so that Ctrl+C in the terminal reaches only this script, which keeps that order.
 #
-#   scripts/run.sh [--device phone|microbit|stream]
+#   scripts/run.sh [--device phone|microbit|stream|browser]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 usage() {
-  echo "usage: scripts/run.sh [--device phone|microbit|stream]"
+  echo "usage: scripts/run.sh [--device phone|microbit|stream|browser]"
   echo "  phone     the emulated phone, a Python 2 console over a pseudo terminal (the default)"
   echo "  microbit  the emulated micro:bit, MicroPython's REPL over a pseudo terminal"
   echo "  stream    a device that prints the samples by itself, with nothing uploaded"
+  echo "  browser   your own phone's browser, paired through the QR code in the window"
 }
 
 device=phone
@@ -34,9 +37,10 @@ case $device in
   phone) emulator=emulators/phone/run_phone.py; name="emulated phone" ;;
   microbit) emulator=emulators/microbit/run_microbit.py; name="emulated micro:bit" ;;
   stream) emulator=emulators/stream/run_stream.py; name="plain-stream device" ;;
+  browser) emulator=""; name="phone's browser" ;;
   *) usage >&2; exit 2 ;;
 esac
-if [[ ! -f $emulator ]]; then
+if [[ -n $emulator && ! -f $emulator ]]; then
   echo "This tree has no $name yet ($emulator is missing)." >&2
   exit 1
 fi
@@ -104,16 +108,17 @@ if [[ -z ${DISPLAY:-} ]]; then
   echo "a picture of it: import -display $DISPLAY -window root shot.png"
 fi
 
-echo "Starting the $name..."
-exec {device_out}< <(exec setsid python3 "$emulator" --link "$link")
-device_pid=$!
-if ! read -r -t 60 -u "$device_out" published; then
-  echo "The $name did not start." >&2
-  exit 1
-fi
-# The device tilts in a slow circle, where it has a control channel that takes the command.
-if [[ -S $link.control ]]; then
-  python3 - "$link.control" <<'EOF' || echo "The $name did not take the circle command."
+if [[ -n $emulator ]]; then
+  echo "Starting the $name..."
+  exec {device_out}< <(exec setsid python3 "$emulator" --link "$link")
+  device_pid=$!
+  if ! read -r -t 60 -u "$device_out" published; then
+    echo "The $name did not start." >&2
+    exit 1
+  fi
+  # The device tilts in a slow circle, where it has a control channel that takes the command.
+  if [[ -S $link.control ]]; then
+    python3 - "$link.control" <<'EOF' || echo "The $name did not take the circle command."
 import socket, sys
 s = socket.socket(socket.AF_UNIX)
 s.settimeout(5)
@@ -121,10 +126,10 @@ s.connect(sys.argv[1])
 s.sendall(b"circle 30 8000\n")
 s.recv(100)
 EOF
-fi
+  fi
 
-# The key "ports" of section [Main], written in place; every other line stays as it is.
-python3 - "$conf" "$published" <<'EOF'
+  # The key "ports" of section [Main], written in place; every other line stays as it is.
+  python3 - "$conf" "$published" <<'EOF'
 import os, re, sys
 path, port = sys.argv[1], sys.argv[2]
 lines = open(path, newline='').read().splitlines(True) if os.path.exists(path) else []
@@ -146,11 +151,22 @@ if key is None:
     lines.insert(section + 1, 'ports=' + port + '\r\n')
 open(path, 'w', newline='').write(''.join(lines))
 EOF
+else
+  # The settings file that the lines below add the mode folder to.
+  [[ -f $conf ]] || printf '[Main]\r\n' >"$conf"
+fi
 grep -qi '^mode_folder=' "$conf" || sed -i "/^\[Main\]/Ia mode_folder=$demo\r" "$conf"
 
 args=()
 [[ $device == phone ]] || args+=(--device "$device")
-echo "Quorvex is connecting to the $name at $published. Press P to start or pause."
+if [[ -n $emulator ]]; then
+  echo "Quorvex is connecting to the $name at $published. Press P to start or pause."
+else
+  echo "Quorvex serves the phone's browser on this PC's network address. Scan the QR code in"
+  echo "its window with the phone (or click \"Pair a phone\"), tap through the certificate"
+  echo "warning once, tap \"Start\" and tilt; press P to start or pause."
+  echo "The guide: docs/phone_browser.md"
+fi
 cd "$demo"
 setsid "$exe" "${args[@]}" &
 program=$!

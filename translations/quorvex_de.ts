@@ -72,6 +72,18 @@
         <translation>Reiner Datenstrom</translation>
     </message>
     <message>
+        <source>Phone (browser)</source>
+        <translation>Telefon (Browser)</translation>
+    </message>
+    <message>
+        <source>Pair a phone</source>
+        <translation>Telefon koppeln</translation>
+    </message>
+    <message>
+        <source>Shows a code for the phone to scan: the phone&apos;s browser becomes the device</source>
+        <translation>Zeigt einen Code, den das Telefon scannt: der Browser des Telefons wird zum Gerät</translation>
+    </message>
+    <message>
         <source>Which device the automatic search looks for</source>
         <translation>Welches Gerät die automatische Suche erwartet</translation>
     </message>
@@ -570,6 +582,10 @@ In %2 verschieben, wo Benutzermodi jetzt aufbewahrt werden?</translation>
 </context>
 <context>
     <name>quorvex::PairingPanel</name>
+    <message>
+        <source>The PC&apos;s address on the phone&apos;s network, which the code carries</source>
+        <translation>Die Adresse des PCs im Netz des Telefons, die der Code enthält</translation>
+    </message>
     <message>
         <source>Disconnect</source>
         <translation>Trennen</translation>

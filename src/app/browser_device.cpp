@@ -41,6 +41,7 @@ BrowserDevice::BrowserDevice(Clock& clock, const std::string& config_dir,
 PairingStart BrowserDevice::StartPairing(const ListenAddress& listen, NetworkAddresses& addresses) {
   PairingStart start;
   const std::vector<std::string> lan = addresses.LanAddresses();
+  start.lan = lan;
   std::string address = listen.address;
   if (address.empty()) {
     if (lan.empty()) {
@@ -86,6 +87,11 @@ PairingStart BrowserDevice::StartPairing(const ListenAddress& listen, NetworkAdd
   start.address = address + ":" + std::to_string(server.Port());
   start.url = "https://" + start.address + "/#t=" + pairing_.NewToken();
   return start;
+}
+
+void BrowserDevice::StopServing() {
+  transport_.Server().Close();
+  listening_on_.clear();
 }
 
 }  // namespace quorvex

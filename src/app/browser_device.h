@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/transport.h"
@@ -35,6 +36,7 @@ struct PairingStart {
   std::string address;      // ADDRESS:PORT
   std::string fingerprint;  // the certificate's SHA-256
   CertificateMade certificate = CertificateMade::kKept;
+  std::vector<std::string> lan;  // the PC's LAN addresses, for the user to choose from
 };
 
 class BrowserDevice {
@@ -46,6 +48,8 @@ class BrowserDevice {
   // A new pairing on `listen`: a fresh token, the certificate kept or made for the address, and
   // the server listening there. Call before the controller runs, or on its thread.
   PairingStart StartPairing(const ListenAddress& listen, NetworkAddresses& addresses);
+  // The server stops listening and lets its connections go; the paired phone stays paired.
+  void StopServing();
   Transport& transport() { return transport_; }
   BrowserTransport& browser() { return transport_; }
   Pairing& pairing() { return pairing_; }

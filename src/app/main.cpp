@@ -25,12 +25,14 @@
 #include <vector>
 
 #include "app/browser_device.h"
+#include "app/browser_serving.h"
 #include "app/command_line.h"
 #include "core/clock.h"
 #include "core/input_backend.h"
 #include "core/stderr_diagnostics.h"
 #include "devices/profile_chooser.h"
 #include "gui/main_window.h"
+#include "gui/pairing_panel.h"
 #include "gui/search_hint.h"
 #include "gui/status_mailbox.h"
 #include "input/held_input.h"
@@ -192,15 +194,10 @@ class HintDuration : public QObject {
   }
 };
 
-// The server for the phone's browser, listening with a new pairing where --listen, conf.ini's
-// browser_address and browser_port, or else the PC's first LAN address say. The pairing's URL
-// carries the token: it is for the pairing panel alone, never for stderr.
-std::unique_ptr<BrowserDevice> StartBrowser(const Options& options, const std::string& conf_ini,
-                                            Clock& clock, Diagnostics& diag) {
-  const std::string folder = std::filesystem::path(conf_ini).parent_path().string();
-  auto browser = std::make_unique<BrowserDevice>(
-      clock, folder.empty() ? "." : folder,
-      [&diag](const std::string& text) { diag.Report(DiagLevel::kInfo, text); });
+// Where the phone's browser is served: --listen, else conf.ini's browser_address and
+// browser_port, else the PC's first LAN address (an empty address).
+ListenAddress BrowserListenAddress(const Options& options, const std::string& conf_ini,
+                                   Diagnostics& diag) {
   std::string error;
   const ListenAddress listen =
       options.listen.empty()
@@ -208,18 +205,12 @@ std::unique_ptr<BrowserDevice> StartBrowser(const Options& options, const std::s
                                     ReadIniString(conf_ini, "Main", "browser_port", ""), &error)
           : ParseListenAddress(options.listen).value_or(ListenAddress{});
   if (!error.empty()) diag.Report(DiagLevel::kWarning, error);
-  SystemNetworkAddresses addresses;
-  const PairingStart start = browser->StartPairing(listen, addresses);
-  if (start.no_address) {
-    diag.Report(DiagLevel::kWarning,
-                "This PC has no network address: join the phone's Wi-Fi network");
-  } else if (!start.error.empty()) {
-    diag.Report(DiagLevel::kError, "the phone's browser cannot be served: " + start.error);
-  } else {
-    diag.Report(DiagLevel::kInfo, "serving the phone's browser on " + start.address +
-                                      ", certificate " + start.fingerprint);
-  }
-  return browser;
+  return listen;
+}
+
+PairingView ViewOf(const PairingStart& start) {
+  return {start.no_address,  start.error,       start.url, start.address,
+          start.fingerprint, start.certificate, start.lan};
 }
 
 }  // namespace
@@ -302,12 +293,20 @@ int main(int argc, char** argv) {
   controller_env.unavailable_ports = [ports] { return ports->Unavailable(); };
   controller_env.pause_keys = pause_keys;
   controller_env.holder_of = HolderOf;
-  // The phone's browser is served only while it is the device chosen.
-  std::unique_ptr<BrowserDevice> browser;
-  if (settings.window.device == "browser") {
-    browser = StartBrowser(options, paths.conf_ini, clock, diag);
-    controller_env.browser = &browser->transport();
-  }
+  // The phone's browser is served only while it is the device chosen; the controller starts
+  // and stops its server on its own thread. The window hears of each pairing on its own.
+  const std::string config_folder = std::filesystem::path(paths.conf_ini).parent_path().string();
+  BrowserDevice browser(clock, config_folder.empty() ? "." : config_folder,
+                        [&diag](const std::string& text) { diag.Report(DiagLevel::kInfo, text); });
+  SystemNetworkAddresses addresses;
+  MainWindow* window = nullptr;  // set before the controller starts
+  BrowserServing serving{
+      browser, addresses, diag, BrowserListenAddress(options, paths.conf_ini, diag),
+      [&window](const PairingStart& start) {
+        QMetaObject::invokeMethod(window,
+                                  [window, view = ViewOf(start)] { window->ShowPairing(view); });
+      }};
+  ServeBrowser(controller_env, serving);
   std::vector<std::string> rule_errors;
   const ControllerSettings controller_settings = ControllerSettingsOf(settings, &rule_errors);
   for (const std::string& error : rule_errors) diag.Report(DiagLevel::kWarning, error);
@@ -336,7 +335,13 @@ int main(int argc, char** argv) {
       diag.Report(DiagLevel::kError, marked.error->Text());
     }
   };
+  window_env.remember_phone_address = [&diag, conf = paths.conf_ini](const std::string& address) {
+    if (const SaveResult saved = WriteIniString(conf, "Main", "browser_address", address); !saved) {
+      diag.Report(DiagLevel::kError, saved.error->Text());
+    }
+  };
   MainWindow form(std::move(window_env));
+  window = &form;
   // The link's assertions come from its threads; message boxes belong to the window's.
   controller.SetAssertionSink([&form](const std::string& text) {
     QMetaObject::invokeMethod(&form, [&form, text] { form.ShowAssertion(text); });

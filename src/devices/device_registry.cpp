@@ -11,7 +11,7 @@ constexpr DeviceEntry kDevices[] = {
     {DeviceKind::kPhone, "phone", "Phone", true},
     {DeviceKind::kMicrobit, "microbit", "micro:bit", true},
     {DeviceKind::kStream, "stream", "Plain stream", true},
-    {DeviceKind::kBrowser, "browser", "Phone (browser)", false},
+    {DeviceKind::kBrowser, "browser", "Phone (browser)", true},
 };
 
 }  // namespace
@@ -51,7 +51,8 @@ std::string DeviceChoicesText() {
 std::string DeviceNamesAlternatives() {
   std::string text;
   for (const DeviceEntry& entry : kDevices) {
-    if (!entry.offered) continue;
+    // The browser comes over the network, never on a port.
+    if (!entry.offered || entry.kind == DeviceKind::kBrowser) continue;
     if (!text.empty()) text += '|';
     text += entry.name;
   }

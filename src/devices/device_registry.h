@@ -33,7 +33,8 @@ bool IsOfferedChoice(std::string_view name);
 // The offered names with "auto" first, as a sentence's list: "auto, phone, microbit or stream".
 std::string DeviceChoicesText();
 
-// The offered devices' names joined by '|': "phone|microbit|stream".
+// The names of the offered devices that come on a port, joined by '|': "phone|microbit|stream",
+// what a rule of device_ports may name.
 std::string DeviceNamesAlternatives();
 
 }  // namespace quorvex

@@ -26,6 +26,7 @@
 #include "gui/com_port_list.h"
 #include "gui/input_advice.h"
 #include "gui/mode_editor.h"
+#include "gui/pairing_panel.h"
 #include "gui/qt_key_to_vk.h"
 #include "gui/status_mailbox.h"
 #include "input/command_line.h"
@@ -44,7 +45,12 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
   port_list = std::make_unique<ComPortList>(*rgCOM, *rgCOMButtons);
 
   ModeEditorEnv editor_env{modeArea, controller.Rules(), gbMouseSmooth};
-  editor_env.set_mode = [this](int32_t mode) { controller.SetMode(mode); };
+  editor_env.set_mode = [this](int32_t mode) {
+    // The phone's page shows the mode's name; the built-in modes' names are the controller's.
+    if (editor && mode >= 2) controller.SetModeName(editor->ModeName(mode));
+    controller.SetMode(mode);
+  };
+  editor_env.mode_renamed = [this](const std::string& name) { controller.SetModeName(name); };
   editor_env.mode_list_left = 0;
   editor_env.mode_list_top = 0;
   // "Point to" stores the place that a move replays: the pointer in the modes' screen.
@@ -71,6 +77,7 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
 
   // 7, 8.
   LoadSettings();
+  ShowDevicePage();
   editor->rgModeClick();
   // 9.
   editor->tbMinAcc()->setRange(-1000, 1000);
@@ -127,6 +134,14 @@ void MainWindow::ConnectHandlers() {
   connect(bPause, &QPushButton::clicked, this, &MainWindow::bPauseClick);
   connect(cbSound, &QCheckBox::toggled, this, &MainWindow::cbSoundClick);
   connect(cbDevice, &QComboBox::activated, this, &MainWindow::cbDeviceChange);
+  connect(bPairPhone, &QPushButton::clicked, this, &MainWindow::bPairPhoneClick);
+  connect(pairingPanel, &PairingPanel::disconnectClicked, this,
+          [this] { controller.DisconnectPhone(); });
+  connect(pairingPanel, &PairingPanel::forgetClicked, this, [this] { controller.ForgetPhone(); });
+  connect(pairingPanel, &PairingPanel::addressChosen, this, [this](const QString& address) {
+    controller.PairPhone(address.toStdString());
+    if (env.remember_phone_address) env.remember_phone_address(address.toStdString());
+  });
   connect(cbRotateX, &QCheckBox::toggled, this, &MainWindow::cbRotateXClick);
   connect(cbRotateY, &QCheckBox::toggled, this, &MainWindow::cbRotateYClick);
   connect(cbRotateKeys, &QCheckBox::toggled, this, &MainWindow::cbRotateKeysClick);

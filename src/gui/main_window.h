@@ -37,6 +37,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QSlider;
+class QStackedWidget;
 class QTimer;
 class QApplication;
 class QMessageBox;
@@ -51,6 +52,8 @@ class SessionController;
 class ModeEditor;
 class ComPortList;
 class StatusMailbox;
+class PairingPanel;
+struct PairingView;
 
 // What a close does when the shown mode cannot be saved.
 enum class FailedSaveAnswer { kKeep, kRetry, kQuitWithoutSaving };
@@ -82,6 +85,8 @@ struct MainWindowEnv {
   std::function<FailedSaveAnswer(const std::string& text)> ask_failed_save = {};
   // The question about the old modes of the working folder was asked: it is not asked again.
   std::function<void()> mark_old_modes_offered = {};
+  // Told of the PC's address that the user chose for the phone, to keep; empty: it is not kept.
+  std::function<void(const std::string& address)> remember_phone_address = {};
 };
 
 // The program's translation for the locale, and Qt's own, when they are found; the English texts
@@ -112,16 +117,22 @@ class MainWindow : public QWidget {
   // Status line and connection.
   QLabel* lConnected;
   QLabel* lSearchHint;
-  QLabel* lReason;   // why the last connection ended
+  QLabel* lReason;         // why the last connection ended
   QLabel* lCommandFailed;  // the last rule's command that could not be started, and why
-  QLabel* lReadout;  // samples a second and their latency
+  QLabel* lReadout;        // samples a second and their latency
   QLabel* lNoInput;
   QGroupBox* rgCOM;
   QButtonGroup* rgCOMButtons;
   QPushButton* bConnect;
   QCheckBox* cbAuto_connect;
   QLabel* lDevice;
-  QComboBox* cbDevice;  // items carry the setting's value: auto, phone, microbit, stream
+  QComboBox* cbDevice;  // items carry the setting's value: auto, phone, microbit, stream, browser
+  QPushButton* bPairPhone;
+  // The ports, or the pairing panel in their place while the phone's browser is the device; the
+  // page is as large as the larger of the two, so the window keeps its size as they change.
+  QStackedWidget* portsPage;
+  QWidget* portsItems;
+  PairingPanel* pairingPanel;
   // The "Mouse" panel.
   QGroupBox* gbMouseSmooth;
   QScrollBar* sbSmooth;
@@ -153,6 +164,7 @@ class MainWindow : public QWidget {
   QAction* trayPause;
   QMenu* trayModes;
   QActionGroup* trayModeGroup;
+  QAction* trayPairPhone;
   QAction* trayShow;
   QAction* trayQuit;
   // The hidden orientation view, and the hidden developer controls.
@@ -182,6 +194,10 @@ class MainWindow : public QWidget {
   void bPauseClick();
   void cbSoundClick();
   void cbDeviceChange();
+  // "Pair a phone": the phone's browser becomes the device and a new pairing begins.
+  void bPairPhoneClick();
+  // A pairing that has begun, sent to the window's thread.
+  void ShowPairing(const PairingView& view);
   // The tray's mode menu, one checkable item per mode of the list, the selected one checked.
   void RebuildTrayModes();
   // Quit from the tray: the whole shut-down that closing the window does, then the program ends.
@@ -216,6 +232,10 @@ class MainWindow : public QWidget {
   // The readout now, or at the next repaint it may have.
   void ScheduleReadout();
   void ShowReadout();
+  // The pairing panel in the ports' place while the device chosen is the phone's browser.
+  void ShowDevicePage();
+  // The phone's link on the pairing panel: its address and samples a second.
+  void ShowPhoneLink();
   bool ReadoutVisible() const;
   // Saves the shown mode before the window goes; false when the user keeps the window open.
   bool SaveBeforeClose(bool ask);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include "core/vocabularies.h"
@@ -24,6 +25,7 @@
 #include "gui/app_icon.h"
 #include "gui/main_window.h"
 #include "gui/named.h"
+#include "gui/pairing_panel.h"
 #include "gui/search_hint.h"
 #include "modes/paths.h"
 #include "quorvex_version.h"
@@ -90,6 +92,10 @@ void MainWindow::BuildControls() {
   }
   cbDevice->setToolTip(tr("Which device the automatic search looks for"));
   lDevice->setBuddy(cbDevice);
+  bPairPhone = Named(new QPushButton(tr("Pair a phone"), this), "bPairPhone");
+  bPairPhone->setToolTip(
+      tr("Shows a code for the phone to scan: the phone's browser becomes the device"));
+  pairingPanel = new PairingPanel(this);
 
   gbPause = Named(new QGroupBox(tr("Pause key"), this), "gbPause");
   gbPause->setToolTip(tr("Set start/pause key"));
@@ -226,6 +232,7 @@ void MainWindow::BuildControls() {
   device_row->addWidget(lDevice);
   device_row->addWidget(cbDevice, 1);
   controls->addLayout(device_row);
+  controls->addWidget(bPairPhone);
   controls->addWidget(gbPause);
   controls->addWidget(bPause);
   controls->addWidget(cbSound);
@@ -233,7 +240,15 @@ void MainWindow::BuildControls() {
   controls->addStretch();
 
   auto* middle = new QHBoxLayout;
-  middle->addWidget(rgCOM, 0, Qt::AlignTop);
+  portsItems = Named(new QWidget(this), "portsItems");
+  auto* ports_column = new QVBoxLayout(portsItems);
+  ports_column->setContentsMargins(0, 0, 0, 0);
+  ports_column->addWidget(rgCOM);
+  ports_column->addStretch();
+  portsPage = Named(new QStackedWidget(this), "portsPage");
+  portsPage->addWidget(portsItems);
+  portsPage->addWidget(pairingPanel);
+  middle->addWidget(portsPage, 0, Qt::AlignTop);
   middle->addLayout(controls);
   middle->addWidget(pAcc, 0, Qt::AlignTop);
 

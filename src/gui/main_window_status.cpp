@@ -13,14 +13,17 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "gui/com_port_list.h"
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
+#include "gui/pairing_panel.h"
 #include "gui/qt_key_to_vk.h"
 #include "gui/search_hint.h"
 #include "gui/status_mailbox.h"
@@ -187,6 +190,7 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
     readout_due_ = true;
     ScheduleReadout();
   }
+  ShowPhoneLink();
   SizeWindow();
 }
 
@@ -212,6 +216,7 @@ void MainWindow::ShowReadout() {
   tbZ->setValue(NegatedForBar(status.sample.z));
   const bool started = status.state == LinkState::kRunning || status.state == LinkState::kPaused;
   editor->ShowLiveSample(status.sample, started && !status.paused);
+  ShowPhoneLink();
 }
 
 void MainWindow::StatusTick() {
@@ -277,6 +282,30 @@ void MainWindow::cbSoundClick() {
 }
 void MainWindow::cbDeviceChange() {
   controller.SetDevice(cbDevice->currentData().toString().toStdString());
+  ShowDevicePage();
+}
+
+void MainWindow::bPairPhoneClick() {
+  const int browser = cbDevice->findData(QStringLiteral("browser"));
+  if (browser >= 0) cbDevice->setCurrentIndex(browser);
+  controller.PairPhone({});
+  ShowDevicePage();
+}
+
+void MainWindow::ShowPairing(const PairingView& view) {
+  pairingPanel->Show(view);
+  ShowPhoneLink();
+}
+
+void MainWindow::ShowDevicePage() {
+  const bool browser = cbDevice->currentData().toString() == QLatin1String("browser");
+  portsPage->setCurrentWidget(browser ? static_cast<QWidget*>(pairingPanel) : portsItems);
+}
+
+void MainWindow::ShowPhoneLink() {
+  const bool phone = status.device == "browser" && IsConnected(status.state);
+  pairingPanel->ShowPhone(phone ? status.port : std::string(),
+                          int(std::lround(status.sample_rate)));
 }
 
 void MainWindow::cbRotateXClick() {

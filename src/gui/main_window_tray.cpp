@@ -28,6 +28,12 @@ void MainWindow::BuildTray() {
   trayModes->setObjectName(QStringLiteral("trayModes"));
   trayModeGroup = new QActionGroup(trayModes);
   connect(trayModes, &QMenu::aboutToShow, this, &MainWindow::RebuildTrayModes);
+  trayPairPhone = trayMenu->addAction(tr("Pair a phone"));
+  trayPairPhone->setObjectName(QStringLiteral("trayPairPhone"));
+  connect(trayPairPhone, &QAction::triggered, this, [this] {
+    bPairPhoneClick();
+    trayShow->trigger();  // the code is for the eyes
+  });
   trayShow = trayMenu->addAction(tr("Show window"));
   trayShow->setObjectName(QStringLiteral("trayShow"));
   connect(trayShow, &QAction::triggered, this, [this] {

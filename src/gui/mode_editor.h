@@ -57,7 +57,8 @@ struct ModeEditorEnv {
   ThreadSafeVar<std::vector<Akcja*>>& rules;
   QWidget* gbMouseSmooth;                           // the window's "Mouse" panel, shown for mode 0
   std::function<void(int32_t mode)> set_mode = {};  // the mode selected, for the engine
-  std::function<bool(int* x, int* y)> pointer_pos = {};      // the pointer's screen position
+  std::function<void(const std::string& name)> mode_renamed = {};  // the user mode shown's new name
+  std::function<bool(int* x, int* y)> pointer_pos = {};            // the pointer's screen position
   std::function<bool()> right_button_down = {};              // the right button, whoever has focus
   std::function<void(const std::string&)> run_command = {};  // "Test"; empty: RunCommandLine
   std::string modes_dir = {};                                // where the mode files live

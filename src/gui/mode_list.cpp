@@ -383,6 +383,7 @@ void ModeEditor::eModeNameChange() {
   mode_items_[mode].name = name;
   mode_items_[mode].button->setText(ItemText(name, mode_items_[mode].kind));
   user_mode_.Rename(name);
+  if (env_.mode_renamed) env_.mode_renamed(name);
 }
 
 // An empty problem clears the mark.

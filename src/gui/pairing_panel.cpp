@@ -55,6 +55,12 @@ PairingPanel::PairingPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("pairingPanel"));
   qr_ = new QrCodeView(this);
   address_ = TextLabel("pairAddress", this);
+  choice_ = new QComboBox(this);
+  choice_->setObjectName(QStringLiteral("cbPairAddress"));
+  choice_->setToolTip(tr("The PC's address on the phone's network, which the code carries"));
+  choice_->hide();
+  connect(choice_, &QComboBox::activated, this,
+          [this] { Q_EMIT addressChosen(choice_->currentText()); });
   fingerprint_ = TextLabel("pairFingerprint", this);
   warning_ = TextLabel("pairWarning", this);
   status_ = TextLabel("pairStatus", this);
@@ -66,9 +72,10 @@ PairingPanel::PairingPanel(QWidget* parent) : QWidget(parent) {
   connect(forget_, &QPushButton::clicked, this, &PairingPanel::forgetClicked);
 
   auto* texts = new QVBoxLayout;
+  texts->addWidget(choice_, 0, Qt::AlignLeft);
   texts->addWidget(address_);
-  texts->addWidget(warning_);
   texts->addWidget(fingerprint_);
+  texts->addWidget(warning_);  // it speaks of the fingerprint above
   texts->addWidget(status_);
   texts->addStretch();
   auto* buttons = new QHBoxLayout;
@@ -76,9 +83,17 @@ PairingPanel::PairingPanel(QWidget* parent) : QWidget(parent) {
   buttons->addWidget(forget_);
   buttons->addStretch();
   texts->addLayout(buttons);
+  // The texts wrap in a column of their own width, so the panel keeps one size whatever it says.
+  auto* column = new QWidget(this);
+  column->setLayout(texts);
+  texts->setContentsMargins(0, 0, 0, 0);
+  column->setFixedWidth(
+      std::max(fontMetrics().averageCharWidth() * 44,
+               fontMetrics().horizontalAdvance(QStringLiteral("DD:").repeated(16))));
   auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(qr_, 0, Qt::AlignTop);
-  layout->addLayout(texts, 1);
+  layout->addWidget(column, 0, Qt::AlignTop);
   disconnect_->setEnabled(false);
 }
 
@@ -89,6 +104,10 @@ void PairingPanel::Show(const PairingView& view) {
   address_->setVisible(listening);
   fingerprint_->setVisible(listening);
   warning_->setVisible(listening);
+  choice_->setVisible(view.lan.size() > 1);
+  choice_->clear();
+  for (const std::string& lan : view.lan) choice_->addItem(QString::fromStdString(lan));
+  choice_->setCurrentText(QString::fromStdString(view.address).section(QLatin1Char(':'), 0, 0));
   if (view.no_address) {
     status_->setText(tr("This PC has no network address: join the phone's Wi-Fi network"));
     return;
@@ -100,8 +119,11 @@ void PairingPanel::Show(const PairingView& view) {
   const QString address = QString::fromStdString(view.address);
   address_->setText(
       tr("Scan the code with the phone, or open https://%1 in its browser").arg(address));
-  fingerprint_->setText(
-      tr("Certificate fingerprint (SHA-256): %1").arg(QString::fromStdString(view.fingerprint)));
+  // A fingerprint has no place to wrap: a long one goes on two lines, a half on each.
+  QString fingerprint = QString::fromStdString(view.fingerprint);
+  const int middle = fingerprint.indexOf(QLatin1Char(':'), fingerprint.size() / 2 - 1);
+  if (fingerprint.size() > 48 && middle > 0) fingerprint.insert(middle + 1, QLatin1Char('\n'));
+  fingerprint_->setText(tr("Certificate fingerprint (SHA-256): %1").arg(fingerprint));
   QString warning = tr("The browser first warns that the connection is not private: tap "
                        "\"Advanced\", then \"Proceed to %1\". The fingerprint above is the one "
                        "it shows under the certificate's details.")

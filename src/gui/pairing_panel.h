@@ -3,13 +3,16 @@
 
 // The panel that pairs a phone's browser: the QR code of the pairing URL, the address as text, the
 // certificate's fingerprint and one line on the warning the phone's browser shows first; then the
-// phone connected, with its samples a second, and Disconnect and "Forget the phone". A view only:
-// what it shows comes in a PairingView, and its buttons are signals.
+// phone connected, with its samples a second, and Disconnect and "Forget the phone". Where the PC
+// has several LAN addresses, a choice of the one the code carries. A view only: what it shows
+// comes in a PairingView, and its buttons and the choice are signals.
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "devices/browser/certificate_store.h"
 #include "devices/browser/qr_code.h"
@@ -23,6 +26,7 @@ struct PairingView {
   std::string address;      // ADDRESS:PORT, shown as text
   std::string fingerprint;  // the certificate's SHA-256
   CertificateMade certificate = CertificateMade::kKept;
+  std::vector<std::string> lan;  // the PC's LAN addresses; with several the user chooses
 };
 
 // The QR code drawn with a quiet zone of four modules, each module a whole number of pixels.
@@ -50,10 +54,13 @@ class PairingPanel : public QWidget {
  Q_SIGNALS:
   void disconnectClicked();
   void forgetClicked();
+  // The user chose another of the PC's addresses for the phone.
+  void addressChosen(const QString& address);
 
  private:
   QrCodeView* qr_;
   QLabel* address_;
+  QComboBox* choice_;
   QLabel* fingerprint_;
   QLabel* warning_;
   QLabel* status_;

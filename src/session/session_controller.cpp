@@ -233,9 +233,12 @@ void SessionController::SetLockRotation(bool lock) {
 
 void SessionController::SetDevice(const std::string& choice) {
   Post([this, choice] {
-    if (!ParseDeviceChoice(choice, &device_rules_.device)) {
+    DeviceChoice parsed;
+    if (!ParseDeviceChoice(choice, &parsed)) {
       env_.diag.Report(DiagLevel::kWarning, "no device profile named " + choice);
+      return;
     }
+    ChooseDevice(parsed, {});
   });
 }
 
@@ -304,6 +307,7 @@ void SessionController::Run() {
   shown_mode_ = session_.mode.load();
   next_search_ = env_.clock.Ticks();
   rate_window_start_ = env_.clock.Ticks();
+  if (BrowserChosen() && env_.start_pairing) env_.start_pairing({});
   Publish();
   while (!stopping_.load()) {
     Wait();
@@ -314,7 +318,10 @@ void SessionController::Run() {
   }
   // Shut-down: the script is stopped and the link closed before the thread ends.
   RunCommands();
-  if (BrowserChosen() && session_.connected.load()) EndBrowserLink(LinkReason::kNone);
+  if (BrowserChosen()) {
+    if (session_.connected.load()) EndBrowserLink(LinkReason::kNone);
+    if (env_.stop_serving) env_.stop_serving();
+  }
   if (session_.connected.load()) {
     if (session_.started.load()) StopDevice(kind_, session_, console_);
     connection_.Disconnect();

@@ -102,6 +102,13 @@ struct ControllerEnv {
   // The phone's browser (polled too): while the device chosen is "browser", its connection is the
   // device and no port is searched. Null: no browser.
   Transport* browser = nullptr;
+  // Its server, run on the controller's thread: a new pairing (a fresh token, the server
+  // listening on `address`, or where the settings say when it is empty) begins when the browser
+  // becomes the device chosen and at "Pair a phone"; the server stops listening when another
+  // device is chosen; "Forget the phone" drops the paired phone's secret. Each may be empty.
+  std::function<void(const std::string& address)> start_pairing = {};
+  std::function<void()> stop_serving = {};
+  std::function<void()> forget_phone = {};
 };
 
 class SessionController {
@@ -137,6 +144,14 @@ class SessionController {
   void SetLockRotation(bool lock);
   // "auto", "phone", "microbit" or "stream": the profile for the ports no device_ports rule names.
   void SetDevice(const std::string& choice);
+  // Chooses the phone's browser as the device, if it was not, and begins a new pairing on
+  // `address` (empty: where the settings say).
+  void PairPhone(const std::string& address);
+  // Ends the phone's link; the page says so and stays away until it is opened again.
+  void DisconnectPhone();
+  // Ends the phone's link and drops its secret, and begins a new pairing: the next phone must
+  // scan the new code.
+  void ForgetPhone();
   // The mode shown: held keys are let go and the device told at once.
   void SetMode(int32_t mode);
   // The name of a user mode shown, for the phone's page; the built-in modes have their own.
@@ -186,6 +201,9 @@ class SessionController {
   void StepBrowser(uint32_t now);
   void ConnectBrowser(ConnectionId id, uint32_t now);
   void EndBrowserLink(LinkReason reason);
+  // Makes `choice` the device: a connected device of the old kind is let go, and the browser's
+  // server follows whether it is chosen (a new pairing on `address` when it becomes chosen).
+  void ChooseDevice(const DeviceChoice& choice, const std::string& address);
   void TellBrowser();
   int BrowserTimeoutMs(uint32_t now) const;
 

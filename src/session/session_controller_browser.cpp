@@ -61,6 +61,54 @@ void SessionController::StepBrowser(uint32_t now) {
   TellBrowser();
 }
 
+void SessionController::ChooseDevice(const DeviceChoice& choice, const std::string& address) {
+  const bool was_browser = BrowserChosen();
+  device_rules_.device = choice;
+  if (was_browser == BrowserChosen()) return;
+  if (was_browser) {
+    if (session_.connected.load()) EndBrowserLink(LinkReason::kNone);
+    if (env_.stop_serving) env_.stop_serving();
+    next_search_ = env_.clock.Ticks();
+    return;
+  }
+  // The serial device gives way: its script is stopped and its port let go, or it would run on
+  // beside the phone with no one reading it.
+  if (session_.connected.load()) {
+    if (session_.started.load()) StopDevice(kind_, session_, console_);
+    connection_.Disconnect();
+    serial_.CloseRestoring();
+    ReleaseHeld();
+    session_.connected = 0;
+    session_.started = false;
+    status_.reason = LinkReason::kNone;
+  }
+  if (env_.start_pairing) env_.start_pairing(address);
+}
+
+void SessionController::PairPhone(const std::string& address) {
+  Post([this, address] {
+    if (!BrowserChosen()) return ChooseDevice(DeviceKind::kBrowser, address);
+    if (env_.start_pairing) env_.start_pairing(address);
+  });
+}
+
+void SessionController::DisconnectPhone() {
+  Post([this] {
+    if (!BrowserChosen() || !session_.connected.load()) return;
+    EndBrowserLink(LinkReason::kNone);
+    env_.diag.Report(DiagLevel::kInfo, "disconnected by the user");
+  });
+}
+
+void SessionController::ForgetPhone() {
+  Post([this] {
+    if (BrowserChosen() && session_.connected.load()) EndBrowserLink(LinkReason::kNone);
+    if (env_.forget_phone) env_.forget_phone();
+    // The code shown may be the one the forgotten phone used: a fresh one for the next.
+    if (BrowserChosen() && env_.start_pairing) env_.start_pairing({});
+  });
+}
+
 void SessionController::ConnectBrowser(ConnectionId id, uint32_t now) {
   browser_id_ = id;
   kind_ = DeviceKind::kBrowser;

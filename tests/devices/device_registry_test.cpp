@@ -41,7 +41,7 @@ TEST(DeviceRegistry, OnlyOfferedDevicesAndAutoAreChoices) {
 }
 
 TEST(DeviceRegistry, ListsReadAsTheTextsAlwaysHave) {
-  EXPECT_EQ(DeviceChoicesText(), "auto, phone, microbit or stream");
+  EXPECT_EQ(DeviceChoicesText(), "auto, phone, microbit, stream or browser");
   EXPECT_EQ(DeviceNamesAlternatives(), "phone|microbit|stream");
 }
 

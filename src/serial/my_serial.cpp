@@ -109,6 +109,8 @@ void MySerial::ReadAvailable() {
     while (Read(chunk, kReadChunk, &count)) {
       if (count == 0) return Lose("");
       rx.AppendReceived(chunk, count);
+      // A short read took what there was; poll() tells when more comes, no read need find none.
+      if (count < kReadChunk) break;
     }
     uint32_t errors = 0;
     if (ClearError(&errors) && (errors & kLineErrorMask) != 0) tone_.Beep(1000, 50);

@@ -58,6 +58,10 @@ struct ControllerStatus {
   bool operator==(const ControllerStatus&) const = default;
 };
 
+// The two differ in the readout alone (the sample, its text, the rate and the latency), and the
+// readout is shown in both or in neither (a rate above 0 shows it).
+bool DiffersInReadoutOnly(const ControllerStatus& a, const ControllerStatus& b);
+
 // Called on the controller's thread with each new status; it must return at once.
 using StatusSubscriber = std::function<void(const ControllerStatus&)>;
 

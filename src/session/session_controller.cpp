@@ -372,7 +372,13 @@ void SessionController::RunCommands() {
 }
 
 int SessionController::NextTimeoutMs(uint32_t now) const {
-  if (BrowserChosen()) return BrowserTimeoutMs(now);
+  const int timeout = BrowserChosen() ? BrowserTimeoutMs(now) : SessionTimeoutMs(now);
+  if (!readout_held_) return timeout;
+  const int readout = static_cast<int>(Until(published_at_ + kReadoutIntervalMs, now) + 1);
+  return timeout < 0 ? readout : std::min(timeout, readout);
+}
+
+int SessionController::SessionTimeoutMs(uint32_t now) const {
   int64_t timeout = -1;
   const auto consider = [&](uint32_t deadline) {
     const int64_t ms = Until(deadline, now);
@@ -671,8 +677,17 @@ void SessionController::ReleaseHeld() {
 void SessionController::Publish() {
   status_.paused = session_.paused.load();
   status_.mode = session_.mode.load();
-  if (status_ == published_) return;
+  if (status_ == published_) {
+    readout_held_ = false;
+    return;
+  }
+  const uint32_t now = env_.clock.Ticks();
+  // The last status of a shut-down is never held.
+  readout_held_ = !stopping_.load() && DiffersInReadoutOnly(status_, published_) &&
+                  !Reached(published_at_ + kReadoutIntervalMs, now);
+  if (readout_held_) return;
   published_ = status_;
+  published_at_ = now;
   if (on_status_) on_status_(published_);
 }
 

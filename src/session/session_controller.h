@@ -10,11 +10,15 @@
 // reads it), and the nearest deadline it or a transport needs: the next search round (500 ms), the
 // stream's stall (510 ms of silence pauses the session), the probe of a silent console (every 5 s
 // of silence), the limit of 5 s for a port that sends bytes without one valid message, and the PC
-// pause key's poll while connected. Nothing wakes it on a fixed tick while idle. Console exchanges
+// pause key's poll while connected, and the readout held back (below). Nothing wakes it on a
+// fixed tick while idle. Console exchanges
 // (the probe, the upload, the pause toggle) wait on this thread only; the window never waits for
 // the device. The session state is this object's alone (and its reaction engine's): the window
 // sends typed commands, queued as closures under `commands_mutex_`, and sees the status value
-// that the subscriber given at construction receives on this thread whenever it changes.
+// that the subscriber given at construction receives on this thread whenever it changes. A
+// status that differs from the last one in the readout alone goes at most every
+// kReadoutIntervalMs (the window shows no more); anything else goes at once, with the newest
+// readout.
 //
 // A link that hangs up, fails a read, stops answering the probe, or sends nothing readable ends
 // the connection: the port is closed, `started` cleared, and the port waits a growing interval
@@ -119,6 +123,9 @@ class SessionController {
   static constexpr uint32_t kGarbageLimitMs = 5000;
   static constexpr uint32_t kPauseKeyPollMs = 50;
   static constexpr int kBluetoothOpenMs = 5000;
+  // A little over the window's tenth of a second between repaints of the readout, so that the
+  // window paints each readout as it comes.
+  static constexpr uint32_t kReadoutIntervalMs = 110;
 
   SessionController(ControllerEnv env, const ControllerSettings& settings,
                     StatusSubscriber on_status);
@@ -189,6 +196,7 @@ class SessionController {
   void PauseKeyPressed();
   void EndConnection(LinkReason reason, std::string detail);
   int NextTimeoutMs(uint32_t now) const;
+  int SessionTimeoutMs(uint32_t now) const;
   void Publish();
   void UpdateRates(uint32_t now);
   void ReleaseHeld();
@@ -229,6 +237,8 @@ class SessionController {
   // The rest belongs to the controller's thread.
   ControllerStatus status_;
   ControllerStatus published_;
+  uint32_t published_at_ = 0;  // tick of the last status handed to the subscriber
+  bool readout_held_ = false;  // status_ has a readout newer than published_'s, not yet sent
   std::vector<std::string> listed_;
   bool searched_ = false;  // a search round has told what it found
   uint32_t next_search_ = 0;

@@ -531,5 +531,44 @@ TEST_F(ControllerTimeTest, TheStreamStallsAfter510MillisecondsOfSilenceOnTheCloc
   EXPECT_EQ(Status().state, LinkState::kPaused) << "no stall at its time";
 }
 
+// While samples flow, a status that differs in its readout alone waits for its turn on the
+// clock, as the window paints no more often; any other change goes at once, with the newest
+// readout.
+TEST_F(ControllerTimeTest, AReadoutWaitsForItsTurnAndOtherNewsGoesAtOnce) {
+  settings.mode = 1;  // the LFS mouse mode: each sample taken places the pointer
+  ScriptedConsole phone(PhoneAnswer);
+  SetPorts({phone.Path()});
+  Start();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused));
+  size_t taken = 0;
+  // Enough samples for the readout to be renewed; true once the controller took them all.
+  const auto send = [&](int x) {
+    std::string lines;
+    for (int i = 0; i < 24; ++i) lines += "a " + std::to_string(x) + " 0 0\r\n";
+    phone.Send(lines);
+    taken += 24;
+    return Eventually([&] { return input.Events().size() == taken; });
+  };
+  const auto label = [](int x) { return "Acc x: " + std::to_string(x) + "\nAcc y: 0\nAcc z: 0"; };
+  Advance(SessionController::kReadoutIntervalMs);
+  ASSERT_TRUE(send(100));
+  ASSERT_TRUE(Eventually([&] { return Status().sample_label == label(100); }))
+      << "the first readout is held";
+  ASSERT_EQ(Status().state, LinkState::kRunning);
+
+  ASSERT_TRUE(send(200));
+  Advance(SessionController::kReadoutIntervalMs - 1);
+  EXPECT_EQ(Status().sample_label, label(100)) << "a readout went before its turn";
+  Advance(1);
+  EXPECT_EQ(Status().sample_label, label(200)) << "a readout was held past its turn";
+
+  // The pause is news: it goes at once, and the readout with it is the newest.
+  ASSERT_TRUE(send(300));
+  EXPECT_EQ(Status().sample_label, label(200));
+  controller->TogglePause();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused)) << "the pause waited for the readout's turn";
+  EXPECT_EQ(Status().sample_label, label(300));
+}
+
 }  // namespace
 }  // namespace quorvex

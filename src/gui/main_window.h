@@ -10,6 +10,8 @@
 // "Point to" tracking the pointer). Everything the window needs of the platform comes in through
 // MainWindowEnv, so that tests can give it a controller on a pty and a fake key state.
 
+#include <QElapsedTimer>
+#include <QSet>
 #include <QSize>
 #include <QWidget>
 #include <cstdint>
@@ -173,7 +175,7 @@ class MainWindow : public QWidget {
   QPushButton* bTest;
   QPlainTextEdit* mConsole;
   QTimer* status_timer;
-  QTimer* readout_timer;  // spaces the readout's repaints
+  QTimer* readout_timer;  // paints the readout that came too soon after the last paint
 
   void FormShow();
   void FormClose();
@@ -249,6 +251,9 @@ class MainWindow : public QWidget {
   int32_t rotation_ = 90;        // the rotation chosen, in degrees
   QSize saved_size_;             // the window's size in conf.ini; invalid when none was saved
   QString guide_dir_;            // where the guides the window links are
+
+  QElapsedTimer readout_painted_;  // since the readout's last paint; invalid before the first
+  QSet<QString> readout_sized_;    // the kinds of readout text its labels have room for
 };
 
 }  // namespace quorvex

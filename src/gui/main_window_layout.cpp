@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTimer>
+#include <initializer_list>
 
 #include "core/vocabularies.h"
 #include "devices/device_registry.h"
@@ -128,6 +129,11 @@ void MainWindow::BuildControls() {
   lAcc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lReadout = Named(new QLabel(pAcc), "lReadout");
   lReadout->hide();
+  // The readout repaints many times a second: its widgets paint their own background, so that
+  // the panel's frame beneath them is not painted again with each.
+  for (QWidget* live : std::initializer_list<QWidget*>{tbX, tbY, tbZ, lAcc, lReadout}) {
+    live->setAutoFillBackground(true);
+  }
   // The sample's numbers change all the time: room for the widest of them, so nothing jumps.
   const QFontMetrics metrics(lAcc->font());
   lAcc->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Acc y: -00000")));
@@ -141,8 +147,8 @@ void MainWindow::BuildControls() {
   acc_layout->addWidget(tbY, 2, 0, Qt::AlignHCenter);
   acc_layout->addWidget(tbZ, 2, 1, Qt::AlignHCenter);
   auto* readings = new QVBoxLayout;
-  readings->addWidget(lAcc);
-  readings->addWidget(lReadout);
+  readings->addWidget(lAcc, 0, Qt::AlignLeft);
+  readings->addWidget(lReadout, 0, Qt::AlignLeft);
   readings->addStretch();
   acc_layout->addLayout(readings, 1, 2, 2, 2);
   acc_layout->setColumnStretch(3, 1);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
@@ -43,6 +44,29 @@ int BottomEdge(const QWidget* w) {
 // -v without overflow: the most negative sample has no positive counterpart in 32 bits.
 int NegatedForBar(int32_t v) {
   return v == INT32_MIN ? INT32_MAX : -v;
+}
+
+constexpr qint64 kReadoutSpacingMs = 100;
+
+// A readout's label gets a new text many times a second. It keeps a fixed size, grown (never
+// shrunk) when a text needs more room, so that a new text repaints the label alone: a label
+// whose size may change asks the whole window's layout again with every text. The size is
+// measured once for each kind of text, its digits as zeros (the widest), and the kinds
+// measured are kept in `sized`.
+void ShowReadoutText(QLabel* label, const QString& text, QSet<QString>& sized) {
+  if (label->text() == text) return;
+  QString kind = text;
+  for (QChar& c : kind) {
+    if (c.isDigit()) c = QLatin1Char('0');
+  }
+  const bool fixed = label->minimumSize() == label->maximumSize();
+  if (fixed && sized.contains(kind)) return label->setText(text);
+  sized.insert(kind);
+  label->setText(kind);
+  const QSize held = fixed ? label->maximumSize() : label->minimumSize();
+  const QSize needed = label->sizeHint().expandedTo(held);
+  if (!fixed || needed != held) label->setFixedSize(needed);
+  label->setText(text);
 }
 
 }  // namespace
@@ -123,13 +147,7 @@ void MainWindow::TakeStatuses() {
 void MainWindow::ShowStatus(const ControllerStatus& next) {
   // While samples flow most statuses differ from the last in the readout alone: those repaint
   // the readout and leave the rest of the window, and its layout, untouched.
-  ControllerStatus unchanged_but_readout = next;
-  unchanged_but_readout.sample = status.sample;
-  unchanged_but_readout.sample_label = status.sample_label;
-  unchanged_but_readout.sample_rate = status.sample_rate;
-  unchanged_but_readout.latency_ms = status.latency_ms;
-  const bool rate_shown_alike = (next.sample_rate > 0) == (status.sample_rate > 0);
-  if (unchanged_but_readout == status && rate_shown_alike) {
+  if (DiffersInReadoutOnly(next, status)) {
     status = next;
     readout_due_ = true;
     ScheduleReadout();
@@ -199,18 +217,27 @@ bool MainWindow::ReadoutVisible() const {
 }
 
 void MainWindow::ScheduleReadout() {
-  // The first news is painted at once, the next after a tenth of a second at the soonest.
-  if (ReadoutVisible() && !readout_timer->isActive()) ShowReadout();
+  // News is painted at once when the last paint is a tenth of a second old, else when it is.
+  if (!ReadoutVisible() || readout_timer->isActive()) return;
+  const qint64 since = readout_painted_.isValid() ? readout_painted_.elapsed() : kReadoutSpacingMs;
+  if (since >= kReadoutSpacingMs) {
+    ShowReadout();
+  } else {
+    readout_timer->start(static_cast<int>(kReadoutSpacingMs - since));
+  }
 }
 
 void MainWindow::ShowReadout() {
   if (!ReadoutVisible()) return;
   readout_due_ = false;
-  readout_timer->start();
-  lReadout->setText(tr("%1 samples/s, %2 ms")
-                        .arg(status.sample_rate, 0, 'f', 0)
-                        .arg(status.latency_ms, 0, 'f', 2));
-  lAcc->setText(QString::fromStdString(status.sample_label));
+  readout_timer->stop();
+  readout_painted_.start();
+  ShowReadoutText(lReadout,
+                  tr("%1 samples/s, %2 ms")
+                      .arg(status.sample_rate, 0, 'f', 0)
+                      .arg(status.latency_ms, 0, 'f', 2),
+                  readout_sized_);
+  ShowReadoutText(lAcc, QString::fromStdString(status.sample_label), readout_sized_);
   tbX->setValue(status.sample.x);
   tbY->setValue(NegatedForBar(status.sample.y));
   tbZ->setValue(NegatedForBar(status.sample.z));

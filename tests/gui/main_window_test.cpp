@@ -498,6 +498,56 @@ TEST_F(MainWindowTest, TheReadoutRepaintsAtMostTenTimesASecondAndOnlyWhenSeen) {
   EXPECT_TRUE(Eventually([&] { return form->lAcc->text() == QStringLiteral("Acc x: 2049"); }));
 }
 
+// A new readout repaints its labels and bars alone: a text of a kind shown before (the same
+// digits' places) asks nothing of the window's layout, and a wider one still gets room for all
+// of its text.
+TEST_F(MainWindowTest, ANewReadoutLeavesTheLayoutAloneYetHasRoomForItsText) {
+  Make();
+  controller->Shutdown();  // the test alone sends statuses
+  Settle();
+  form->show();
+  ControllerStatus status;
+  status.state = LinkState::kRunning;
+  status.sample_rate = 100;
+  status.latency_ms = 0.25;
+  const auto show = [&](int x, int y) {
+    status.sample = {x, y, 0};
+    status.sample_label =
+        "Acc x: " + std::to_string(x) + "\nAcc y: " + std::to_string(y) + "\nAcc z: 0";
+    form->ShowStatus(status);
+    return Eventually(
+        [&] { return form->lAcc->text() == QString::fromStdString(status.sample_label); });
+  };
+  ASSERT_TRUE(show(-120, 5));
+  Settle();
+
+  struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::LayoutRequest) ++count;
+      return false;
+    }
+  } requests;
+  form->installEventFilter(&requests);
+  for (auto [x, y] : {std::pair(-345, 7), std::pair(-999, 1), std::pair(-101, 0)}) {
+    ASSERT_TRUE(show(x, y));
+  }
+  Settle();
+  EXPECT_EQ(requests.count, 0) << "a readout asked for the window's layout";
+  EXPECT_EQ(form->tbX->value(), -101);
+
+  for (auto [x, y] : {std::pair(-2147483647 - 1, -2147483647 - 1), std::pair(7, 7)}) {
+    SCOPED_TRACE(x);
+    ASSERT_TRUE(show(x, y));
+    Settle();
+    EXPECT_GE(form->lAcc->width(), form->lAcc->sizeHint().width());
+    EXPECT_GE(form->lAcc->height(), form->lAcc->sizeHint().height());
+    EXPECT_TRUE(form->rect().contains(form->lAcc->geometry().translated(
+        form->lAcc->parentWidget()->mapTo(form.get(), QPoint(0, 0)))));
+  }
+  form->removeEventFilter(&requests);
+}
+
 TEST_F(MainWindowTest, WindowSizeKeepsEveryShownControlInside) {
   Make();
   form->editor->bAddModeClick();

@@ -51,17 +51,18 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Each description: the summary line, then lines within 80 columns.
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME quorvex)
 set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "turn a phone or a micro:bit into a motion controller
-Quorvex connects to a device with an accelerometer over a Bluetooth or USB
-serial port, types its own script into the device's Python console, and makes
-pointer moves, mouse buttons, wheel turns, keys and command lines from the tilt
-and the keys that the script reports. It makes its input through XTest on X11
-and through uinput on Wayland; the package's udev rule gives the user at the
-seat /dev/uinput and the micro:bit's serial port.")
+Quorvex turns a device with an accelerometer into a motion controller for the
+PC: the web browser of any phone, which opens a page that Quorvex serves on the
+local network and pairs by a QR code; a BBC micro:bit over USB; or the Python
+console of an older phone over Bluetooth. From the tilt and the keys it makes
+pointer moves, mouse buttons, wheel turns, keys and command lines, through
+XTest on X11 and through uinput on Wayland; the package's udev rule gives the
+user at the seat /dev/uinput and the micro:bit's serial port.")
 # dpkg-shlibdeps finds the libraries that the program links; the Qt platform plugins are loaded
 # at run time, so libqt6gui6 only recommends them, and the window cannot open without one.
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# bluetoothctl and rfcomm, to pair and bind a phone or a Bluetooth serial module.
+# bluetoothctl and rfcomm, to pair and bind an older phone or a Bluetooth serial module.
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SUGGESTS "bluez")
 # Applies the udev rules and loads uinput at once, instead of at the next boot.
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_CONTROL_EXTRA ${debian}/quorvex/postinst)

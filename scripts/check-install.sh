@@ -130,6 +130,7 @@ expected=(
   share/doc/quorvex/changelog.gz
   share/doc/quorvex/phone_browser.md
   share/doc/quorvex/phone_page.png
+  share/doc/quorvex/pairing_panel.png
   share/doc/quorvex/bluetooth.md
   share/doc/quorvex/microbit.md
   share/doc/quorvex/plain_stream.md

@@ -164,7 +164,7 @@ if [[ -n $emulator ]]; then
 else
   echo "Quorvex serves the phone's browser on this PC's network address. Scan the QR code in"
   echo "its window with the phone (or click \"Pair a phone\"), tap through the certificate"
-  echo "warning once, tap \"Start\" and tilt; press P to start or pause."
+  echo "warning once, tap \"Start\" and tilt; P pauses and resumes."
   echo "The guide: docs/phone_browser.md"
 fi
 cd "$demo"

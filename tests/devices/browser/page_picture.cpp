@@ -20,11 +20,11 @@
 namespace quorvex {
 namespace {
 
-// The page's own text once its link is up and the PC has told it its state and mode.
+// The page's own text once its link is up and the PC, its samples flowing, says that it runs.
 constexpr const char* kConnected =
     "(() => { const t = (id) => document.getElementById(id).textContent;"
     " return (t('link') === 'Connected' || t('link').startsWith('Sending by HTTPS')) &&"
-    " t('mode') !== '' && t('state') !== 'Not started'; })()";
+    " t('mode') !== '' && t('state') === 'Running'; })()";
 
 std::string FromBase64(const std::string& text) {
   std::string bytes(text.size() / 4 * 3, '\0');

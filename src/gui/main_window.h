@@ -234,8 +234,10 @@ class MainWindow : public QWidget {
   // The readout now, or at the next repaint it may have.
   void ScheduleReadout();
   void ShowReadout();
+  bool BrowserChosen() const;  // the Device box shows the phone's browser
   // The pairing panel in the ports' place while the device chosen is the phone's browser.
   void ShowDevicePage();
+  void ShowSearchHint();
   // The phone's link on the pairing panel: its address and samples a second.
   void ShowPhoneLink();
   bool ReadoutVisible() const;

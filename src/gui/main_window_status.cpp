@@ -166,12 +166,7 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
   status = next;
 
   lConnected->setText(StatusText(next.state));
-  lSearchHint->setVisible(next.state == LinkState::kSearching);
-  if (next.state == LinkState::kSearching) {
-    const SearchFacts facts{cbDevice->currentData().toString().toStdString(), next.ports,
-                            next.unavailable_ports};
-    lSearchHint->setText(SearchHintText(facts, guide_dir_));
-  }
+  ShowSearchHint();
   QString reason = connected ? QString() : ReasonText(next);
   if (next.reason == LinkReason::kCannotOpen && IsPermissionDenied(next.reason_detail)) {
     reason += QLatin1Char(' ') + tr("(guide: %1)").arg(GuidePath(guide_dir_, "permissions.md"));
@@ -324,9 +319,24 @@ void MainWindow::ShowPairing(const PairingView& view) {
   ShowPhoneLink();
 }
 
+bool MainWindow::BrowserChosen() const {
+  return cbDevice->currentData().toString() == QLatin1String("browser");
+}
+
 void MainWindow::ShowDevicePage() {
-  const bool browser = cbDevice->currentData().toString() == QLatin1String("browser");
-  portsPage->setCurrentWidget(browser ? static_cast<QWidget*>(pairingPanel) : portsItems);
+  portsPage->setCurrentWidget(BrowserChosen() ? static_cast<QWidget*>(pairingPanel) : portsItems);
+  ShowSearchHint();
+  SizeWindow();
+}
+
+// The pairing panel says what to do with the phone's browser, and no port is searched then.
+void MainWindow::ShowSearchHint() {
+  const bool hint = status.state == LinkState::kSearching && !BrowserChosen();
+  lSearchHint->setVisible(hint);
+  if (!hint) return;
+  const SearchFacts facts{cbDevice->currentData().toString().toStdString(), status.ports,
+                          status.unavailable_ports};
+  lSearchHint->setText(SearchHintText(facts, guide_dir_));
 }
 
 void MainWindow::ShowPhoneLink() {

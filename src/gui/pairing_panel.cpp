@@ -95,6 +95,33 @@ PairingPanel::PairingPanel(QWidget* parent) : QWidget(parent) {
   layout->addWidget(qr_, 0, Qt::AlignTop);
   layout->addWidget(column, 0, Qt::AlignTop);
   disconnect_->setEnabled(false);
+
+  // The panel keeps the size of its largest state: its texts and code change as the pairing
+  // goes, and the window around it must not jump.
+  const std::string farthest = "255.255.255.255:65535";
+  std::string fingerprint;
+  for (int i = 0; i < 32; ++i) fingerprint += i ? ":DD" : "DD";
+  Show({false,
+        "",
+        "https://" + farthest + "/#t=" + std::string(32, 'f'),
+        farthest,
+        fingerprint,
+        CertificateMade::kRemade,
+        {"255.255.255.255", "255.255.255.254"}});
+  ShowPhone("255.255.255.255", 999);
+  texts->activate();
+  const QSize code = qr_->sizeHint();
+  setMinimumSize(code.width() + layout->spacing() + column->width(),
+                 std::max(code.height(), texts->heightForWidth(column->width())));
+  qr_->setMinimumSize(code);
+  qr_->SetCode({});
+  for (QWidget* text : {static_cast<QWidget*>(address_), static_cast<QWidget*>(fingerprint_),
+                        static_cast<QWidget*>(warning_), static_cast<QWidget*>(choice_)}) {
+    text->hide();
+  }
+  status_->clear();
+  listening_ = false;
+  disconnect_->setEnabled(false);
 }
 
 void PairingPanel::Show(const PairingView& view) {
@@ -119,10 +146,13 @@ void PairingPanel::Show(const PairingView& view) {
   const QString address = QString::fromStdString(view.address);
   address_->setText(
       tr("Scan the code with the phone, or open https://%1 in its browser").arg(address));
-  // A fingerprint has no place to wrap: a long one goes on two lines, a half on each.
+  // A fingerprint has no place to wrap: a long one goes on lines of its own, a half on each.
   QString fingerprint = QString::fromStdString(view.fingerprint);
   const int middle = fingerprint.indexOf(QLatin1Char(':'), fingerprint.size() / 2 - 1);
-  if (fingerprint.size() > 48 && middle > 0) fingerprint.insert(middle + 1, QLatin1Char('\n'));
+  if (fingerprint.size() > 48 && middle > 0) {
+    fingerprint.insert(middle + 1, QLatin1Char('\n'));
+    fingerprint.prepend(QLatin1Char('\n'));
+  }
   fingerprint_->setText(tr("Certificate fingerprint (SHA-256): %1").arg(fingerprint));
   QString warning = tr("The browser first warns that the connection is not private: tap "
                        "\"Advanced\", then \"Proceed to %1\". The fingerprint above is the one "

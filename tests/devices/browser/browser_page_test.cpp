@@ -17,6 +17,14 @@ constexpr const char* kAddress = "127.0.0.7";
 // The page and its deferred script have loaded.
 constexpr const char* kPageReady =
     "document.title === 'Quorvex' && document.readyState === 'complete'";
+// Counts the motion events that reach the page, for the failures' messages.
+constexpr const char* kMotionCounter =
+    "window.motions = 0; window.addEventListener('devicemotion', () => ++window.motions);";
+// What the page holds, for a failure's message: whether it sends, by which way, and what waits.
+constexpr const char* kPageState = R"JS(JSON.stringify({
+  link: document.getElementById('link').textContent, visibility: document.visibilityState,
+  motions: window.motions, started, fallback, refused, posting, batch: batch.length,
+  socket: socket ? socket.readyState : null, opened}))JS";
 
 struct BrowserPageTest : ::testing::Test {
   RunningServer server{kAddress, {"quorvex-pc.local"}};
@@ -34,8 +42,8 @@ struct BrowserPageTest : ::testing::Test {
     Tilt(page, 0, 0, 9.8);
     chromium.Call("Emulation.setTouchEmulationEnabled", {{"enabled", true}, {"maxTouchPoints", 1}},
                   page);
-    if (!injected.empty())
-      chromium.Call("Page.addScriptToEvaluateOnNewDocument", {{"source", injected}}, page);
+    chromium.Call("Page.addScriptToEvaluateOnNewDocument",
+                  {{"source", std::string(kMotionCounter) + injected}}, page);
     chromium.Call("Page.enable", Json::object(), page);
     chromium.Call("Page.navigate", {{"url", url}}, page);
     EXPECT_TRUE(chromium.WaitFor(page,
@@ -57,6 +65,23 @@ struct BrowserPageTest : ::testing::Test {
   bool Received(const std::string& text) {
     return WaitFor(60000, [&] { return server.Received().find(text) != std::string::npos; });
   }
+
+  // The page's state and the server's side, for a failure's message.
+  std::string Explain(const std::string& page) {
+    Json state;
+    try {
+      state = chromium.Evaluate(page, kPageState);
+    } catch (const std::runtime_error& e) {
+      state = e.what();
+    }
+    const std::string received = server.Received();
+    return "page " + state.dump() + "\nserver from " +
+           ::testing::PrintToString(server.ConnectedFrom()) + ", " +
+           std::to_string(received.size()) + " bytes, the last: " +
+           ::testing::PrintToString(
+               received.substr(received.size() - std::min<size_t>(received.size(), 120))) +
+           "\ndiagnostics " + ::testing::PrintToString(server.Diagnostics());
+  }
 };
 
 TEST_F(BrowserPageTest, PairsInASecureContextAndSendsSamplesAndKeys) {
@@ -73,12 +98,12 @@ TEST_F(BrowserPageTest, PairsInASecureContextAndSendsSamplesAndKeys) {
   EXPECT_FALSE(server.ConnectedFrom().empty());
   Tilt(page, 4.9, -2.0, 9.8);
   // 1 g is 288.9 units; tilted right, the phone sends what a micro:bit tilted right sends.
-  EXPECT_TRUE(Received("a 58 144 -288\r\n")) << server.Received().substr(0, 200);
+  EXPECT_TRUE(Received("a 58 144 -288\r\n")) << Explain(page);
 
   chromium.Touch(page, "#keys [data-code=\"167\"]", true);
-  EXPECT_TRUE(Received("k\xa7\r\n"));
+  EXPECT_TRUE(Received("k\xa7\r\n")) << Explain(page);
   chromium.Touch(page, "#keys [data-code=\"167\"]", false);
-  EXPECT_TRUE(Received("K\xa7\r\n"));
+  EXPECT_TRUE(Received("K\xa7\r\n")) << Explain(page);
 
   server.Do([](BrowserServer& s, Pairing&) { s.SetPhoneState(false, "LFS mouse"); });
   EXPECT_TRUE(chromium.WaitFor(page,
@@ -97,8 +122,7 @@ TEST_F(BrowserPageTest, PairsInASecureContextAndSendsSamplesAndKeys) {
                  {"screenOrientation", {{"type", "landscapePrimary"}, {"angle", 90}}}},
                 page);
   Tilt(page, 0, -4.9, 9.8);
-  EXPECT_TRUE(Received("a 0 144 -288\r\n"))
-      << server.Received().substr(server.Received().size() - 200);
+  EXPECT_TRUE(Received("a 0 144 -288\r\n")) << Explain(page);
 
   // The page keeps its own secret; the PC only its hash.
   const Json secret = chromium.Evaluate(page, "localStorage.getItem('quorvex.secret')");
@@ -113,7 +137,7 @@ TEST_F(BrowserPageTest, APageShownAgainComesBackWithItsSecretWithoutANewPairing)
   chromium.Tap(page, "#start");
   ASSERT_TRUE(
       chromium.WaitFor(page, "document.getElementById('link').textContent === 'Connected'"));
-  ASSERT_TRUE(Received("a 0 0 -288\r\n"));
+  ASSERT_TRUE(Received("a 0 0 -288\r\n")) << Explain(page);
   // The link ends while the page is away (here the PC ends it), and the PC made a new code
   // meanwhile: the page comes back with its secret, not with the code it was opened with.
   server.Do([](BrowserServer& s, Pairing& p) {
@@ -160,18 +184,22 @@ TEST_F(BrowserPageTest, RefusesWithThePagesWordsAndHoldsBackGuessing) {
   chromium.Tap(second, "#start");
   EXPECT_EQ(RefusalShown(chromium, second), "another phone is paired");
 
-  // A wrong code, from a third; then the same address is held back before its code is looked at.
+  // A wrong code, from a third; then the same address is held back before its code is looked at,
+  // here as the page is shown again and tries once more. The server's clock stands still meanwhile:
+  // the hold lasts one second, which a loaded machine may take between the two.
   const std::string url = server.Url(kAddress);
   const std::string wrong = url.substr(0, url.size() - 4) + "0000";
   const std::string third = Open(wrong, true);
   ASSERT_TRUE(chromium.WaitFor(third, kPageReady));
+  server.clock.Hold();
   chromium.Tap(third, "#start");
   EXPECT_EQ(RefusalShown(chromium, third),
             "this code is not valid: scan the code that the PC shows");
-  const std::string fourth = Open(wrong, true);
-  ASSERT_TRUE(chromium.WaitFor(fourth, kPageReady));
-  chromium.Tap(fourth, "#start");
-  EXPECT_EQ(RefusalShown(chromium, fourth), "too many wrong codes: wait a moment");
+  chromium.Evaluate(third,
+                    "document.getElementById('link').className = ''; "
+                    "window.dispatchEvent(new PageTransitionEvent('pageshow')); 1");
+  EXPECT_EQ(RefusalShown(chromium, third), "too many wrong codes: wait a moment");
+  server.clock.Release();
 
   // The first phone was never disturbed.
   EXPECT_EQ(chromium.Evaluate(first, "document.getElementById('link').textContent"), "Connected");
@@ -220,8 +248,8 @@ TEST_F(BrowserPageTest, StartAsksForTheSensorTheWakeLockAndFullscreenAndKeysVibr
             "fullscreen,permission,wakelock screen");
   chromium.Tap(page, "#keys [data-code=\"51\"]");
   EXPECT_TRUE(chromium.WaitFor(page, "calls.includes('vibrate 15')"));
-  EXPECT_TRUE(Received("k3\r\n"));
-  EXPECT_TRUE(Received("K3\r\n"));
+  EXPECT_TRUE(Received("k3\r\n")) << Explain(page);
+  EXPECT_TRUE(Received("K3\r\n")) << Explain(page);
   // Shown again (a page back from the background): the wake lock is asked for once more.
   chromium.Evaluate(page,
                     "calls = []; window.dispatchEvent(new PageTransitionEvent('pageshow', "
@@ -238,11 +266,10 @@ TEST_F(BrowserPageTest, WhereTheWebSocketCannotOpenTheLinesGoByHttps) {
   EXPECT_TRUE(chromium.WaitFor(
       page, "document.getElementById('link').textContent.startsWith('Sending by HTTPS requests')"));
   Tilt(page, 4.9, -2.0, 9.8);
-  EXPECT_TRUE(Received("a 58 144 -288\r\n"))
-      << chromium.Evaluate(page, "document.getElementById('link').textContent").dump() << " "
-      << ::testing::PrintToString(server.Diagnostics());
+  EXPECT_TRUE(Received("a 58 144 -288\r\n")) << Explain(page);
   chromium.Tap(page, "#keys [data-code=\"167\"]");
-  EXPECT_TRUE(Received("k\xa7\r\nK\xa7\r\n") || Received("K\xa7\r\n"));
+  EXPECT_TRUE(Received("k\xa7\r\n")) << Explain(page);
+  EXPECT_TRUE(Received("K\xa7\r\n")) << Explain(page);
   EXPECT_FALSE(server.ConnectedFrom().empty());
   // The secret came back in the first answer; what the PC says reaches the page too.
   EXPECT_TRUE(

@@ -25,13 +25,20 @@
 
 namespace quorvex {
 
-// The steady clock, moved on by the test: the pairing's five minutes pass at once.
+// The steady clock, moved on by the test: the pairing's five minutes pass at once. Held still
+// (Hold), it shows the server one instant however long the machine takes between two steps.
 struct ShiftedClock final : Clock {
   SteadyClock steady;
   std::atomic<int64_t> shift_us{0};
+  std::atomic<int64_t> held_us{-1};
+  void Hold() { held_us = steady.Micros() + shift_us.load(); }
+  void Release() { held_us = -1; }
   uint32_t Ticks() override { return static_cast<uint32_t>(Micros() / 1000); }
   void Sleep(uint32_t ms) override { steady.Sleep(ms); }
-  int64_t Micros() override { return steady.Micros() + shift_us.load(); }
+  int64_t Micros() override {
+    const int64_t held = held_us.load();
+    return held >= 0 ? held : steady.Micros() + shift_us.load();
+  }
   void WaitUntil(Wakeup& wake, int64_t deadline) override {
     steady.WaitUntil(wake, deadline == kNoDeadline ? deadline : deadline - shift_us.load());
   }

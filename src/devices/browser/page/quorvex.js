@@ -8,6 +8,9 @@
 // 1 g is 288.9 units, as the other devices send it.
 const UNITS_PER_MS2 = 288.9 / 9.80665;
 const FALLBACK_PERIOD_MS = 100;
+// A request that has no answer by then is given up, so that the next one can go: a request that
+// hung would otherwise hold every later line back.
+const FALLBACK_TIMEOUT_MS = 10000;
 const MAX_BATCH = 1024;
 
 const $ = (id) => document.getElementById(id);
@@ -35,8 +38,9 @@ function credential() {
 }
 
 function showLink(text, isRefusal) {
-  $("link").textContent = text;
-  $("link").className = isRefusal ? "refused" : "";
+  const link = $("link");
+  if (link.textContent !== text) link.textContent = text;
+  link.className = isRefusal ? "refused" : "";
 }
 
 function takeLine(line) {
@@ -134,36 +138,51 @@ function startFallback() {
   setTimeout(postLines, 0);
 }
 
+// Gives up a request after FALLBACK_TIMEOUT_MS, where the browser can abort one.
+function timeoutSignal() {
+  if (typeof AbortSignal === "undefined") return undefined;
+  if (AbortSignal.timeout) return AbortSignal.timeout(FALLBACK_TIMEOUT_MS);
+  if (typeof AbortController === "undefined") return undefined;
+  const controller = new AbortController();
+  setTimeout(() => controller.abort(), FALLBACK_TIMEOUT_MS);
+  return controller.signal;
+}
+
 async function postLines() {
   if (!fallback || refused || posting) return;
   posting = true;
   const lines = batch;
   batch = [];
-  const size = lines.reduce((sum, b) => sum + b.length, 0);
-  const body = new Uint8Array(size);
-  let at = 0;
-  for (const b of lines) {
-    body.set(b, at);
-    at += b.length;
-  }
   try {
+    const size = lines.reduce((sum, b) => sum + b.length, 0);
+    const body = new Uint8Array(size);
+    let at = 0;
+    for (const b of lines) {
+      body.set(b, at);
+      at += b.length;
+    }
     const answer = await fetch("/lines", {
       method: "POST",
       headers: { "X-Quorvex-Key": credential(), "Content-Type": "application/octet-stream" },
       body,
       cache: "no-store",
+      signal: timeoutSignal(),
     });
     const text = await answer.text();
     if (answer.ok) {
       takeText(text);
+      showLink("Sending by HTTPS requests (the WebSocket could not open)");
     } else {
       refused = true;
       showLink(text || "refused", true);
     }
   } catch (e) {
+    // The keys go again with the next request: a release lost would leave the key held on the PC.
+    batch = lines.filter((b) => b[0] !== 0x61).concat(batch);
     showLink("Sending by HTTPS requests: the PC does not answer");
+  } finally {
+    posting = false;
   }
-  posting = false;
   if (!refused && document.visibilityState === "visible") setTimeout(postLines, FALLBACK_PERIOD_MS);
 }
 

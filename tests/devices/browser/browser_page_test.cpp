@@ -148,18 +148,20 @@ TEST_F(BrowserPageTest, APageShownAgainComesBackWithItsSecretWithoutANewPairing)
                                "document.getElementById('link').textContent === "
                                "'disconnected on the PC'"));
   EXPECT_TRUE(server.ConnectedFrom().empty());
-  const size_t before = server.Received().size();
   for (const char* shown : {"document.dispatchEvent(new Event('visibilitychange'))",
                             "window.dispatchEvent(new PageTransitionEvent('pageshow'))"}) {
+    const size_t before = server.Received().size();
     chromium.Evaluate(page, shown);
     EXPECT_TRUE(
         chromium.WaitFor(page, "document.getElementById('link').textContent === 'Connected'"))
         << shown;
     EXPECT_TRUE(WaitFor(60000, [&] { return !server.ConnectedFrom().empty(); })) << shown;
+    // The link that came back carries the samples again.
+    EXPECT_TRUE(WaitFor(60000, [&] { return server.Received().size() > before; })) << shown << "\n"
+                                                                                   << Explain(page);
     server.Do([](BrowserServer& s, Pairing&) { s.DisconnectPhone(); });
     EXPECT_TRUE(chromium.WaitFor(page, "document.getElementById('link').className === 'refused'"));
   }
-  EXPECT_GT(server.Received().size(), before);
   EXPECT_EQ(server.PhoneConnections(), 3);
 }
 
@@ -276,6 +278,38 @@ TEST_F(BrowserPageTest, WhereTheWebSocketCannotOpenTheLinesGoByHttps) {
       chromium.WaitFor(page, "(localStorage.getItem('quorvex.secret') || '').length === 64"));
   server.Do([](BrowserServer& s, Pairing&) { s.SetPhoneState(false, "Mouse"); });
   EXPECT_TRUE(chromium.WaitFor(page, "document.getElementById('state').textContent === 'Running'"));
+}
+
+// The first request that carries a key press gets no answer, as one lost on the way would.
+constexpr const char* kFirstKeyUnanswered = R"JS(
+window.WebSocket = function () { throw new Error('refused by the browser'); };
+window.unanswered = 0;
+const answered = window.fetch;
+window.fetch = (url, init) => {
+  if (window.unanswered === 0 && init.body.includes(0x6b)) {
+    window.unanswered = 1;
+    return new Promise((_, reject) => init.signal.addEventListener('abort', () => reject(init.signal.reason)));
+  }
+  return answered(url, init);
+};
+)JS";
+
+TEST_F(BrowserPageTest, ARequestWithoutAnAnswerIsGivenUpAndItsKeysGoAgain) {
+  const std::string page = Open(server.Url(kAddress), false, kFirstKeyUnanswered);
+  ASSERT_TRUE(chromium.WaitFor(page, kPageReady));
+  chromium.Tap(page, "#start");
+  ASSERT_TRUE(Received("a 0 0 -288\r\n")) << Explain(page);
+  chromium.Tap(page, "#keys [data-code=\"167\"]");
+  ASSERT_TRUE(chromium.WaitFor(page, "window.unanswered === 1")) << Explain(page);
+  // The samples after it arrive, and the key's press and release too.
+  Tilt(page, 4.9, -2.0, 9.8);
+  EXPECT_TRUE(Received("a 58 144 -288\r\n")) << Explain(page);
+  EXPECT_TRUE(Received("k\xa7\r\n")) << Explain(page);
+  EXPECT_TRUE(Received("K\xa7\r\n")) << Explain(page);
+  EXPECT_TRUE(chromium.WaitFor(page,
+                               "document.getElementById('link').textContent === "
+                               "'Sending by HTTPS requests (the WebSocket could not open)'"))
+      << Explain(page);
 }
 
 }  // namespace

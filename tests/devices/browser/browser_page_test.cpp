@@ -3,6 +3,7 @@
 // addresses only. The virtual accelerometer and touches stand in for the phone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -17,13 +18,19 @@ constexpr const char* kAddress = "127.0.0.7";
 // The page and its deferred script have loaded.
 constexpr const char* kPageReady =
     "document.title === 'Quorvex' && document.readyState === 'complete'";
-// Counts the motion events that reach the page, for the failures' messages.
-constexpr const char* kMotionCounter =
-    "window.motions = 0; window.addEventListener('devicemotion', () => ++window.motions);";
+// Counts the motion events that reach the page and keeps the last reading.
+constexpr const char* kMotionCounter = R"JS(
+window.motions = 0;
+window.addEventListener('devicemotion', (e) => {
+  ++window.motions;
+  const g = e.accelerationIncludingGravity;
+  window.reading = [g.x, g.y, g.z];
+});
+)JS";
 // What the page holds, for a failure's message: whether it sends, by which way, and what waits.
 constexpr const char* kPageState = R"JS(JSON.stringify({
   link: document.getElementById('link').textContent, visibility: document.visibilityState,
-  motions: window.motions, started, fallback, refused, posting, batch: batch.length,
+  motions: window.motions, reading: window.reading, started, fallback, refused, posting, batch: batch.length,
   socket: socket ? socket.readyState : null, opened}))JS";
 
 struct BrowserPageTest : ::testing::Test {
@@ -62,6 +69,19 @@ struct BrowserPageTest : ::testing::Test {
         {{"type", "accelerometer"}, {"reading", {{"xyz", {{"x", x}, {"y", y}, {"z", z}}}}}}, page);
   }
 
+  // Tilts a started page once its sensor runs, and waits until its motion events carry the new
+  // reading: one set while the browser still starts the page's sensor may be lost.
+  bool TiltStarted(const std::string& page, double x, double y, double z) {
+    if (!chromium.WaitFor(page, "window.motions > 0")) return false;
+    Tilt(page, x, y, z);
+    char seen[160];
+    std::snprintf(seen, sizeof seen,
+                  "!!window.reading && Math.abs(reading[0] - %g) < 0.06 && "
+                  "Math.abs(reading[1] - %g) < 0.06 && Math.abs(reading[2] - %g) < 0.06",
+                  x, y, z);
+    return chromium.WaitFor(page, seen);
+  }
+
   bool Received(const std::string& text) {
     return WaitFor(60000, [&] { return server.Received().find(text) != std::string::npos; });
   }
@@ -96,7 +116,7 @@ TEST_F(BrowserPageTest, PairsInASecureContextAndSendsSamplesAndKeys) {
   ASSERT_TRUE(
       chromium.WaitFor(page, "document.getElementById('link').textContent === 'Connected'"));
   EXPECT_FALSE(server.ConnectedFrom().empty());
-  Tilt(page, 4.9, -2.0, 9.8);
+  ASSERT_TRUE(TiltStarted(page, 4.9, -2.0, 9.8)) << Explain(page);
   // 1 g is 288.9 units; tilted right, the phone sends what a micro:bit tilted right sends.
   EXPECT_TRUE(Received("a 58 144 -288\r\n")) << Explain(page);
 
@@ -121,7 +141,7 @@ TEST_F(BrowserPageTest, PairsInASecureContextAndSendsSamplesAndKeys) {
                  {"mobile", true},
                  {"screenOrientation", {{"type", "landscapePrimary"}, {"angle", 90}}}},
                 page);
-  Tilt(page, 0, -4.9, 9.8);
+  ASSERT_TRUE(TiltStarted(page, 0, -4.9, 9.8)) << Explain(page);
   EXPECT_TRUE(Received("a 0 144 -288\r\n")) << Explain(page);
 
   // The page keeps its own secret; the PC only its hash.
@@ -267,7 +287,7 @@ TEST_F(BrowserPageTest, WhereTheWebSocketCannotOpenTheLinesGoByHttps) {
   chromium.Tap(page, "#start");
   EXPECT_TRUE(chromium.WaitFor(
       page, "document.getElementById('link').textContent.startsWith('Sending by HTTPS requests')"));
-  Tilt(page, 4.9, -2.0, 9.8);
+  ASSERT_TRUE(TiltStarted(page, 4.9, -2.0, 9.8)) << Explain(page);
   EXPECT_TRUE(Received("a 58 144 -288\r\n")) << Explain(page);
   chromium.Tap(page, "#keys [data-code=\"167\"]");
   EXPECT_TRUE(Received("k\xa7\r\n")) << Explain(page);
@@ -302,7 +322,7 @@ TEST_F(BrowserPageTest, ARequestWithoutAnAnswerIsGivenUpAndItsKeysGoAgain) {
   chromium.Tap(page, "#keys [data-code=\"167\"]");
   ASSERT_TRUE(chromium.WaitFor(page, "window.unanswered === 1")) << Explain(page);
   // The samples after it arrive, and the key's press and release too.
-  Tilt(page, 4.9, -2.0, 9.8);
+  ASSERT_TRUE(TiltStarted(page, 4.9, -2.0, 9.8)) << Explain(page);
   EXPECT_TRUE(Received("a 58 144 -288\r\n")) << Explain(page);
   EXPECT_TRUE(Received("k\xa7\r\n")) << Explain(page);
   EXPECT_TRUE(Received("K\xa7\r\n")) << Explain(page);

@@ -135,6 +135,10 @@ void MainWindow::ConnectHandlers() {
   connect(cbSound, &QCheckBox::toggled, this, &MainWindow::cbSoundClick);
   connect(cbDevice, &QComboBox::activated, this, &MainWindow::cbDeviceChange);
   connect(bPairPhone, &QPushButton::clicked, this, &MainWindow::bPairPhoneClick);
+  connect(pairing_timer, &QTimer::timeout, this, [this] {
+    code_expired_ = true;
+    ShowPhoneLink();
+  });
   connect(pairingPanel, &PairingPanel::disconnectClicked, this,
           [this] { controller.DisconnectPhone(); });
   connect(pairingPanel, &PairingPanel::forgetClicked, this, [this] { controller.ForgetPhone(); });

@@ -176,6 +176,7 @@ class MainWindow : public QWidget {
   QPlainTextEdit* mConsole;
   QTimer* status_timer;
   QTimer* readout_timer;  // paints the readout that came too soon after the last paint
+  QTimer* pairing_timer;  // the life of the pairing's code: a code that expires is renewed
 
   void FormShow();
   void FormClose();
@@ -248,6 +249,7 @@ class MainWindow : public QWidget {
   bool closed_ = false;          // the window closed for good
   bool by_signal_ = false;       // the close comes from a signal: nothing is asked
   bool readout_due_ = false;     // the readout has news not yet painted
+  bool code_expired_ = false;    // the code shown has expired: a new one once no phone is linked
   std::string remembered_port_;  // the last port told to remember_port
   uint32_t pause_vk_ = 'P';      // the PC pause key captured
   int32_t rotation_ = 90;        // the rotation chosen, in degrees

@@ -22,6 +22,7 @@
 #include <initializer_list>
 
 #include "core/vocabularies.h"
+#include "devices/browser/pairing.h"
 #include "devices/device_registry.h"
 #include "gui/app_icon.h"
 #include "gui/main_window.h"
@@ -279,6 +280,8 @@ void MainWindow::BuildControls() {
   status_timer = Timer(this, "status_timer", 50);
   readout_timer = Timer(this, "readout_timer", 100);
   readout_timer->setSingleShot(true);
+  pairing_timer = Timer(this, "pairing_timer", int(kTokenLifeMs));
+  pairing_timer->setSingleShot(true);
 }
 
 }  // namespace quorvex

@@ -316,6 +316,12 @@ void MainWindow::bPairPhoneClick() {
 
 void MainWindow::ShowPairing(const PairingView& view) {
   pairingPanel->Show(view);
+  code_expired_ = false;
+  if (!view.no_address && view.error.empty()) {
+    pairing_timer->start();
+  } else {
+    pairing_timer->stop();
+  }
   ShowPhoneLink();
 }
 
@@ -343,6 +349,11 @@ void MainWindow::ShowPhoneLink() {
   const bool phone = status.device == "browser" && IsConnected(status.state);
   pairingPanel->ShowPhone(phone ? status.port : std::string(),
                           int(std::lround(status.sample_rate)));
+  // A phone scanning an expired code would be told to scan the new one: there is one.
+  if (code_expired_ && !phone && BrowserChosen()) {
+    code_expired_ = false;
+    controller.PairPhone({});
+  }
 }
 
 void MainWindow::cbRotateXClick() {

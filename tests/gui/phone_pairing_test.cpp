@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -228,6 +229,13 @@ TEST_F(PhonePairingTest, PairAPhoneInTheWindowAndInTheTrayChoosesTheBrowserWithA
   const std::string third = NewUrl(second);
   ASSERT_FALSE(third.empty());
   EXPECT_NE(TokenOf(third), TokenOf(second));
+
+  // A code that expires unused gives way to a new one by itself (its life cut short here).
+  form->pairing_timer->start(1);
+  const std::string renewed = NewUrl(third);
+  form->pairing_timer->setInterval(int(kTokenLifeMs));
+  ASSERT_FALSE(renewed.empty());
+  EXPECT_NE(TokenOf(renewed), TokenOf(third));
 }
 
 TEST_F(PhonePairingTest, ThePhonesAddressAndRateDisconnectForgetAndTheChoiceOfAddress) {

@@ -334,9 +334,13 @@ void SessionController::Run() {
 
 void SessionController::Wait() {
   // The controller's own descriptors first, then each transport's, in the transports' order.
-  std::vector<pollfd> fds = {{command_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
+  // The lists are the controller's own, kept from wake to wake: a wake for each sample
+  // allocates nothing for them.
+  std::vector<pollfd>& fds = wait_fds_;
+  std::vector<size_t>& firsts = wait_firsts_;
+  fds.assign({{command_fd_, POLLIN, 0}, {-1, POLLIN, 0}});
   if (env_.pause_keys) fds[1].fd = env_.pause_keys->Fd();
-  std::vector<size_t> firsts;
+  firsts.clear();
   int64_t deadline_us = kNoDeadline;
   for (Transport* transport : transports_) {
     firsts.push_back(fds.size());
@@ -356,7 +360,8 @@ void SessionController::Wait() {
   const int64_t now_us = env_.clock.Micros();
   for (size_t t = 0; t < transports_.size(); ++t) {
     const size_t end = t + 1 < firsts.size() ? firsts[t + 1] : fds.size();
-    std::vector<short> revents;
+    std::vector<short>& revents = wait_revents_;
+    revents.clear();
     for (size_t i = firsts[t]; i < end; ++i) revents.push_back(ready > 0 ? fds[i].revents : 0);
     transports_[t]->Service(revents, now_us);
   }

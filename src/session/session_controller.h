@@ -25,6 +25,8 @@
 // (0.5 s doubling to 10 s) before it is tried again, after the others. With "Auto connect" the
 // search then goes on, and a device that comes back is connected and its script uploaded again.
 
+#include <poll.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -235,6 +237,9 @@ class SessionController {
   std::atomic<bool> stopping_{false};
 
   // The rest belongs to the controller's thread.
+  std::vector<pollfd> wait_fds_;     // Wait()'s poll list
+  std::vector<size_t> wait_firsts_;  // where each transport's descriptors begin in it
+  std::vector<short> wait_revents_;  // one transport's events
   ControllerStatus status_;
   ControllerStatus published_;
   uint32_t published_at_ = 0;  // tick of the last status handed to the subscriber

@@ -258,6 +258,8 @@ class MainWindow : public QWidget {
 
   QElapsedTimer readout_painted_;  // since the readout's last paint; invalid before the first
   QSet<QString> readout_sized_;    // the kinds of readout text its labels have room for
+  double shown_rate_ = -1;         // the samples a second that lReadout shows
+  double shown_latency_ = -1;      // and their latency
 };
 
 }  // namespace quorvex

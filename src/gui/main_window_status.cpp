@@ -227,11 +227,16 @@ void MainWindow::ShowReadout() {
   readout_due_ = false;
   readout_timer->stop();
   readout_painted_.start();
-  ShowReadoutText(lReadout,
-                  tr("%1 samples/s, %2 ms")
-                      .arg(status.sample_rate, 0, 'f', 0)
-                      .arg(status.latency_ms, 0, 'f', 2),
-                  readout_sized_);
+  // The rate and the latency change once a second, the sample with each readout.
+  if (status.sample_rate != shown_rate_ || status.latency_ms != shown_latency_) {
+    shown_rate_ = status.sample_rate;
+    shown_latency_ = status.latency_ms;
+    ShowReadoutText(lReadout,
+                    tr("%1 samples/s, %2 ms")
+                        .arg(status.sample_rate, 0, 'f', 0)
+                        .arg(status.latency_ms, 0, 'f', 2),
+                    readout_sized_);
+  }
   ShowReadoutText(lAcc, QString::fromStdString(status.sample_label), readout_sized_);
   tbX->setValue(status.sample.x);
   tbY->setValue(NegatedForBar(status.sample.y));

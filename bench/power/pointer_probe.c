@@ -5,7 +5,7 @@
 //     Writes COUNT sample lines to FD (the master of the port's pty), one each PERIOD_MS, the
 //     x value alternating so that every sample moves the pointer, and times from the write's
 //     return (the sample's last byte is in the port) until XQueryPointer sees the pointer move.
-//     Prints "latency MEDIAN_MS P90_MS MAX_MS MOVED COUNT".
+//     Prints "latency MEDIAN_MS P99_MS MAX_MS MOVED COUNT".
 //   pointer_probe settle END_NS QUIET_MS CAP_MS
 //     Polls the pointer every millisecond until it has not moved for QUIET_MS, or CAP_MS have
 //     passed; prints "settle MS STILL_MOVING": the time from END_NS (CLOCK_MONOTONIC, the
@@ -67,7 +67,7 @@ static int latency(Display* display, int fd, int count, int period_ms) {
   if (moved == 0) {
     printf("latency nan nan nan 0 %d\n", count);
   } else {
-    printf("latency %.3f %.3f %.3f %d %d\n", ms[moved / 2], ms[moved * 9 / 10], ms[moved - 1],
+    printf("latency %.3f %.3f %.3f %d %d\n", ms[moved / 2], ms[moved * 99 / 100], ms[moved - 1],
            moved, count);
   }
   free(ms);

@@ -78,9 +78,21 @@ def thread_counters(pid):
     return counters
 
 
-def measure(pid, seconds=WINDOW_S):
+def thread_name(pid, tid):
+    """The window's thread is the process's first; the others by the names they gave themselves."""
+    if tid == str(pid):
+        return 'window'
+    try:
+        with open('/proc/%d/task/%s/comm' % (pid, tid)) as f:
+            return f.read().strip()
+    except (FileNotFoundError, ProcessLookupError):
+        return '?'
+
+
+def measure(pid, seconds=WINDOW_S, threads=None):
     """CPU as % of one core and context switches a second over `seconds`. A thread that ends
-    within the window is not counted; one that starts in it counts from zero."""
+    within the window is not counted; one that starts in it counts from zero. With `threads` (a
+    dict), the same figures of each thread's name go there too."""
     before = thread_counters(pid)
     t0 = time.monotonic()
     time.sleep(seconds)
@@ -91,6 +103,10 @@ def measure(pid, seconds=WINDOW_S):
         b_ns, b_sw = before.get(tid, (0, 0))
         ns += a_ns - b_ns
         switches += a_sw - b_sw
+        if threads is not None:
+            cpu, wakes = threads.get(thread_name(pid, tid), (0.0, 0.0))
+            threads[thread_name(pid, tid)] = (cpu + 100.0 * (a_ns - b_ns) / (elapsed * 1e9),
+                                              wakes + (a_sw - b_sw) / elapsed)
     return 100.0 * ns / (elapsed * 1e9), switches / elapsed
 
 
@@ -175,10 +191,11 @@ def latency(args, console, display):
     out = subprocess.run([helper(args, 'pointer_probe'), 'latency', str(console.master), '200',
                           '10'], pass_fds=(console.master,), env=dict(os.environ, DISPLAY=display),
                          capture_output=True, text=True, timeout=60).stdout.split()
-    return float(out[1]), float(out[3]), int(out[4]), int(out[5])  # median, max, moved, count
+    # median, p99, max, moved, count
+    return float(out[1]), float(out[2]), float(out[3]), int(out[4]), int(out[5])
 
 
-def full_link(args, console, display, pid, seconds):
+def full_link(args, console, display, pid, seconds, threads=None):
     """Streams FULL_RATE lines a second for `seconds`, each moving the pointer to the other side,
     while motion_counter counts the pointer's moves and the reader's CPU is measured."""
     counter = start([helper(args, 'motion_counter'), '1000', '30000', str(seconds * 1000 - 500)],
@@ -195,7 +212,7 @@ def full_link(args, console, display, pid, seconds):
     thread = threading.Thread(target=send, daemon=True)
     thread.start()
     time.sleep(0.5)
-    cpu, wakes = measure(pid, seconds - 1)
+    cpu, wakes = measure(pid, seconds - 1, threads)
     thread.join()
     out = counter.communicate('%d\n' % sent['end_ns'], timeout=60)[0].split()
     children.remove(counter)
@@ -278,13 +295,16 @@ def with_fake_console(args, folder, display, results):
         print('Running, the program on a pty at 100 samples a second...', flush=True)
         thread = streamed(console, 100, WINDOW_S + 2)
         time.sleep(1)
-        results['running_program'] = measure(program.pid)
+        results['threads_program'] = {}
+        results['running_program'] = measure(program.pid, threads=results['threads_program'])
         thread.join()
         print('Time from sample to pointer move, the program...', flush=True)
         results['latency_program'] = latency(args, console, display)
 
         print('The full link: %d lines a second for %d s...' % (FULL_RATE, FULL_S), flush=True)
-        results['full_program'] = full_link(args, console, display, program.pid, FULL_S)
+        results['threads_full'] = {}
+        results['full_program'] = full_link(args, console, display, program.pid, FULL_S,
+                                            results['threads_full'])
 
         print('Flood: 5,000 lines a second for 30 s...', flush=True)
         rss_before = rss_kib(program.pid)
@@ -323,6 +343,22 @@ def report(results):
     def row(name, figures, target):
         print('%-44s %-28s %s' % (name, figures, target))
 
+    def threads_of(key):
+        # The two threads that the samples keep busy, and the rest together.
+        threads = results.get(key)
+        if not threads:
+            return
+        rest = [0.0, 0.0]
+        for name, (cpu, wakes) in threads.items():
+            if name not in ('window', 'session'):
+                rest[0] += cpu
+                rest[1] += wakes
+        for name, (cpu, wakes) in (('window', threads.get('window', (0.0, 0.0))),
+                                   ('session', threads.get('session', (0.0, 0.0))),
+                                   ('others', rest)):
+            row('  %s thread%s' % (name, 's' if name == 'others' else ''),
+                '%7.3f %%  %8.1f /s' % (cpu, wakes), '')
+
     def state(name, key, target):
         if key in results:
             cpu, wakes = results[key]
@@ -338,15 +374,16 @@ def report(results):
         state('running, emulated phone (%.0f samples/s)' % results['phone_rate'],
               'running_phone', '')
     state('running, program on a pty (100 samples/s)', 'running_program', '')
+    threads_of('threads_program')
     state('running, minimal C reader (100 samples/s)', 'running_reader', '')
     if 'running_program' in results and 'running_reader' in results:
         ratio = results['running_program'][0] / max(results['running_reader'][0], 1e-9)
         row('CPU ratio, program / C reader', '%7.2f x' % ratio, '<= %.1f x' % RATIO_TARGET)
     for key, name in (('latency_program', 'program'), ('latency_reader', 'minimal C reader')):
         if key in results:
-            median, longest, moved, count = results[key]
+            median, p99, longest, moved, count = results[key]
             row('sample to pointer move, %s' % name,
-                'median %.3f ms, max %.2f ms' % (median, longest),
+                'median %.3f ms, p99 %.2f ms, max %.2f ms' % (median, p99, longest),
                 '< %.1f ms (median)%s' % (LATENCY_TARGET_MS,
                                           '' if moved == count else
                                           '; %d of %d samples moved it' % (moved, count)))
@@ -354,12 +391,16 @@ def report(results):
         ratio = results['latency_program'][0] / max(results['latency_reader'][0], 1e-9)
         row('median to pointer, program / C reader', '%7.2f x' % ratio,
             '<= %.1f x' % LATENCY_RATIO_TARGET)
+        ratio = results['latency_program'][1] / max(results['latency_reader'][1], 1e-9)
+        row('p99 to pointer, program / C reader', '%7.2f x' % ratio, '')
     period_ms = 1000.0 / FULL_RATE
     for key, name in (('full_program', 'program'), ('full_reader', 'minimal C reader')):
         if key in results:
             lines, rate, moves, last_ms, moving, cpu, wakes, seconds, last_x = results[key]
             title = '%d lines/s for %d s, %s' % (FULL_RATE, seconds, name)
             row(title, '%7.3f %%  %8.1f /s' % (cpu, wakes), '')
+            if key == 'full_program':
+                threads_of('threads_full')
             row('  lines sent / pointer moves', '%d (%.0f /s) / %d' % (lines, rate, moves),
                 'every sample' + ('' if moves == lines else ': %+d' % (moves - lines)))
             row('  last line to last pointer move',

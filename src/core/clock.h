@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -33,6 +35,11 @@ struct Clock {
   virtual int64_t Micros() = 0;
   // Sleeps until `wake` is signalled or Micros() reaches `deadline_us` (kNoDeadline: no limit).
   virtual void WaitUntil(Wakeup& wake, int64_t deadline_us) = 0;
+  // poll() on the descriptors for at most `timeout_ms` of this clock (-1: no limit). It may
+  // return 0 sooner, so a caller takes the time again before it counts the wait as over.
+  virtual int Poll(pollfd* fds, nfds_t count, int timeout_ms) {
+    return poll(fds, count, timeout_ms);
+  }
 };
 
 struct SteadyClock final : Clock {
@@ -47,5 +54,11 @@ struct SteadyClock final : Clock {
     wake.WaitUntil(std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline_us)));
   }
 };
+
+// The machine's clock, for the parts that are given no other.
+inline Clock& RealClock() {
+  static SteadyClock clock;
+  return clock;
+}
 
 }  // namespace quorvex

@@ -49,15 +49,15 @@ bool ConnectionManager::ProbeConsole(int timeout_ms) {
     DrainInput(100, 1000000);
     return true;
   }
-  SleepMs(10);
+  serial.clock().Sleep(10);
   return false;
 }
 
 void ConnectionManager::DrainInput(int quiet_ms, int limit) {
-  const uint32_t start = TickCount();
+  const uint32_t start = serial.clock().Ticks();
   for (int count = 0; count < limit; ++count) {
     if (serial.rx.ReadChar(quiet_ms) < 0) return;
-    if (TickCount() - start >= static_cast<uint32_t>(quiet_ms)) return;
+    if (serial.clock().Ticks() - start >= static_cast<uint32_t>(quiet_ms)) return;
   }
 }
 
@@ -67,7 +67,7 @@ void ConnectionManager::Disconnect() {
   }
   if (session.started.load()) console.StopScript();
   session.connected = 0;
-  SleepMs(300);
+  serial.clock().Sleep(300);
 }
 
 }  // namespace quorvex

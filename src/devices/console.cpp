@@ -57,9 +57,9 @@ bool Console::WaitForReply(std::string_view marker, std::string* transcript, int
   // line whole so that such a line can be taken out again.
   std::string window;
   size_t line_start = 0;  // where the window's last line begins
-  const uint32_t start = TickCount();
+  const uint32_t start = serial.clock().Ticks();
   while (!EndsWith(window, marker)) {
-    if (TickCount() - start >= reply_limit_ms) return false;
+    if (serial.clock().Ticks() - start >= reply_limit_ms) return false;
     const int byte = serial.rx.ReadChar(byte_timeout_ms);
     if (byte < 0) return false;
     window.push_back(static_cast<char>(byte));
@@ -148,8 +148,8 @@ bool Console::DeveloperStart(const std::string& script_path,
     SendCommand("start()");
     SendCommand(kBarrier);
     std::string window;
-    const uint32_t start = TickCount();
-    while (!EndsWith(window, kBarrierReply) && TickCount() - start < reply_limit_ms) {
+    const uint32_t start = serial.clock().Ticks();
+    while (!EndsWith(window, kBarrierReply) && serial.clock().Ticks() - start < reply_limit_ms) {
       const int byte = serial.rx.ReadChar(kReplyByteTimeout);
       if (byte < 0) break;
       window.push_back(static_cast<char>(byte));

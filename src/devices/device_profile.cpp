@@ -47,9 +47,9 @@ std::string ListenToCarriageReturn(Console& console, int first_byte_ms) {
   const int first = console.serial.rx.ReadChar(first_byte_ms);
   if (first < 0) return answer;
   answer.push_back(static_cast<char>(first));
-  const uint32_t start = TickCount();
+  const uint32_t start = console.serial.clock().Ticks();
   while (!AnswerComplete(answer) && answer.size() < kAnswerBytes &&
-         TickCount() - start < static_cast<uint32_t>(kAnswerLimitMs)) {
+         console.serial.clock().Ticks() - start < static_cast<uint32_t>(kAnswerLimitMs)) {
     const int byte = console.serial.rx.ReadChar(kAnswerQuietMs);
     if (byte < 0) break;
     answer.push_back(static_cast<char>(byte));

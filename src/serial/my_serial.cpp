@@ -17,7 +17,7 @@ constexpr int kDriverQueue = 65000;
 
 }  // namespace
 
-MySerial::MySerial(TonePlayer& tone) : tone_(tone) {}
+MySerial::MySerial(TonePlayer& tone, Clock& clock) : rx(*this, clock), tone_(tone), clock_(clock) {}
 
 MySerial::~MySerial() {
   Close();
@@ -124,7 +124,7 @@ void MySerial::ReadAvailable() {
 PullResult MySerial::Pull(int timeout_ms) {
   if (!IsOpen() || link_lost_) return PullResult::kEnded;
   pollfd fd{m_hComm, static_cast<short>(POLLIN | (HasPendingWrites() ? POLLOUT : 0)), 0};
-  if (poll(&fd, 1, timeout_ms < 0 ? 0 : timeout_ms) < 0) return PullResult::kWaited;
+  if (clock_.Poll(&fd, 1, timeout_ms < 0 ? 0 : timeout_ms) < 0) return PullResult::kWaited;
   Service({fd.revents}, 0);
   return link_lost_ ? PullResult::kEnded : PullResult::kWaited;
 }

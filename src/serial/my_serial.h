@@ -28,7 +28,8 @@ namespace quorvex {
 
 class MySerial : public CSerialPort, public PortSide, public Transport {
  public:
-  explicit MySerial(TonePlayer& tone);  // beeps 1000 Hz for 50 ms on a line error
+  // Beeps 1000 Hz for 50 ms on a line error; the waits inside console reads run on `clock`.
+  explicit MySerial(TonePlayer& tone, Clock& clock = RealClock());
   ~MySerial() override;
 
   // Opens the port with these settings. False, with the link closed again, when anything fails;
@@ -66,7 +67,10 @@ class MySerial : public CSerialPort, public PortSide, public Transport {
   std::optional<std::string> Ended(ConnectionId id) const override;
   void Close(ConnectionId id) override;
 
-  ReceiveBuffer rx{*this};
+  // The clock of the waits inside console reads: the dialogues with the device measure on it.
+  Clock& clock() const { return clock_; }
+
+  ReceiveBuffer rx;
   Timeouts applied_timeouts;  // the profile the port has; a fresh open starts from zeros
 
   // The settings of the last successful OpenLink; nothing reads them back.
@@ -82,6 +86,7 @@ class MySerial : public CSerialPort, public PortSide, public Transport {
   void Lose(std::string error);
 
   TonePlayer& tone_;
+  Clock& clock_;
   bool link_lost_ = false;
   std::string link_error_;
 

@@ -3,8 +3,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
-
 #include "core/clock.h"
 
 namespace quorvex {
@@ -28,9 +26,7 @@ void ReceiveBuffer::AppendReceived(const uint8_t* bytes, int count) {
   rx_buffer_.insert(rx_buffer_.end(), bytes, bytes + count);
   rx_count_.fetch_add(count);
   if (rx_count_.load() > 0) rx_event_.Set();
-  last_append_us_ = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
+  last_append_us_ = clock_.Micros();
   NotifyWaiter();
 }
 
@@ -84,9 +80,9 @@ int ReceiveBuffer::ReadChar(int timeout_ms) {
 }
 
 bool ReceiveBuffer::WaitForBytes(int count, int timeout_ms) {
-  const uint32_t start = TickCount();
+  const uint32_t start = clock_.Ticks();
   while (rx_count_.load() < count) {
-    const int left = timeout_ms - static_cast<int>(TickCount() - start);
+    const int left = timeout_ms - static_cast<int>(clock_.Ticks() - start);
     if (left <= 0) return false;
     switch (port_.Pull(left)) {
       case PullResult::kWaited:
@@ -115,9 +111,9 @@ int ReceiveBuffer::ReadBlock(uint8_t* buffer, int n) {
     return stored + TakeUpTo(buffer + stored, remaining);
   }
   const uint32_t limit = kBlockTimeouts.read_total_constant + 5;
-  const uint32_t t0 = TickCount();
-  while (TickCount() - t0 < limit) {
-    SleepMs(1);
+  const uint32_t t0 = clock_.Ticks();
+  while (clock_.Ticks() - t0 < limit) {
+    clock_.Sleep(1);
     if (rx_count_.load() >= remaining) break;
   }
   if (!rx_event_.WaitFor(500)) return stored;

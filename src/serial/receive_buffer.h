@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/clock.h"
 #include "serial/manual_reset_event.h"
 
 namespace quorvex {
@@ -57,7 +58,8 @@ struct ReadTimeout {
 
 class ReceiveBuffer {
  public:
-  explicit ReceiveBuffer(PortSide& port) : port_(port) {}
+  // Its waits are measured on `clock`, and arrivals stamped from it.
+  explicit ReceiveBuffer(PortSide& port, Clock& clock = RealClock()) : port_(port), clock_(clock) {}
 
   // The next byte (0..255), or -1 when none came within `timeout_ms` or the port is closed.
   // With raise_on_timeout set, a time-out on an open port raises ReadTimeout instead.
@@ -80,7 +82,7 @@ class ReceiveBuffer {
   void SetNotifyFd(int fd) { notify_fd_.store(fd); }
   // Signals the notify fd: new bytes, or the link's end.
   void NotifyWaiter();
-  // Microseconds of the steady clock when the last bytes were appended.
+  // Micros() of the buffer's clock when the last bytes were appended.
   int64_t LastAppendMicros() const { return last_append_us_.load(); }
 
   std::mutex& rx_mutex() { return rx_mutex_; }
@@ -92,6 +94,7 @@ class ReceiveBuffer {
   bool WaitForBytes(int count, int timeout_ms);
 
   PortSide& port_;
+  Clock& clock_;
   std::mutex rx_mutex_;        // guards rx_buffer_ and every change of rx_count_
   ManualResetEvent rx_event_;  // set by the producer only, reset by the consumer only
   std::deque<uint8_t> rx_buffer_;

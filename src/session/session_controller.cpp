@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <optional>
 
 #include "core/clock.h"
 #include "devices/phone/pause_controls.h"
@@ -23,12 +23,6 @@ void Drain(int fd) {
 void Signal(int fd) {
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
-}
-
-int64_t NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // Milliseconds from `now` until `deadline` on the wrapping tick scale; 0 when it has passed.
@@ -64,7 +58,7 @@ ControllerSettings ControllerSettingsOf(const ProgramSettings& s,
 SessionController::SessionController(ControllerEnv env, const ControllerSettings& settings,
                                      StatusSubscriber on_status)
     : on_status_(std::move(on_status)),
-      serial_(env.tone),
+      serial_(env.tone, env.clock),
       console_(session_, serial_),
       connection_(session_, serial_, console_, env.tone),
       env_(std::move(env)),
@@ -352,7 +346,7 @@ void SessionController::Wait() {
     const int64_t ms = std::max<int64_t>(0, (deadline_us - env_.clock.Micros() + 999) / 1000);
     if (timeout < 0 || ms < timeout) timeout = static_cast<int>(std::min<int64_t>(ms, 60000));
   }
-  const int ready = poll(fds.data(), fds.size(), timeout);
+  const int ready = env_.clock.Poll(fds.data(), fds.size(), timeout);
   if (ready > 0) {
     if (fds[0].revents & POLLIN) Drain(command_fd_);
     if (fds[1].revents & POLLIN) TakePauseKeyEvents();
@@ -433,7 +427,15 @@ void SessionController::Step() {
     }
   } else if (session_.searching.load() && Reached(next_search_, now)) {
     SearchRound(now);
-    next_search_ = env_.clock.Ticks() + kSearchIntervalMs;
+    // The next round comes at the search's pace, or sooner where a port's wait ends before: a
+    // round that came late (a slow probe of another port, a busy machine) must not put off a
+    // port's try by up to a whole round.
+    const uint32_t after = env_.clock.Ticks();
+    next_search_ = after + kSearchIntervalMs;
+    if (const std::optional<uint32_t> ready = retries_.NextDeadline(after);
+        ready && !Reached(next_search_, *ready)) {
+      next_search_ = *ready;
+    }
   }
   UpdateRates(env_.clock.Ticks());
   const bool connected = session_.connected.load() != 0;
@@ -581,7 +583,7 @@ void SessionController::FeedStream(const std::vector<uint8_t>& bytes, uint32_t n
   if (reader_.samples != samples_before) {
     rate_window_samples_ += reader_.samples - samples_before;
     if (KindOfMode(session_.mode.load()) != ModeKind::kUser) {
-      latency_sum_ms_ += static_cast<double>(NowMicros() - arrived_us) / 1000.0;
+      latency_sum_ms_ += static_cast<double>(env_.clock.Micros() - arrived_us) / 1000.0;
       ++latency_count_;
     }
   }

@@ -7,11 +7,12 @@
 //
 // Principles of operation. The thread sleeps in poll() on an eventfd for commands and stop, the
 // PC's key events, the descriptors of every transport (the serial port itself: no other thread
-// reads it), and the nearest deadline it or a transport needs: the next search round (500 ms), the
-// stream's stall (510 ms of silence pauses the session), the probe of a silent console (every 5 s
-// of silence), the limit of 5 s for a port that sends bytes without one valid message, and the PC
-// pause key's poll while connected, and the readout held back (below). Nothing wakes it on a
-// fixed tick while idle. Console exchanges
+// reads it), and the nearest deadline it or a transport needs: the next search round (500 ms, or
+// sooner where a failed port's wait ends first), the stream's stall (510 ms of silence pauses the
+// session), the probe of a silent console (every 5 s of silence), the limit of 5 s for a port that
+// sends bytes without one valid message, and the PC pause key's poll while connected, and the
+// readout held back (below). Every time is the injected clock's, the waits inside console
+// exchanges included. Nothing wakes it on a fixed tick while idle. Console exchanges
 // (the probe, the upload, the pause toggle) wait on this thread only; the window never waits for
 // the device. The session state is this object's alone (and its reaction engine's): the window
 // sends typed commands, queued as closures under `commands_mutex_`, and sees the status value

@@ -20,11 +20,7 @@
 
 #include "devices/console.h"
 #include "devices/scripted_console.h"
-#include "support/fake_key_state.h"
-#include "support/recording_backend.h"
-#include "support/recording_diagnostics.h"
-#include "support/recording_tone.h"
-#include "support/temp_dir.h"
+#include "session/session_controller_fixture.h"
 
 namespace quorvex {
 
@@ -36,13 +32,6 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
-}
-
-// A Python console that echoes each command and prompts again, but runs nothing it is given.
-std::string BareConsoleAnswer(const std::string& line) {
-  const size_t last = line.rfind('\n');
-  const std::string command = line.substr(last == std::string::npos ? 0 : last + 1);
-  return command.substr(0, command.size() - 1) + "\r\n>>> ";
 }
 
 // Settings that no open of ours makes: a port left so must be found so again.
@@ -57,91 +46,6 @@ bool SameSettings(const termios& a, const termios& b) {
   return cfgetospeed(&a) == cfgetospeed(&b) && a.c_cflag == b.c_cflag && a.c_iflag == b.c_iflag &&
          a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag;
 }
-
-// A console that answers as the phone's does: a fresh prompt for a carriage return, the
-// barrier's reply, and the echo of the pause-key choice.
-std::string PhoneAnswer(const std::string& line) {
-  if (line == "\r") return "\r\n>>> ";
-  if (line.ends_with("print 'kupa'\r")) return "kupa\r\n>>> ";
-  if (line.starts_with("pause_key=")) return line.substr(0, line.size() - 1) + "\r\n>>> ";
-  return "";
-}
-
-class SessionControllerTest : public ::testing::Test {
- protected:
-  TempDir dir;
-  RecordingTone tone;
-  RecordingBackend input;
-  FakeKeyState keys;
-  SteadyClock steady;
-  Clock* clock_in_use = &steady;  // a test of time sets its controlled clock before Start
-  RecordingDiagnostics diag;
-  ControllerSettings settings;
-  std::mutex ports_mutex;
-  std::vector<std::string> ports;  // what the search lists; guarded by ports_mutex
-  std::atomic<int> listings{0};    // search rounds so far
-  std::mutex status_mutex;
-  ControllerStatus last;  // guarded by status_mutex
-  std::unique_ptr<SessionController> controller;
-
-  void SetUp() override {
-    settings.sound = false;
-    settings.mode = 2;  // a user mode: the samples go to the rules, of which there are none
-  }
-  void TearDown() override { controller.reset(); }
-
-  void SetPorts(std::vector<std::string> paths) {
-    std::lock_guard lock(ports_mutex);
-    ports = std::move(paths);
-  }
-
-  std::atomic<int> releases{0};  // how often the controller let go of every held key
-
-  void Start() {
-    controller =
-        std::make_unique<SessionController>(ControllerEnv{tone, input, keys, diag, *clock_in_use,
-                                                          [this](int) {
-                                                            std::lock_guard lock(ports_mutex);
-                                                            ++listings;
-                                                            return ports;
-                                                          },
-                                                          [this] { ++releases; }},
-                                            settings, [this](const ControllerStatus& status) {
-                                              std::lock_guard lock(status_mutex);
-                                              last = status;
-                                            });
-    controller->Start();
-  }
-
-  ControllerStatus Status() {
-    std::lock_guard lock(status_mutex);
-    return last;
-  }
-
-  bool Eventually(const std::function<bool()>& done, int ms = 8000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
-  bool ReachesState(LinkState state, int ms = 8000) {
-    return Eventually([&] { return Status().state == state; }, ms);
-  }
-
-  // The script runs on the device: its stream is paused or running.
-  bool Started() {
-    const LinkState state = Status().state;
-    return state == LinkState::kPaused || state == LinkState::kRunning;
-  }
-
-  // Waits for `rounds` more search rounds: time enough for a port to be tried again.
-  bool SearchRoundsPass(int rounds) {
-    const int target = listings.load() + rounds;
-    return Eventually([&] { return listings.load() >= target; }, 30000);
-  }
-};
 
 TEST_F(SessionControllerTest, FindsTheConsoleUploadsTheScriptAndWaitsPaused) {
   ScriptedConsole phone(PhoneAnswer);
@@ -477,97 +381,6 @@ TEST_F(SessionControllerTest, TheSearchTellsThePortsItSearchesAndWhenThereAreNon
   ASSERT_TRUE(SearchRoundsPass(3));
   EXPECT_EQ(diag.Count("no ports found"), 1) << "told once, not at every round";
   EXPECT_EQ(diag.Count("ports searched: "), 1);
-}
-
-}  // namespace
-}  // namespace quorvex
-
-namespace quorvex {
-namespace {
-
-// Time that moves only when the test moves it (Advance). The reaction engine shares the clock
-// but has no rule to time here: its sleeps and waits pass in real time without moving it.
-struct ControlledClock final : Clock {
-  std::atomic<int64_t> now_us{int64_t{0xffffffff} * 1000 - 2'000'000};  // across the wrap
-  void Advance(uint32_t ms) { now_us += int64_t{ms} * 1000; }
-  uint32_t Ticks() override { return static_cast<uint32_t>(now_us.load() / 1000); }
-  void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  int64_t Micros() override { return now_us.load(); }
-  void WaitUntil(Wakeup& wake, int64_t) override {
-    wake.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
-  }
-};
-
-class ControllerTimeTest : public SessionControllerTest {
- protected:
-  ControlledClock time;
-  void SetUp() override {
-    SessionControllerTest::SetUp();
-    clock_in_use = &time;
-  }
-  // Moves the time on and lets the controller take one full turn at the new time: a command
-  // whose warning shows that it ran, twice, so that the turn of the first has ended.
-  void Advance(uint32_t ms) {
-    time.Advance(ms);
-    for (int i = 0; i < 2; ++i) {
-      const std::string name = "turn" + std::to_string(++turns_);
-      controller->SetDevice(name);
-      ASSERT_TRUE(Eventually([&] { return diag.Count("named " + name) == 1; }));
-    }
-  }
-  int turns_ = 0;
-};
-
-TEST_F(ControllerTimeTest, TheStreamStallsAfter510MillisecondsOfSilenceOnTheClock) {
-  ScriptedConsole phone(PhoneAnswer);
-  SetPorts({phone.Path()});
-  Start();
-  ASSERT_TRUE(ReachesState(LinkState::kPaused));
-  phone.Send("a 1 2 3\r\n");
-  ASSERT_TRUE(ReachesState(LinkState::kRunning));
-  Advance(SessionController::kStallMs - 1);
-  EXPECT_EQ(Status().state, LinkState::kRunning) << "stalled before its time";
-  Advance(1);
-  EXPECT_EQ(Status().state, LinkState::kPaused) << "no stall at its time";
-}
-
-// While samples flow, a status that differs in its readout alone waits for its turn on the
-// clock, as the window paints no more often; any other change goes at once, with the newest
-// readout.
-TEST_F(ControllerTimeTest, AReadoutWaitsForItsTurnAndOtherNewsGoesAtOnce) {
-  settings.mode = 1;  // the LFS mouse mode: each sample taken places the pointer
-  ScriptedConsole phone(PhoneAnswer);
-  SetPorts({phone.Path()});
-  Start();
-  ASSERT_TRUE(ReachesState(LinkState::kPaused));
-  size_t taken = 0;
-  // Enough samples for the readout to be renewed; true once the controller took them all.
-  const auto send = [&](int x) {
-    std::string lines;
-    for (int i = 0; i < 24; ++i) lines += "a " + std::to_string(x) + " 0 0\r\n";
-    phone.Send(lines);
-    taken += 24;
-    return Eventually([&] { return input.Events().size() == taken; });
-  };
-  const auto label = [](int x) { return "Acc x: " + std::to_string(x) + "\nAcc y: 0\nAcc z: 0"; };
-  Advance(SessionController::kReadoutIntervalMs);
-  ASSERT_TRUE(send(100));
-  ASSERT_TRUE(Eventually([&] { return Status().sample_label == label(100); }))
-      << "the first readout is held";
-  ASSERT_EQ(Status().state, LinkState::kRunning);
-
-  ASSERT_TRUE(send(200));
-  Advance(SessionController::kReadoutIntervalMs - 1);
-  EXPECT_EQ(Status().sample_label, label(100)) << "a readout went before its turn";
-  Advance(1);
-  EXPECT_EQ(Status().sample_label, label(200)) << "a readout was held past its turn";
-
-  // The pause is news: it goes at once, and the readout with it is the newest.
-  ASSERT_TRUE(send(300));
-  EXPECT_EQ(Status().sample_label, label(200));
-  controller->TogglePause();
-  ASSERT_TRUE(ReachesState(LinkState::kPaused)) << "the pause waited for the readout's turn";
-  EXPECT_EQ(Status().sample_label, label(300));
 }
 
 }  // namespace

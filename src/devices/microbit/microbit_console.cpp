@@ -31,9 +31,11 @@ void Drain(Console& console, int quiet_ms) {
 // phone's script before (the search's first guess) may still be reading it, and falls silent
 // while it works through it, before it reaches what follows.
 bool WaitThroughPauses(Console& console, std::string_view marker, std::string* transcript) {
-  const uint32_t start = TickCount();
+  const uint32_t start = console.serial.clock().Ticks();
   while (!console.WaitForReply(marker, transcript)) {
-    if (console.serial.LinkLost() || TickCount() - start >= console.reply_limit_ms) return false;
+    if (console.serial.LinkLost() ||
+        console.serial.clock().Ticks() - start >= console.reply_limit_ms)
+      return false;
   }
   return true;
 }
@@ -82,7 +84,7 @@ std::string Upload(Console& console, std::span<const std::string_view> pieces, b
       // A link that ended is noticed at once, not after the whole script went nowhere.
       if (console.serial.LinkLost()) return "the link was lost";
       console.Write(piece.substr(at, kMicrobitUploadPiece));
-      SleepMs(kMicrobitUploadPauseMs);
+      console.serial.clock().Sleep(kMicrobitUploadPauseMs);
     }
     console.Write(kMicrobitRawExecute);
     std::string transcript;

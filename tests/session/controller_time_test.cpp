@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The controller's times on a clock that moves only when the test moves it: the stall, the
+// readout's pace, the probe of a silent device and the wait for its answer, the growing interval
+// between tries of a port, and the limits of the script's upload on the phone's and the
+// micro:bit's consoles. The consoles are played on ptys; no test waits for real time beyond what
+// their bytes need.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devices/connection_manager.h"
+#include "devices/console.h"
+#include "devices/microbit/microbit_script.h"
+#include "devices/scripted_console.h"
+#include "serial/retry_backoff.h"
+#include "session/session_controller_fixture.h"
+
+namespace quorvex {
+
+namespace {
+
+// Time that moves only when the test moves it (Advance). A wait on descriptors looks at them for
+// a short real while and returns, so that its caller takes the time again; each look is counted,
+// with the time-out it asked for, so that the test can tell which wait the controller is in and
+// that it has seen the time set. The reaction engine shares the clock but has no rule to time
+// here: its waits pass in real time without moving it. Sleeps are real: they pace the upload's
+// bytes.
+struct ControlledClock final : Clock {
+  static constexpr int kLookMs = 2;
+  std::atomic<int64_t> now_us{int64_t{0xffffffff} * 1000 - 2'000'000};  // across the wrap
+  std::atomic<uint64_t> looks{0};
+  std::atomic<int> asked_ms{-2};  // the time-out of the latest look
+
+  void Advance(uint32_t ms) { now_us += int64_t{ms} * 1000; }
+  uint32_t Ticks() override { return static_cast<uint32_t>(now_us.load() / 1000); }
+  void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  int64_t Micros() override { return now_us.load(); }
+  void WaitUntil(Wakeup& wake, int64_t) override {
+    wake.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+  }
+  int Poll(pollfd* fds, nfds_t count, int timeout_ms) override {
+    asked_ms = timeout_ms;
+    ++looks;
+    return poll(fds, count, timeout_ms == 0 ? 0 : kLookMs);
+  }
+};
+
+class ControllerTimeTest : public SessionControllerTest {
+ protected:
+  ControlledClock time;
+
+  void SetUp() override {
+    SessionControllerTest::SetUp();
+    clock_in_use = &time;
+  }
+
+  // Moves the time on and waits until the controller has looked at its descriptors twice since:
+  // the second look was asked for at the new time, so what fell due by then has been done.
+  void Advance(uint32_t ms) {
+    time.Advance(ms);
+    const uint64_t seen = time.looks.load();
+    ASSERT_TRUE(Eventually([&] { return time.looks.load() >= seen + 2; }))
+        << "the controller stopped looking at its descriptors";
+  }
+  // Moves the time on in steps of 10 ms until `done`: for the quiet waits of a connect, which are
+  // not what a test here times.
+  bool AdvanceUntil(const std::function<bool()>& done, uint32_t limit_ms = 30000) {
+    for (uint32_t moved = 0; moved < limit_ms; moved += 10) {
+      if (done()) return true;
+      Advance(10);
+      if (HasFatalFailure()) return false;
+    }
+    return done();
+  }
+  // The controller is in a wait of `ms` that began at the present time: its look asks for all of
+  // it.
+  bool Waits(int ms) {
+    return Eventually([&] { return time.asked_ms.load() == ms; });
+  }
+  // The phone connected, its script started and its stream running at the present time.
+  void StartRunning(ScriptedConsole& phone) {
+    SetPorts({phone.Path()});
+    Start();
+    ASSERT_TRUE(AdvanceUntil([&] { return Status().state == LinkState::kPaused; }));
+    phone.Send("a 1 2 3\r\n");
+    ASSERT_TRUE(ReachesState(LinkState::kRunning));
+  }
+  int Ended(const std::string& path) { return diag.Count("connection to " + path + " ended"); }
+};
+
+TEST_F(ControllerTimeTest, TheStreamStallsAfter510MillisecondsOfSilenceOnTheClock) {
+  ScriptedConsole phone(PhoneAnswer);
+  StartRunning(phone);
+  Advance(SessionController::kStallMs - 1);
+  EXPECT_EQ(Status().state, LinkState::kRunning) << "stalled before its time";
+  Advance(1);
+  EXPECT_EQ(Status().state, LinkState::kPaused) << "no stall at its time";
+}
+
+// While samples flow, a status that differs in its readout alone waits for its turn on the
+// clock, as the window paints no more often; any other change goes at once, with the newest
+// readout.
+TEST_F(ControllerTimeTest, AReadoutWaitsForItsTurnAndOtherNewsGoesAtOnce) {
+  settings.mode = 1;  // the LFS mouse mode: each sample taken places the pointer
+  ScriptedConsole phone(PhoneAnswer);
+  SetPorts({phone.Path()});
+  Start();
+  ASSERT_TRUE(AdvanceUntil([&] { return Status().state == LinkState::kPaused; }));
+  size_t taken = 0;
+  // Enough samples for the readout to be renewed; true once the controller took them all.
+  const auto send = [&](int x) {
+    std::string lines;
+    for (int i = 0; i < 24; ++i) lines += "a " + std::to_string(x) + " 0 0\r\n";
+    phone.Send(lines);
+    taken += 24;
+    return Eventually([&] { return input.Events().size() == taken; });
+  };
+  const auto label = [](int x) { return "Acc x: " + std::to_string(x) + "\nAcc y: 0\nAcc z: 0"; };
+  Advance(SessionController::kReadoutIntervalMs);
+  ASSERT_TRUE(send(100));
+  ASSERT_TRUE(Eventually([&] { return Status().sample_label == label(100); }))
+      << "the first readout is held";
+  ASSERT_EQ(Status().state, LinkState::kRunning);
+
+  ASSERT_TRUE(send(200));
+  Advance(SessionController::kReadoutIntervalMs - 1);
+  EXPECT_EQ(Status().sample_label, label(100)) << "a readout went before its turn";
+  Advance(1);
+  EXPECT_EQ(Status().sample_label, label(200)) << "a readout was held past its turn";
+
+  // The pause is news: it goes at once, and the readout with it is the newest.
+  ASSERT_TRUE(send(300));
+  EXPECT_EQ(Status().sample_label, label(200));
+  controller->TogglePause();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused)) << "the pause waited for the readout's turn";
+  EXPECT_EQ(Status().sample_label, label(300));
+}
+
+// A running device that falls silent is probed after 5 s of silence; a console that no longer
+// answers as the running script does ends the connection once the wait for its answer is over.
+TEST_F(ControllerTimeTest, TheProbeComesAfterFiveSecondsOfSilenceAndItsAnswerIsWaitedForInTime) {
+  struct Case {
+    const char* name;
+    // The console after the script went: what it answers, and the wait that its silence ends.
+    std::string (*answer)(const std::string&);
+    int wait_ms;
+  };
+  const Case cases[] = {
+      {"a console that is gone silent", [](const std::string&) { return std::string(); },
+       ConnectionManager::kManualProbeTimeout},
+      {"a fresh console that prompts but does not know the script",
+       [](const std::string& line) { return line == "\r" ? std::string("\r\n>>> ") : ""; },
+       Console::kReplyByteTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> restarted{false};
+    ScriptedConsole phone(
+        [&](const std::string& line) { return restarted ? c.answer(line) : PhoneAnswer(line); });
+    StartRunning(phone);
+    if (HasFatalFailure()) return;
+    restarted = true;
+    // A pty's path comes again after it closed: what earlier cases reported there is not counted.
+    const std::string probing = "probing the silent console on " + phone.Path();
+    const int probed = diag.Count(probing);
+    const int ended = Ended(phone.Path());
+
+    Advance(SessionController::kProbeIntervalMs - 1);
+    EXPECT_EQ(diag.Count(probing), probed) << "probed before 5 s of silence";
+    Advance(1);
+    EXPECT_EQ(diag.Count(probing), probed + 1) << "no probe after 5 s of silence";
+    // A prompt is drained until it has been quiet a while: that wait is no part of this one.
+    ASSERT_TRUE(AdvanceUntil([&] { return time.asked_ms.load() == c.wait_ms; }))
+        << "asked for " << time.asked_ms.load();
+    Advance(c.wait_ms - 1);
+    EXPECT_EQ(Ended(phone.Path()), ended) << "gave up before the wait was over";
+    Advance(1);
+    EXPECT_TRUE(Eventually([&] { return Ended(phone.Path()) == ended + 1; }))
+        << "still waiting after " << c.wait_ms << " ms";
+    EXPECT_TRUE(Eventually([&] { return Status().reason == LinkReason::kProbeSilent; }));
+    controller.reset();
+  }
+}
+
+// A port that does not answer is tried again after 0.5 s, then after twice the wait before, up to
+// 10 s, each counted from its failure; a port that came and went starts afresh.
+TEST_F(ControllerTimeTest, APortThatDoesNotAnswerIsTriedAgainAtAGrowingInterval) {
+  ScriptedConsole silent;
+  std::mutex tries_mutex;
+  std::vector<uint32_t> tries;  // the times the port was about to be probed
+  holder_of = [&](const std::string&) {
+    std::lock_guard lock(tries_mutex);
+    tries.push_back(time.Ticks());
+    return std::string();
+  };
+  const auto try_count = [&] {
+    std::lock_guard lock(tries_mutex);
+    return tries.size();
+  };
+  SetPorts({silent.Path()});
+  Start();
+  ASSERT_TRUE(Eventually([&] { return try_count() == 1; }));
+  const uint32_t intervals[] = {500, 1000, 2000, 4000, 8000, 10000, 10000};
+  for (const uint32_t interval : intervals) {
+    SCOPED_TRACE("the interval of " + std::to_string(interval) + " ms");
+    // The probe's wait for a first byte ends it.
+    ASSERT_TRUE(Waits(ConnectionManager::kSearchProbeTimeout));
+    Advance(ConnectionManager::kSearchProbeTimeout);
+    const uint32_t failed = time.Ticks();
+    const size_t before = try_count();
+    // The time runs from one of the controller's deadlines to the next, as it would by itself
+    // (its look asks for a millisecond past the deadline).
+    while (try_count() == before && time.Ticks() - failed < 2 * interval) {
+      Advance(static_cast<uint32_t>(std::max(1, time.asked_ms.load() - 1)));
+      if (HasFatalFailure()) return;
+    }
+    ASSERT_EQ(try_count(), before + 1);
+    std::lock_guard lock(tries_mutex);
+    EXPECT_EQ(tries.back() - failed, interval) << "tried again at the wrong time";
+  }
+}
+
+// A search round that comes late (the controller was busy, the machine loaded) does not put off
+// the try of a port whose wait ends before the round after it.
+TEST_F(ControllerTimeTest, ALateSearchRoundDoesNotPutOffAPortsTry) {
+  ScriptedConsole silent;
+  std::mutex tries_mutex;
+  std::vector<uint32_t> tries;
+  holder_of = [&](const std::string&) {
+    std::lock_guard lock(tries_mutex);
+    tries.push_back(time.Ticks());
+    return std::string();
+  };
+  const auto try_count = [&] {
+    std::lock_guard lock(tries_mutex);
+    return tries.size();
+  };
+  SetPorts({silent.Path()});
+  Start();
+  // Two failures: the port's next wait is a second.
+  uint32_t failed = 0;
+  for (size_t failures = 1; failures <= 2; ++failures) {
+    ASSERT_TRUE(AdvanceUntil([&] { return try_count() == failures; }));
+    ASSERT_TRUE(Waits(ConnectionManager::kSearchProbeTimeout));
+    Advance(ConnectionManager::kSearchProbeTimeout);
+    failed = time.Ticks();
+  }
+  // The round due half a second later comes 200 ms late, and finds the port still waiting.
+  Advance(RetryBackoff::kFirstMs + 200);
+  ASSERT_EQ(try_count(), 2u);
+  while (try_count() == 2 && time.Ticks() - failed < 4000) {
+    Advance(static_cast<uint32_t>(std::max(1, time.asked_ms.load() - 1)));
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(try_count(), 3u);
+  std::lock_guard lock(tries_mutex);
+  EXPECT_EQ(tries.back() - failed, 2 * RetryBackoff::kFirstMs) << "the late round put the try off";
+}
+
+}  // namespace
+}  // namespace quorvex

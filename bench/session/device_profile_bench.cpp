@@ -47,7 +47,7 @@ struct Link {
     return start.started && session.paused.load();
   }
   void Close() {
-    StopDevice(kind, session, console);
+    ProfileOf(kind).stop(session, console);
     connection.Disconnect();
     serial.Close();
   }
@@ -89,7 +89,7 @@ void ConnectToPaused(benchmark::State& state, const std::string& path, DeviceCho
 void SampleRate(benchmark::State& state, Link& link) {
   link.session.mode = 2;  // the reader alone
   StreamReader reader{link.session, link.tone};
-  TogglePause(link.kind, link.session, link.console, link.tone);
+  ProfileOf(link.kind).toggle_pause(link.session, link.console, link.tone);
   const uint64_t before = reader.samples;
   for (auto _ : state) {
     const uint32_t start = TickCount();

@@ -63,6 +63,10 @@ std::string Escaped(std::string_view bytes, size_t limit) {
   return text;
 }
 
+bool StartsLikePrompt(const Recognition& answer) {
+  return answer.excerpt.starts_with("\\r\\n>");
+}
+
 Recognition Recognise(std::string_view answer) {
   Recognition result;
   result.excerpt = Escaped(answer);

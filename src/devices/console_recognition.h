@@ -27,6 +27,9 @@ struct Recognition {
 
 Recognition Recognise(std::string_view answer);
 
+// The answer begins as a new prompt line does: CR LF and ">", whatever follows.
+bool StartsLikePrompt(const Recognition& answer);
+
 // Complete sample lines in `bytes`, each exactly as the wire format says (wire_grammar.h); key
 // and pause messages are allowed between them. -1 when some complete line
 // breaks the format. A first line cut off by joining the stream late, and an unfinished last

@@ -3,20 +3,13 @@
 
 #include "core/clock.h"
 #include "devices/console_recognition.h"
-#include "devices/microbit/microbit_console.h"
-#include "devices/microbit/microbit_script.h"
-#include "devices/phone/pause_controls.h"
+#include "devices/device_registry.h"
 #include "serial/my_serial.h"
 #include "serial/usb_id.h"
 
 namespace quorvex {
 
 namespace {
-
-constexpr DeviceProfile kPhoneProfile{DeviceKind::kPhone, false, true, true};
-constexpr DeviceProfile kMicrobitProfile{DeviceKind::kMicrobit, false, true, false};
-constexpr DeviceProfile kStreamProfile{DeviceKind::kStream, true, false, false};
-constexpr DeviceProfile kBrowserProfile{DeviceKind::kBrowser, true, false, false};
 
 constexpr size_t kAnswerBytes = 1024;
 
@@ -28,17 +21,23 @@ bool AnswerComplete(std::string_view answer) {
 }  // namespace
 
 const DeviceProfile& ProfileOf(DeviceKind kind) {
-  switch (kind) {
-    case DeviceKind::kPhone:
-      break;
-    case DeviceKind::kMicrobit:
-      return kMicrobitProfile;
-    case DeviceKind::kStream:
-      return kStreamProfile;
-    case DeviceKind::kBrowser:
-      return kBrowserProfile;
-  }
-  return kPhoneProfile;
+  return *DeviceEntryOf(kind).profile;
+}
+
+void MarkConnected(ConnectionManager& connection) {
+  connection.MarkConnected();
+}
+
+void KeepRotation(Session& session, Console&, int32_t degrees) {
+  session.rotation = degrees;
+}
+
+void KeepLockRotation(Session& session, Console&, bool lock) {
+  session.lock_rotation = lock;
+}
+
+DeviceDecision NoOtherProfile(std::string_view answer, DeviceChoice, const std::string&) {
+  return {std::nullopt, answer.empty() ? "no answer" : std::string(answer)};
 }
 
 std::string ListenToCarriageReturn(Console& console, int first_byte_ms) {
@@ -71,13 +70,9 @@ DeviceConnect ConnectDevice(ConnectionManager& connection, const std::string& pa
     if (seen.answer.kind != ConsoleKind::kSilent) result.status = decision.status;
     return result;
   }
-  if (*decision.kind == DeviceKind::kPhone) connection.DrainInput(100, 1000000);
-  connection.MarkConnected();
+  ProfileOf(*decision.kind).connect(connection);
   result.connected = true;
   result.kind = *decision.kind;
-  // A phone script left running by an earlier session stops; before any script it is only an
-  // error. The micro:bit's upload interrupts its own.
-  if (result.kind == DeviceKind::kPhone) connection.console.SendCommand("stop()");
   return result;
 }
 
@@ -93,113 +88,10 @@ DeviceConnect ConnectDeviceByHand(ConnectionManager& connection, const std::stri
   return result;
 }
 
-bool ProbeDevice(DeviceKind kind, ConnectionManager& connection, int timeout_ms) {
-  switch (kind) {
-    case DeviceKind::kPhone:
-      break;
-    case DeviceKind::kMicrobit:
-      if (!connection.session.started.load()) break;
-      connection.console.SendCommand(kMicrobitSync);
-      return connection.console.WaitForReply(kMicrobitSyncReply);
-    case DeviceKind::kBrowser:
-      // The network link tells its own end.
-      return true;
-    case DeviceKind::kStream:
-      // Typing would reach whatever the device is; a byte of its own is its sign of life.
-      return connection.serial.rx.ReadChar(timeout_ms) >= 0;
-  }
-  if (!connection.ProbeConsole(timeout_ms)) return false;
-  // A console that restarted behind a link that stayed up answers the prompt as the running
-  // script's did; only the script knows its own names.
-  return !connection.session.started.load() || connection.console.ScriptRuns();
-}
-
 ScriptStart StartDevice(DeviceKind kind, Session& session, Console& console) {
-  session.pause_on_pc = ProfileOf(kind).pause_on_pc;
-  switch (kind) {
-    case DeviceKind::kPhone:
-      break;
-    case DeviceKind::kMicrobit:
-      return StartMicrobitScript(session, console);
-    case DeviceKind::kStream:
-    case DeviceKind::kBrowser:
-      session.paused = true;
-      session.console_passthrough = false;
-      session.started = true;
-      return {true, ""};
-  }
-  return console.StartPhoneScript();
-}
-
-void StopDevice(DeviceKind kind, Session& session, Console& console) {
-  switch (kind) {
-    case DeviceKind::kPhone:
-      break;
-    case DeviceKind::kMicrobit:
-      StopMicrobitScript(session, console);
-      return;
-    case DeviceKind::kStream:
-    case DeviceKind::kBrowser:
-      session.paused = true;
-      session.started = false;
-      return;
-  }
-  console.StopScript();
-}
-
-void TogglePause(DeviceKind kind, Session& session, Console& console, TonePlayer& tone) {
-  switch (kind) {
-    case DeviceKind::kPhone:
-      break;
-    case DeviceKind::kMicrobit:
-      ToggleMicrobitPause(session, console, tone);
-      return;
-    case DeviceKind::kStream:
-    case DeviceKind::kBrowser: {
-      if (!session.connected.load()) return;
-      const bool resume = session.paused.load();
-      session.paused = !resume;
-      if (session.sound.load()) tone.Beep(resume ? 1000 : 300, 30);
-      return;
-    }
-  }
-  TogglePause(session, console, tone);
-}
-
-void SendPauseKeyChoice(DeviceKind kind, Session& session, Console& console, int item) {
-  switch (kind) {
-    case DeviceKind::kPhone:
-      break;
-    case DeviceKind::kMicrobit:
-      SendMicrobitPauseKeyChoice(session, console, item);
-      return;
-    case DeviceKind::kStream:
-    case DeviceKind::kBrowser:
-      return;
-  }
-  SendPauseKeyChoice(session, console, item);
-}
-
-void SetRotation(DeviceKind kind, Session& session, Console& console, int32_t degrees) {
-  if (!ProfileOf(kind).rotation) {
-    session.rotation = degrees;
-  } else if (kind == DeviceKind::kMicrobit) {
-    SetMicrobitRotation(session, console, degrees);
-  } else {
-    SetRotation(session, console, degrees);
-  }
-}
-
-void SetLockRotation(DeviceKind kind, Session& session, Console& console, bool lock) {
-  if (ProfileOf(kind).lock_rotation) {
-    SetLockRotation(session, console, lock);
-  } else {
-    session.lock_rotation = lock;
-  }
-}
-
-void OnModeChange(DeviceKind kind, Session& session, Console& console, ModeKind mode) {
-  if (kind == DeviceKind::kMicrobit) SendMicrobitModeKeys(session, console, mode);
+  const DeviceProfile& profile = ProfileOf(kind);
+  session.pause_on_pc = profile.traits.pause_on_pc;
+  return profile.start(session, console);
 }
 
 }  // namespace quorvex

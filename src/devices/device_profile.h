@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The device-specific part of the session: how a port is probed and connected, how the script
-// is started and stopped, and how pause and options reach the device. The controller keeps the
-// kind of the connected device and calls these in place of the phone's own operations; for the
-// phone they are exactly those operations, so the phone receives the same bytes as ever. What
-// comes back is the one stream that the reader reads, from every kind.
+// The device-specific part of the session, one profile value per device, each in its device's
+// folder and found through the registry (device_registry.h): how a port is recognised as the
+// device, how it is connected and probed, how its script is started and stopped, and how pause
+// and options reach it. The controller keeps the kind of the connected device and calls its
+// profile; the phone's profile is the phone's own operations, so the phone receives the same bytes
+// as ever. What comes back is the one stream of the wire format (wire_grammar.h) that the reader
+// reads, from every device: samples in the phone's units and orientation (a device of other units
+// scales them itself, as the micro:bit's script does) and its buttons as the phone's key codes.
 
 #include <cstdint>
 #include <string>
@@ -20,14 +23,58 @@
 
 namespace quorvex {
 
-struct DeviceProfile {
-  DeviceKind kind = DeviceKind::kPhone;
-  bool pause_on_pc = false;    // the device cannot pause: the PC alone pauses
-  bool rotation = false;       // the device turns its samples by the rotation
-  bool lock_rotation = false;  // the device has the phone's rotation lock
+struct DeviceTraits {
+  bool pause_on_pc = false;  // the device cannot pause: the PC alone pauses
 };
 
+// How sure the automatic search can be that a port is the device (DeviceProfile::claims).
+enum class Claim {
+  kNo,
+  kByAnswer,  // what it answered to the carriage return is the device's
+  kBySystem,  // what the system says of the port (its USB id) names the device
+};
+
+struct DeviceProfile {
+  DeviceKind kind = DeviceKind::kPhone;
+  DeviceTraits traits;
+
+  // Recognition, from what the search saw on a port. `fits`: whether the port can be the device
+  // when the user chose it; `claims`: whether the automatic search takes it for the device (the
+  // surest claim wins, and between equal ones the registry's order).
+  bool (*fits)(const PortSighting& seen) = nullptr;
+  Claim (*claims)(const PortSighting& seen) = nullptr;
+  // Takes the recognised, open port as the connection (ConnectionManager::MarkConnected), with
+  // whatever the device needs before and after.
+  void (*connect)(ConnectionManager& connection) = nullptr;
+  // Whether the connected device still answers, after a long silence, and still runs its script.
+  bool (*probe)(ConnectionManager& connection, int timeout_ms) = nullptr;
+  // Starts the script (nothing to upload for a plain stream), leaving the device paused.
+  ScriptStart (*start)(Session& session, Console& console) = nullptr;
+  void (*stop)(Session& session, Console& console) = nullptr;
+  // Resumes or pauses, with the beeps.
+  void (*toggle_pause)(Session& session, Console& console, TonePlayer& tone) = nullptr;
+  void (*send_pause_key_choice)(Session& session, Console& console, int item) = nullptr;
+  void (*set_rotation)(Session& session, Console& console, int32_t degrees) = nullptr;
+  void (*set_lock_rotation)(Session& session, Console& console, bool lock) = nullptr;
+  // The shown mode changed to one of kind `mode`.
+  void (*mode_changed)(Session& session, Console& console, ModeKind mode) = nullptr;
+  // After the script could not start on `path` (`answer`: the console's last error line), the
+  // next profile to try on the same open port, or none with the status text (ChooseAfterFailure).
+  DeviceDecision (*after_failure)(std::string_view answer, DeviceChoice choice,
+                                  const std::string& path) = nullptr;
+};
+
+// The profile of a kind, from the registry; every kind has one.
 const DeviceProfile& ProfileOf(DeviceKind kind);
+
+// The pieces that several profiles share.
+void MarkConnected(ConnectionManager& connection);
+// The rotation and the lock kept on the PC alone, for a device that has neither.
+void KeepRotation(Session& session, Console& console, int32_t degrees);
+void KeepLockRotation(Session& session, Console& console, bool lock);
+// The script's failure said as it is, with no other profile to try.
+DeviceDecision NoOtherProfile(std::string_view answer, DeviceChoice choice,
+                              const std::string& path);
 
 struct DeviceConnect {
   bool connected = false;
@@ -44,7 +91,8 @@ std::string ListenToCarriageReturn(Console& console, int first_byte_ms);
 
 // The automatic search's step on one port: opens it, types one carriage return, and decides from
 // the answer, the port's USB id in sysfs and `choice` (ChooseDevice). A port left alone or not
-// answering gets its settings back. The phone then gets "stop()" as always; the others nothing.
+// answering gets its settings back. The chosen profile then connects it (the phone gets "stop()"
+// as always; the others nothing).
 DeviceConnect ConnectDevice(ConnectionManager& connection, const std::string& path,
                             int probe_timeout_ms, DeviceChoice choice,
                             const std::string& sysfs_root = "/sys");
@@ -53,17 +101,7 @@ DeviceConnect ConnectDevice(ConnectionManager& connection, const std::string& pa
 DeviceConnect ConnectDeviceByHand(ConnectionManager& connection, const std::string& path,
                                   DeviceChoice choice, const std::string& sysfs_root = "/sys");
 
-// Whether the connected device still answers, after a long silence, and still runs its script.
-bool ProbeDevice(DeviceKind kind, ConnectionManager& connection, int timeout_ms);
-
-// Starts the script (nothing to upload for a plain stream), leaving the device paused.
+// The profile's start, with its traits given to the session first.
 ScriptStart StartDevice(DeviceKind kind, Session& session, Console& console);
-void StopDevice(DeviceKind kind, Session& session, Console& console);
-void TogglePause(DeviceKind kind, Session& session, Console& console, TonePlayer& tone);
-void SendPauseKeyChoice(DeviceKind kind, Session& session, Console& console, int item);
-void SetRotation(DeviceKind kind, Session& session, Console& console, int32_t degrees);
-void SetLockRotation(DeviceKind kind, Session& session, Console& console, bool lock);
-// The shown mode changed to one of kind `mode`.
-void OnModeChange(DeviceKind kind, Session& session, Console& console, ModeKind mode);
 
 }  // namespace quorvex

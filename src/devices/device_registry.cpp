@@ -3,15 +3,20 @@
 
 #include <vector>
 
+#include "devices/browser/browser_profile.h"
+#include "devices/microbit/microbit_profile.h"
+#include "devices/phone/phone_profile.h"
+#include "devices/stream/stream_profile.h"
+
 namespace quorvex {
 
 namespace {
 
 constexpr DeviceEntry kDevices[] = {
-    {DeviceKind::kPhone, "phone", "Phone", true},
-    {DeviceKind::kMicrobit, "microbit", "micro:bit", true},
-    {DeviceKind::kStream, "stream", "Plain stream", true},
-    {DeviceKind::kBrowser, "browser", "Phone (browser)", true},
+    {DeviceKind::kPhone, "phone", "Phone", true, &kPhoneProfile},
+    {DeviceKind::kMicrobit, "microbit", "micro:bit", true, &kMicrobitProfile},
+    {DeviceKind::kStream, "stream", "Plain stream", true, &kStreamProfile},
+    {DeviceKind::kBrowser, "browser", "Phone (browser)", true, &kBrowserProfile},
 };
 
 }  // namespace

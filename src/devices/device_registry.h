@@ -3,7 +3,7 @@
 
 // Every device the program speaks to, in the order the window and the help list them. The
 // chooser, --device, the Device box, the status texts and the help take their lists from here,
-// so a new device is one row of the table and its profile folder.
+// and the session its profile, so a new device is one row of the table and its profile folder.
 
 #include <span>
 #include <string>
@@ -13,6 +13,8 @@
 
 namespace quorvex {
 
+struct DeviceProfile;
+
 struct DeviceEntry {
   DeviceKind kind;
   const char* name;   // as stored in conf.ini and typed after --device
@@ -20,6 +22,7 @@ struct DeviceEntry {
   // Whether the user is offered the device: the Device box, --device, the help and the texts
   // that list the devices name only these. A name that is not offered still reads in conf.ini.
   bool offered;
+  const DeviceProfile* profile;  // in the device's folder
 };
 
 std::span<const DeviceEntry> Devices();

@@ -3,8 +3,8 @@
 
 #include <fnmatch.h>
 
+#include "devices/device_profile.h"
 #include "devices/device_registry.h"
-#include "devices/microbit/microbit_v1_script.h"
 
 namespace quorvex {
 
@@ -25,11 +25,6 @@ DeviceDecision LeftAlone(std::string found) {
   return {std::nullopt, std::move(found) + "; left alone (" + ChooseHint() + ")"};
 }
 
-// The escaped answer begins as a new prompt line does: CR LF and ">".
-bool PromptLike(const Recognition& answer) {
-  return answer.excerpt.starts_with("\\r\\n>");
-}
-
 std::string WhatWasFound(const Recognition& answer) {
   switch (answer.kind) {
     case ConsoleKind::kSilent:
@@ -43,35 +38,10 @@ std::string WhatWasFound(const Recognition& answer) {
     case ConsoleKind::kUnknown:
       break;
   }
-  if (PromptLike(answer)) {
+  if (StartsLikePrompt(answer)) {
     return "a command line with a \">\" prompt, no Python console (" + answer.excerpt + ")";
   }
   return "an unknown answer (" + answer.excerpt + ")";
-}
-
-// Whether the port can be the device that the choice names.
-bool Fits(DeviceKind kind, const PortSighting& seen) {
-  switch (kind) {
-    case DeviceKind::kPhone:
-      return PromptLike(seen.answer);
-    case DeviceKind::kMicrobit:
-      // A running script of an earlier session answers nothing; the upload interrupts it.
-      return seen.answer.kind != ConsoleKind::kSilent || seen.usb == kMicrobitUsbId;
-    case DeviceKind::kStream:
-      return seen.answer.kind == ConsoleKind::kPlainStream;
-    case DeviceKind::kBrowser:
-      return false;  // the browser comes over the network, never on a port
-  }
-  return false;
-}
-
-// A Python 3 console's answer to the phone's script: a SyntaxError for the Python 2 lines, or,
-// when the console was slow to read the script, the NameError of the connect's "stop()" in
-// MicroPython's wording (the phone's Python says "is not defined").
-bool MicroPythonError(std::string_view answer) {
-  return answer.find("SyntaxError") != std::string_view::npos ||
-         (answer.starts_with("NameError") &&
-          answer.find("isn't defined") != std::string_view::npos);
 }
 
 }  // namespace
@@ -125,47 +95,26 @@ DeviceChoice ChoiceForPort(const DeviceRules& rules, const std::string& path) {
 
 DeviceDecision ChooseDevice(const PortSighting& seen, DeviceChoice choice) {
   if (choice) {
-    if (Fits(*choice, seen)) return {choice, ""};
+    if (ProfileOf(*choice).fits(seen)) return {choice, ""};
     return LeftAlone("set to " + std::string(DeviceKindName(*choice)) + ", but found " +
                      WhatWasFound(seen.answer));
   }
-  if (seen.usb == kMicrobitUsbId) return {DeviceKind::kMicrobit, ""};
-  switch (seen.answer.kind) {
-    case ConsoleKind::kPlainStream:
-      return {DeviceKind::kStream, ""};
-    case ConsoleKind::kMicroPython:
-      return {DeviceKind::kMicrobit, ""};
-    case ConsoleKind::kPythonConsole:
-      // Nothing tells a phone from another Python console without typing into it.
-      return {DeviceKind::kPhone, ""};
-    case ConsoleKind::kSilent:
-    case ConsoleKind::kUnknown:
-      break;
+  DeviceChoice chosen;
+  Claim surest = Claim::kNo;
+  for (const DeviceEntry& entry : Devices()) {
+    const Claim claim = entry.profile->claims(seen);
+    if (claim > surest) {
+      surest = claim;
+      chosen = entry.kind;
+    }
   }
+  if (chosen) return {chosen, ""};
   return LeftAlone(WhatWasFound(seen.answer));
 }
 
 DeviceDecision ChooseAfterFailure(DeviceKind failed, std::string_view answer, DeviceChoice choice,
                                   const std::string& path) {
-  const std::string said = answer.empty() ? "no answer" : std::string(answer);
-  switch (failed) {
-    case DeviceKind::kPhone:
-      if (MicroPythonError(answer) && choice != DeviceKind::kPhone) {
-        return {DeviceKind::kMicrobit, ""};
-      }
-      // The phone's failure reads as it always has: the console's own error line.
-      return {std::nullopt, std::string(answer)};
-    case DeviceKind::kMicrobit:
-      // A v1 that the script does not fit: said as it is, not as a console of another kind.
-      if (answer == kMicrobitV1Unsupported) return {std::nullopt, std::string(answer)};
-      return {std::nullopt, "a Python console on " + path + " that is no micro:bit (" + said +
-                                "); left alone (device_ports=" + path +
-                                ":stream, or phone, in conf.ini chooses another profile)"};
-    case DeviceKind::kStream:
-    case DeviceKind::kBrowser:
-      break;
-  }
-  return {std::nullopt, said};
+  return ProfileOf(failed).after_failure(answer, choice, path);
 }
 
 }  // namespace quorvex

@@ -85,7 +85,7 @@ SessionController::SessionController(ControllerEnv env, const ControllerSettings
   reader_.hooks.mode_processor[0] = [this] { MouseMode(session_, env_.input, mouse_state_); };
   reader_.hooks.mode_processor[1] = [this] { LfsMouseMode(session_, env_.input, lfs_state_); };
   reader_.hooks.stop_script = [this] {
-    StopDevice(kind_, session_, console_);
+    ProfileOf(kind_).stop(session_, console_);
     script_unreadable_ = true;
   };
   reader_.hooks.set_sample_label = [this](const std::string& text) {
@@ -164,7 +164,7 @@ void SessionController::ToggleConnection(const std::string& selected_port) {
       return;
     }
     if (session_.connected.load()) {
-      if (session_.started.load()) StopDevice(kind_, session_, console_);
+      if (session_.started.load()) ProfileOf(kind_).stop(session_, console_);
       connection_.Disconnect();
       serial_.CloseRestoring();
       ReleaseHeld();
@@ -192,7 +192,7 @@ void SessionController::SetAutoConnect(bool ticked) {
 
 void SessionController::TogglePause() {
   Post([this] {
-    quorvex::TogglePause(kind_, session_, console_, env_.tone);
+    ProfileOf(kind_).toggle_pause(session_, console_, env_.tone);
     ReportPause();
     if (session_.paused.load()) ReleaseHeld();
     // The pause's own silence is no stall, and samples do not undo it.
@@ -204,7 +204,7 @@ void SessionController::TogglePause() {
 void SessionController::SetPauseKeyChoice(int item) {
   Post([this, item] {
     pause_key_item_ = item;
-    SendPauseKeyChoice(kind_, session_, console_, item);
+    ProfileOf(kind_).send_pause_key_choice(session_, console_, item);
     last_byte_ = last_valid_ = env_.clock.Ticks();
   });
 }
@@ -218,11 +218,11 @@ void SessionController::SetPauseKey(uint32_t vk) {
 }
 
 void SessionController::SetRotation(int32_t degrees) {
-  Post([this, degrees] { quorvex::SetRotation(kind_, session_, console_, degrees); });
+  Post([this, degrees] { ProfileOf(kind_).set_rotation(session_, console_, degrees); });
 }
 
 void SessionController::SetLockRotation(bool lock) {
-  Post([this, lock] { quorvex::SetLockRotation(kind_, session_, console_, lock); });
+  Post([this, lock] { ProfileOf(kind_).set_lock_rotation(session_, console_, lock); });
 }
 
 void SessionController::SetDevice(const std::string& choice) {
@@ -317,7 +317,7 @@ void SessionController::Run() {
     if (env_.stop_serving) env_.stop_serving();
   }
   if (session_.connected.load()) {
-    if (session_.started.load()) StopDevice(kind_, session_, console_);
+    if (session_.started.load()) ProfileOf(kind_).stop(session_, console_);
     connection_.Disconnect();
   }
   serial_.CloseRestoring();
@@ -406,7 +406,7 @@ void SessionController::ApplyMode() {
   if (shown_mode_ >= 0) ReleaseHeld();
   shown_mode_ = mode;
   session_.reaction_wake.Signal();
-  if (session_.started.load()) OnModeChange(kind_, session_, console_, KindOfMode(mode));
+  if (session_.started.load()) ProfileOf(kind_).mode_changed(session_, console_, KindOfMode(mode));
 }
 
 void SessionController::Step() {
@@ -547,8 +547,8 @@ void SessionController::StartScript(uint32_t now) {
                      "trying the " + status_.device + " profile on " + status_.port);
     start = StartDevice(kind_, session_, console_);
   }
-  SendPauseKeyChoice(kind_, session_, console_, pause_key_item_);
-  OnModeChange(kind_, session_, console_, KindOfMode(session_.mode.load()));
+  ProfileOf(kind_).send_pause_key_choice(session_, console_, pause_key_item_);
+  ProfileOf(kind_).mode_changed(session_, console_, KindOfMode(session_.mode.load()));
   last_byte_ = last_valid_ = last_probe_ = env_.clock.Ticks();
   messages_seen_ = reader_.messages;
   valid_since_start_ = false;
@@ -599,7 +599,7 @@ void SessionController::WatchSilence(uint32_t now) {
   if (Reached(std::max(last_byte_, last_probe_) + kProbeIntervalMs, now)) {
     last_probe_ = now;
     env_.diag.Report(DiagLevel::kInfo, "probing the silent console on " + status_.port);
-    if (!ProbeDevice(kind_, connection_, ConnectionManager::kManualProbeTimeout)) {
+    if (!ProfileOf(kind_).probe(connection_, ConnectionManager::kManualProbeTimeout)) {
       if (serial_.LinkLost()) return EndConnection(LinkReason::kLinkLost, serial_.LinkError());
       EndConnection(LinkReason::kProbeSilent, "");
       return;
@@ -638,7 +638,7 @@ void SessionController::TakePauseKeyEvents() {
 }
 
 void SessionController::PauseKeyPressed() {
-  quorvex::TogglePause(kind_, session_, console_, env_.tone);
+  ProfileOf(kind_).toggle_pause(session_, console_, env_.tone);
   ReportPause();
   if (session_.paused.load()) ReleaseHeld();
   last_byte_ = last_valid_ = last_probe_ = env_.clock.Ticks();

@@ -74,7 +74,7 @@ void SessionController::ChooseDevice(const DeviceChoice& choice, const std::stri
   // The serial device gives way: its script is stopped and its port let go, or it would run on
   // beside the phone with no one reading it.
   if (session_.connected.load()) {
-    if (session_.started.load()) StopDevice(kind_, session_, console_);
+    if (session_.started.load()) ProfileOf(kind_).stop(session_, console_);
     connection_.Disconnect();
     serial_.CloseRestoring();
     ReleaseHeld();

@@ -81,14 +81,14 @@ TEST(PhoneProfile, TypesExactlyWhatThePhonesOwnOperationsType) {
     ASSERT_EQ(connect.kind, DeviceKind::kPhone);
     const DeviceKind kind = connect.kind;
     ASSERT_TRUE(StartDevice(kind, link.session, link.console).started);
-    SendPauseKeyChoice(kind, link.session, link.console, 0);
-    TogglePause(kind, link.session, link.console, link.tone);
-    SetRotation(kind, link.session, link.console, 180);
-    SetLockRotation(kind, link.session, link.console, false);
-    OnModeChange(kind, link.session, link.console, ModeKind::kMouse);
-    SendPauseKeyChoice(kind, link.session, link.console, 3);
-    TogglePause(kind, link.session, link.console, link.tone);
-    StopDevice(kind, link.session, link.console);
+    ProfileOf(kind).send_pause_key_choice(link.session, link.console, 0);
+    ProfileOf(kind).toggle_pause(link.session, link.console, link.tone);
+    ProfileOf(kind).set_rotation(link.session, link.console, 180);
+    ProfileOf(kind).set_lock_rotation(link.session, link.console, false);
+    ProfileOf(kind).mode_changed(link.session, link.console, ModeKind::kMouse);
+    ProfileOf(kind).send_pause_key_choice(link.session, link.console, 3);
+    ProfileOf(kind).toggle_pause(link.session, link.console, link.tone);
+    ProfileOf(kind).stop(link.session, link.console);
   });
   EXPECT_TRUE(before.starts_with("\rstop()\raxyz_present = 1\n")) << before.substr(0, 40);
   EXPECT_TRUE(before.ends_with("pause(1)\rprint 'kupa'\rrot=180\rlock_rot=0\rpause_key=" +
@@ -100,7 +100,7 @@ TEST(PhoneProfile, TypesExactlyWhatThePhonesOwnOperationsType) {
   const std::string by_hand = Transcript([](Link& link, const std::string& path) {
     ASSERT_TRUE(ConnectDeviceByHand(link.connection, path, std::nullopt).connected);
     ASSERT_TRUE(StartDevice(DeviceKind::kPhone, link.session, link.console).started);
-    StopDevice(DeviceKind::kPhone, link.session, link.console);
+    ProfileOf(DeviceKind::kPhone).stop(link.session, link.console);
   });
   EXPECT_TRUE(by_hand.starts_with("\rstop()\raxyz_present = 1\n"));
   EXPECT_TRUE(by_hand.ends_with("start()\rrot=90\rlock_rot=1\rprint 'kupa'\rstop()\r"));

@@ -35,7 +35,7 @@ class MicrobitProfileTest : public MicrobitReadingTest {
     session.sound = true;
   }
   void TearDown() override {
-    if (session.started) StopDevice(DeviceKind::kMicrobit, session, console);
+    if (session.started) ProfileOf(DeviceKind::kMicrobit).stop(session, console);
     StreamReadingTest::TearDown();
   }
 
@@ -81,12 +81,13 @@ TEST_F(MicrobitProfileTest, FoundByItsUsbIdStartedPausedAndControlledByItsComman
   EXPECT_FALSE(session.pause_on_pc);
   EXPECT_FALSE(session.console_passthrough);
   EXPECT_EQ(board().Display(), kPausedImage);
-  SendPauseKeyChoice(DeviceKind::kMicrobit, session, console, 0);  // "Keyboard": no button pauses
+  ProfileOf(DeviceKind::kMicrobit)
+      .send_pause_key_choice(session, console, 0);  // "Keyboard": no button pauses
   // Paused, the board says nothing: the silence probe asks the barrier, as a CR goes unanswered.
-  EXPECT_TRUE(ProbeDevice(DeviceKind::kMicrobit, connection, 700));
+  EXPECT_TRUE(ProfileOf(DeviceKind::kMicrobit).probe(connection, 700));
   EXPECT_FALSE(connection.ProbeConsole(300));
 
-  TogglePause(DeviceKind::kMicrobit, session, console, tone);
+  ProfileOf(DeviceKind::kMicrobit).toggle_pause(session, console, tone);
   EXPECT_FALSE(session.paused);
   EXPECT_EQ(tone.Take(), (Tones{{1000, 30}}));
   EXPECT_EQ(board().Display(), kRunningImage);
@@ -94,26 +95,26 @@ TEST_F(MicrobitProfileTest, FoundByItsUsbIdStartedPausedAndControlledByItsComman
 
   ASSERT_TRUE(board().SetTilt(100, -200, -1000));
   EXPECT_TRUE(SampleArrives({57, -28, -288})) << "at the rotation 90";
-  SetRotation(DeviceKind::kMicrobit, session, console, 180);
+  ProfileOf(DeviceKind::kMicrobit).set_rotation(session, console, 180);
   EXPECT_EQ(session.rotation, 180);
   EXPECT_TRUE(SampleArrives({-28, -57, -288})) << "at the rotation 180";
-  SetLockRotation(DeviceKind::kMicrobit, session, console, false);
+  ProfileOf(DeviceKind::kMicrobit).set_lock_rotation(session, console, false);
   EXPECT_FALSE(session.lock_rotation);
 
   EXPECT_EQ(KeysOf("a b", 1), (std::vector<int32_t>{kMicrobitButtonsABKey})) << "Mouse mode";
   session.mode = 1;
-  OnModeChange(DeviceKind::kMicrobit, session, console, ModeKind::kLfsMouse);
+  ProfileOf(DeviceKind::kMicrobit).mode_changed(session, console, ModeKind::kLfsMouse);
   EXPECT_EQ(KeysOf("a b", 2), (std::vector<int32_t>{49, 52})) << "LFS mouse: throttle and brake";
   session.mode = 2;
-  OnModeChange(DeviceKind::kMicrobit, session, console, ModeKind::kUser);
+  ProfileOf(DeviceKind::kMicrobit).mode_changed(session, console, ModeKind::kUser);
   EXPECT_EQ(KeysOf("b", 1), (std::vector<int32_t>{kMicrobitButtonBKey})) << "a user mode";
 
-  TogglePause(DeviceKind::kMicrobit, session, console, tone);
+  ProfileOf(DeviceKind::kMicrobit).toggle_pause(session, console, tone);
   EXPECT_TRUE(session.paused);
   EXPECT_EQ(tone.Take(), (Tones{{300, 30}}));
   EXPECT_EQ(board().Display(), kPausedImage);
 
-  StopDevice(DeviceKind::kMicrobit, session, console);
+  ProfileOf(DeviceKind::kMicrobit).stop(session, console);
   EXPECT_FALSE(session.started);
   EXPECT_EQ(board().Control("running"), "no");
   const std::string typed = board().InputLog().substr(typed_mark);
@@ -140,7 +141,7 @@ TEST_F(MicrobitProfileTest, OnABarePtyThePhonesScriptFailsAndTheMicrobitProfileF
   ASSERT_TRUE(microbit.started) << microbit.answer;
   EXPECT_TRUE(session.paused);
   EXPECT_EQ(board().Display(), kPausedImage);
-  TogglePause(*next.kind, session, console, tone);
+  ProfileOf(*next.kind).toggle_pause(session, console, tone);
   EXPECT_TRUE(SampleArrives({0, 0, -288})) << "ready: samples once resumed";
 }
 

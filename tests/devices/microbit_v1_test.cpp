@@ -35,7 +35,7 @@ class MicrobitV1Test : public MicrobitReadingTest {
     session.sound = false;
   }
   void TearDown() override {
-    if (session.started) StopDevice(DeviceKind::kMicrobit, session, console);
+    if (session.started) ProfileOf(DeviceKind::kMicrobit).stop(session, console);
     StreamReadingTest::TearDown();
   }
 
@@ -43,7 +43,7 @@ class MicrobitV1Test : public MicrobitReadingTest {
   void StartAndResume() {
     const ScriptStart start = StartDevice(DeviceKind::kMicrobit, session, console);
     ASSERT_TRUE(start.started) << start.answer << "\n" << board().OutputLog();
-    TogglePause(DeviceKind::kMicrobit, session, console, tone);
+    ProfileOf(DeviceKind::kMicrobit).toggle_pause(session, console, tone);
     ASSERT_TRUE(SampleArrives({0, 0, -288}));
   }
 
@@ -90,7 +90,7 @@ TEST_F(MicrobitV1Test, ToldByItsChipItRunsItsCompactScriptAsTheV2sRuns) {
   const std::string printed = board().OutputLog().substr(printed_mark);
   EXPECT_EQ(printed.find("Error"), std::string::npos) << printed;
 
-  TogglePause(DeviceKind::kMicrobit, session, console, tone);
+  ProfileOf(DeviceKind::kMicrobit).toggle_pause(session, console, tone);
   EXPECT_FALSE(session.paused);
   EXPECT_EQ(board().Display(), kRunningImage);
   const struct {
@@ -104,7 +104,7 @@ TEST_F(MicrobitV1Test, ToldByItsChipItRunsItsCompactScriptAsTheV2sRuns) {
       {90, -44, 44, 1, {-12, 12, 0}},
   };
   for (const auto& t : tilts) {
-    SetRotation(DeviceKind::kMicrobit, session, console, t.rotation);
+    ProfileOf(DeviceKind::kMicrobit).set_rotation(session, console, t.rotation);
     ASSERT_TRUE(board().SetTilt(t.x, t.y, t.z));
     EXPECT_TRUE(SampleArrives(t.sample)) << t.rotation << ": " << t.x << " " << t.y << " " << t.z;
   }
@@ -114,11 +114,11 @@ TEST_F(MicrobitV1Test, ToldByItsChipItRunsItsCompactScriptAsTheV2sRuns) {
   EXPECT_EQ(KeysOf("b", 1), (std::vector<int32_t>{kMicrobitButtonBKey})) << "Mouse mode";
   EXPECT_EQ(KeysOf("a b", 1), (std::vector<int32_t>{kMicrobitButtonsABKey})) << "Mouse mode";
   session.mode = 1;
-  OnModeChange(DeviceKind::kMicrobit, session, console, ModeKind::kLfsMouse);
+  ProfileOf(DeviceKind::kMicrobit).mode_changed(session, console, ModeKind::kLfsMouse);
   EXPECT_EQ(KeysOf("a b", 2), (std::vector<int32_t>{49, 52})) << "LFS mouse: throttle and brake";
   EXPECT_EQ(board().Control("press logo").rfind("error", 0), 0u) << "a v1 has no logo";
 
-  StopDevice(DeviceKind::kMicrobit, session, console);
+  ProfileOf(DeviceKind::kMicrobit).stop(session, console);
   EXPECT_FALSE(session.started);
   EXPECT_EQ(board().Control("running"), "no");
   EXPECT_EQ(board().Display(), kClearImage);
@@ -129,7 +129,7 @@ TEST_F(MicrobitV1Test, TurningItFaceDownPausesAndResumesInEveryPauseKeySetting) 
   // "Keyboard", '1' (A+B's key), SELECT (A's) and Backspace.
   for (const int item : {0, 1, 17, 23}) {
     SCOPED_TRACE(item);
-    SendPauseKeyChoice(DeviceKind::kMicrobit, session, console, item);
+    ProfileOf(DeviceKind::kMicrobit).send_pause_key_choice(session, console, item);
     ASSERT_FALSE(session.paused);
     EXPECT_TRUE(TurnOverUntil(true)) << "the '?' notice";
     EXPECT_EQ(board().Display(), kPausedImage);

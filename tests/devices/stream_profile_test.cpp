@@ -76,14 +76,14 @@ TEST_F(StreamProfileTest, RecognisedByItsSamplesAndPausedOnThePcAlone) {
   ASSERT_TRUE(device.Release(50));
 
   // Every control that types to the other devices has nothing to do.
-  SendPauseKeyChoice(DeviceKind::kStream, session, console, 2);
-  SetRotation(DeviceKind::kStream, session, console, 270);
-  SetLockRotation(DeviceKind::kStream, session, console, false);
-  OnModeChange(DeviceKind::kStream, session, console, ModeKind::kLfsMouse);
+  ProfileOf(DeviceKind::kStream).send_pause_key_choice(session, console, 2);
+  ProfileOf(DeviceKind::kStream).set_rotation(session, console, 270);
+  ProfileOf(DeviceKind::kStream).set_lock_rotation(session, console, false);
+  ProfileOf(DeviceKind::kStream).mode_changed(session, console, ModeKind::kLfsMouse);
   EXPECT_EQ(session.rotation, 270);
   EXPECT_FALSE(session.lock_rotation);
 
-  TogglePause(DeviceKind::kStream, session, console, tone);
+  ProfileOf(DeviceKind::kStream).toggle_pause(session, console, tone);
   EXPECT_FALSE(session.paused);
   EXPECT_EQ(tone.Take(), (Tones{{1000, 30}}));
   ASSERT_TRUE(device.Press(50));
@@ -94,13 +94,13 @@ TEST_F(StreamProfileTest, RecognisedByItsSamplesAndPausedOnThePcAlone) {
   EXPECT_EQ(session.acc.y, -6);
   EXPECT_FALSE(session.paused) << "samples keep it running";
 
-  TogglePause(DeviceKind::kStream, session, console, tone);
+  ProfileOf(DeviceKind::kStream).toggle_pause(session, console, tone);
   EXPECT_TRUE(session.paused);
   EXPECT_EQ(tone.Take(), (Tones{{300, 30}}));
   EXPECT_EQ(FeedFor(200).first, 0u);
 
-  EXPECT_TRUE(ProbeDevice(DeviceKind::kStream, connection, 300)) << "its own bytes, untyped";
-  StopDevice(DeviceKind::kStream, session, console);
+  EXPECT_TRUE(ProfileOf(DeviceKind::kStream).probe(connection, 300)) << "its own bytes, untyped";
+  ProfileOf(DeviceKind::kStream).stop(session, console);
   EXPECT_FALSE(session.started);
   SleepMs(50);
   EXPECT_EQ(device.InputLog(), "\r") << "the search's carriage return, and nothing since";

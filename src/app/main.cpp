@@ -35,6 +35,7 @@
 #include "gui/pairing_panel.h"
 #include "gui/search_hint.h"
 #include "gui/status_mailbox.h"
+#include "input/command_line.h"
 #include "input/held_input.h"
 #include "modes/atomic_file.h"
 #include "modes/ini_file.h"
@@ -279,6 +280,8 @@ int main(int argc, char** argv) {
   const ProgramSettings settings = LaidOver(file_settings, command_line);
 
   StatusMailbox statuses;
+  // The rules' command lines and the rule editor's "Test" start here; it outlives both.
+  CommandRunner commands;
   // Listed on the controller's thread, which alone calls both.
   const std::string permission_guide =
       GuidePath(GuideFolder(ExecutableDir()), "permissions.md").toStdString();
@@ -293,6 +296,7 @@ int main(int argc, char** argv) {
   controller_env.unavailable_ports = [ports] { return ports->Unavailable(); };
   controller_env.pause_keys = pause_keys;
   controller_env.holder_of = HolderOf;
+  controller_env.commands = &commands;
   // The phone's browser is served only while it is the device chosen; the controller starts
   // and stops its server on its own thread. The window hears of each pairing on its own.
   const std::string config_folder = std::filesystem::path(paths.conf_ini).parent_path().string();
@@ -323,6 +327,7 @@ int main(int argc, char** argv) {
     diag.Report(DiagLevel::kWarning, problem);
   }
   window_env.diag = &diag;
+  window_env.commands = &commands;
   window_env.input = input.get();
   window_env.start_mode = options.mode;
   window_env.remember_port = [&diag, conf = paths.conf_ini](const std::string& port) {

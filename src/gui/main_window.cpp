@@ -60,7 +60,11 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
     return true;
   };
   editor_env.right_button_down = [this] { return env.key_state.RightButtonDown(); };
-  editor_env.run_command = [](const std::string& command) { RunCommandLine(command); };
+  if (CommandRunner* commands = env.commands) {
+    editor_env.run_command = [commands](const std::string& command) {
+      commands->Start(nullptr, command);
+    };
+  }
   editor_env.modes_dir = env.modes_dir;
   editor_env.wake_status_tick = [this] { WakeStatusTick(); };
   editor = std::make_unique<ModeEditor>(std::move(editor_env));

@@ -51,6 +51,7 @@ struct Diagnostics;
 struct InputBackend;
 struct KeyState;
 class SessionController;
+class CommandRunner;
 class ModeEditor;
 class ComPortList;
 class StatusMailbox;
@@ -89,6 +90,8 @@ struct MainWindowEnv {
   std::function<void()> mark_old_modes_offered = {};
   // Told of the PC's address that the user chose for the phone, to keep; empty: it is not kept.
   std::function<void(const std::string& address)> remember_phone_address = {};
+  // Where the rule editor's "Test" starts its command line; null: it starts nothing.
+  CommandRunner* commands = nullptr;
 };
 
 // The program's translation for the locale, and Qt's own, when they are found; the English texts

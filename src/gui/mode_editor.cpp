@@ -27,7 +27,6 @@
 #include "core/vocabularies.h"
 #include "gui/axis_value_bar.h"
 #include "gui/named.h"
-#include "input/command_line.h"
 
 namespace quorvex {
 
@@ -83,7 +82,6 @@ QButtonGroup* RadioItems(QGroupBox* box, const std::array<std::string_view, N>& 
 
 ModeEditor::ModeEditor(ModeEditorEnv env)
     : env_(std::move(env)), user_mode_(env_.rules, *env_.writer) {
-  if (!env_.run_command) env_.run_command = [](const std::string& text) { RunCommandLine(text); };
   BuildModeList();
   BuildUserGroup();
   BuildActionPanels();

@@ -60,7 +60,7 @@ struct ModeEditorEnv {
   std::function<void(const std::string& name)> mode_renamed = {};  // the user mode shown's new name
   std::function<bool(int* x, int* y)> pointer_pos = {};            // the pointer's screen position
   std::function<bool()> right_button_down = {};              // the right button, whoever has focus
-  std::function<void(const std::string&)> run_command = {};  // "Test"; empty: RunCommandLine
+  std::function<void(const std::string&)> run_command = {};  // "Test"; empty: nothing starts
   std::string modes_dir = {};                                // where the mode files live
   std::function<void()> wake_status_tick = {};  // work for the window's status tick is waiting
   // A failed save or delete, named with its file and reason; empty: a non-blocking message box.

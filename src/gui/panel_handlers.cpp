@@ -91,7 +91,7 @@ void ModeEditor::mCommandLineChange() {
 }
 
 void ModeEditor::bCmdTestClick() {
-  env_.run_command(mCommandLine_->toPlainText().toStdString());
+  if (env_.run_command) env_.run_command(mCommandLine_->toPlainText().toStdString());
 }
 
 }  // namespace quorvex

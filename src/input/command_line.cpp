@@ -186,13 +186,4 @@ void CommandRunner::Reap() {
   }
 }
 
-CommandRunner& Commands() {
-  static CommandRunner runner;
-  return runner;
-}
-
-bool RunCommandLine(const std::string& text) {
-  return bool(Commands().Start(nullptr, text));
-}
-
 }  // namespace quorvex

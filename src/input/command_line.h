@@ -67,10 +67,4 @@ class CommandRunner {
   std::thread thread_;  // last: starts once the members above exist
 };
 
-// The runner of the whole program.
-CommandRunner& Commands();
-
-// Starts the command without an owner, on Commands().
-bool RunCommandLine(const std::string& text);
-
 }  // namespace quorvex

@@ -74,6 +74,10 @@ bool HoldsKey(const Akcja& r) {
 
 }  // namespace
 
+std::function<CommandStart(const Akcja&)> RuleCommandsOn(CommandRunner& runner) {
+  return [&runner](const Akcja& r) { return runner.Start(&r, r.r_command_line); };
+}
+
 ReactionEngine::ReactionEngine(
     Session& session, InputBackend& input, Clock& clock,
     std::function<CommandStart(const Akcja&)> run_command,
@@ -93,9 +97,9 @@ void ReactionEngine::Run() {
   ReleaseHeld();
 }
 
-void ReactionThread(Session& session, InputBackend& input) {
+void ReactionThread(Session& session, InputBackend& input, CommandRunner& commands) {
   SteadyClock clock;
-  ReactionEngine engine(session, input, clock);
+  ReactionEngine engine(session, input, clock, RuleCommandsOn(commands));
   engine.Run();
 }
 
@@ -284,8 +288,8 @@ void ReactionEngine::StartCommand(const Akcja& r) {
   const auto retry = command_retry_.find(&r);
   if (retry != command_retry_.end() && now < retry->second.retry_us) return;
   // A rule's command is not started again while the one it started last still runs.
-  const CommandStart started =
-      run_command ? run_command(r) : Commands().Start(&r, r.r_command_line);
+  if (!run_command) return;
+  const CommandStart started = run_command(r);
   if (started.outcome != CommandStart::kFailed) {
     if (retry != command_retry_.end()) command_retry_.erase(retry);
     return;

@@ -39,6 +39,9 @@ namespace quorvex {
 
 struct Akcja;
 
+// Starts each rule's command on `runner`, one child at a time for each rule.
+std::function<CommandStart(const Akcja&)> RuleCommandsOn(CommandRunner& runner);
+
 struct ReactionEngine {
   static constexpr int kCodes = 310;
   static constexpr uint32_t kSampleLockMs = 50;
@@ -50,14 +53,14 @@ struct ReactionEngine {
   static constexpr int64_t kLongestCommandRetryUs = 60'000'000;
 
   ReactionEngine(Session& session, InputBackend& input, Clock& clock,
-                 std::function<CommandStart(const Akcja&)> run_command = {},
+                 std::function<CommandStart(const Akcja&)> run_command,
                  std::function<void(const std::string& command, const std::string& reason)>
                      command_failed = {});
 
   Session& session;
   InputBackend& input;
   Clock& clock;
-  // Starts a "CommandLine" reaction; none: Commands(), one child at a time for each rule.
+  // Starts a "CommandLine" reaction (RuleCommandsOn); empty: nothing is started.
   std::function<CommandStart(const Akcja&)> run_command;
   // Told once for each rule whose command cannot be started, until it starts again.
   std::function<void(const std::string& command, const std::string& reason)> command_failed;
@@ -104,7 +107,8 @@ struct ReactionEngine {
   void ReleaseHeld();
 };
 
-// The thread body: a fresh engine on the steady clock, running until stop_reaction is set.
-void ReactionThread(Session& session, InputBackend& input);
+// The thread body: a fresh engine on the steady clock, its rules' commands started on `commands`,
+// running until stop_reaction is set.
+void ReactionThread(Session& session, InputBackend& input, CommandRunner& commands);
 
 }  // namespace quorvex

@@ -112,8 +112,12 @@ SessionController::~SessionController() {
 void SessionController::Start() {
   if (thread_.joinable()) return;
   try {
+    if (!env_.commands) {
+      own_commands_ = std::make_unique<CommandRunner>();
+      env_.commands = own_commands_.get();
+    }
     engine_ = std::make_unique<ReactionEngine>(
-        session_, env_.input, env_.clock, nullptr,
+        session_, env_.input, env_.clock, RuleCommandsOn(*env_.commands),
         [this](const std::string& command, const std::string& reason) {
           env_.diag.Report(DiagLevel::kError, "Cannot start the command \"" + command +
                                                   "\" of a rule: " + reason +

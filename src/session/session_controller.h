@@ -116,6 +116,8 @@ struct ControllerEnv {
   std::function<void(const std::string& address)> start_pairing = {};
   std::function<void()> stop_serving = {};
   std::function<void()> forget_phone = {};
+  // Where the rules' command lines start; null: on a runner of the controller's own.
+  CommandRunner* commands = nullptr;
 };
 
 class SessionController {
@@ -228,6 +230,7 @@ class SessionController {
   LfsMouseState lfs_state_;
   StreamReader reader_;
 
+  std::unique_ptr<CommandRunner> own_commands_;  // when the env gives none
   std::unique_ptr<ReactionEngine> engine_;
   std::thread reaction_thread_;
   std::thread thread_;

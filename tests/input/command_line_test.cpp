@@ -80,13 +80,14 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
-TEST(RunCommandLine, StartsTheProgramWithItsWordsAndReapsIt) {
+TEST(CommandRunner, StartsTheProgramWithItsWordsAndReapsIt) {
+  CommandRunner commands;
   TempDir dir;
   const std::string quoted = dir.File("with space 'q'");
   const std::string literal = dir.File("a;b>$HOME");
   const std::string command =
       "touch \"" + quoted + "\" " + dir.File("a\\;b\\>\\$HOME") + " " + dir.File("c;d");
-  ASSERT_TRUE(RunCommandLine(command));
+  ASSERT_TRUE(commands.Start(nullptr, command));
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir.File("c;d")); }));
   EXPECT_TRUE(std::filesystem::exists(quoted));
   EXPECT_TRUE(std::filesystem::exists(literal));
@@ -97,16 +98,19 @@ TEST(RunCommandLine, StartsTheProgramWithItsWordsAndReapsIt) {
   EXPECT_TRUE(WaitFor([] { return Zombies() == 0; }));
 }
 
-TEST(RunCommandLine, FailuresAreResults) {
-  EXPECT_FALSE(RunCommandLine(""));
-  EXPECT_FALSE(RunCommandLine("   "));
-  EXPECT_FALSE(RunCommandLine("echo 'open"));
+TEST(CommandRunner, FailuresAreResults) {
+  CommandRunner commands;
+  for (const char* text : {"", "   ", "echo 'open"}) {
+    EXPECT_EQ(commands.Start(nullptr, text).outcome, CommandStart::kNoCommand) << text;
+  }
 }
 
-TEST(RunCommandLine, AProgramThatCannotStartIsAFailure) {
+TEST(CommandRunner, AProgramThatCannotStartIsAFailure) {
   if (UnderEmulator()) GTEST_SKIP() << "QEMU's posix_spawn does not report a failed exec";
-  EXPECT_FALSE(RunCommandLine("/no/such/program-quorvex"));
-  EXPECT_FALSE(RunCommandLine("no-such-program-quorvex arg"));
+  CommandRunner commands;
+  for (const char* text : {"/no/such/program-quorvex", "no-such-program-quorvex arg"}) {
+    EXPECT_EQ(commands.Start(nullptr, text).outcome, CommandStart::kFailed) << text;
+  }
 }
 
 // Live (not ended) children of this process.

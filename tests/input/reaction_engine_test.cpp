@@ -503,7 +503,8 @@ TEST(ReactionEngine, CommandLineStartsARealProcess) {
   RecordingBackend rec;
   ManualClock clock;
   clock.limit = clock.now + 1'000'000;
-  ReactionEngine engine(session, rec, clock);  // the real command start
+  CommandRunner commands;
+  ReactionEngine engine(session, rec, clock, RuleCommandsOn(commands));  // the real start
   Akcja r = KeyRule(kKey1, kReactionCommandLine);
   r.r_command_line = "touch '" + dir.File("made by rule") + "'";
   session.actions.value.push_back(&r);
@@ -526,7 +527,8 @@ TEST(ReactionEngine, ARuleRunsOneCommandAtATime) {
   session.started = true;
   RecordingBackend rec;
   ManualClock clock;
-  ReactionEngine engine(session, rec, clock);  // the real command start
+  CommandRunner commands;
+  ReactionEngine engine(session, rec, clock, RuleCommandsOn(commands));  // the real start
   std::vector<Akcja> rules(2, AxisRule(kReactionCommandLine, -1000, 1000, 10));
   rules[1].action = 1;
   rules[1].action_key = kAxisYCode;
@@ -542,13 +544,13 @@ TEST(ReactionEngine, ARuleRunsOneCommandAtATime) {
   }
   clock.limit = clock.now + 1000'000;
   while (clock.now < clock.limit) engine.Iteration();
-  EXPECT_EQ(Commands().Running(&rules[0]), 1u);
-  EXPECT_EQ(Commands().Running(&rules[1]), 1u);
+  EXPECT_EQ(commands.Running(&rules[0]), 1u);
+  EXPECT_EQ(commands.Running(&rules[1]), 1u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Commands().Running() != 0 && std::chrono::steady_clock::now() < deadline) {
+  while (commands.Running() != 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(Commands().Running(), 0u);
+  EXPECT_EQ(commands.Running(), 0u);
 }
 
 // An axis rule at its top rate for 20 s whose program is missing: it is told once, and the
@@ -615,7 +617,8 @@ TEST(ReactionEngine, ARealMissingProgramIsToldWithTheSystemsReason) {
   ManualClock clock;
   clock.limit = clock.now + 3'000'000;
   std::vector<std::string> told;
-  ReactionEngine engine(session, rec, clock, nullptr,
+  CommandRunner commands;
+  ReactionEngine engine(session, rec, clock, RuleCommandsOn(commands),
                         [&](const std::string& command, const std::string& reason) {
                           told.push_back(command + ": " + reason);
                         });
@@ -890,7 +893,8 @@ TEST(ReactionEngine, RunsOnItsThreadUntilStopped) {
     Held rules(session.actions);
     session.actions.value.push_back(&r);
   }
-  std::thread worker([&] { ReactionThread(session, rec); });
+  CommandRunner commands;
+  std::thread worker([&] { ReactionThread(session, rec, commands); });
   {
     Held keys(session.key_down_queue);
     session.key_down_queue.value.push(49);

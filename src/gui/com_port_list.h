@@ -2,7 +2,7 @@
 #pragma once
 
 // The port list "Ports": one radio button per port, showing its kind and name ("Bluetooth
-// (rfcomm0)", "emulated phone") with the full path as its hint, in the group's layout. The
+// (rfcomm0)", "pseudo terminal (pts/4)") with the full path as its hint, in the group's layout. The
 // selection belongs to the path: a rebuilt list keeps it on the same port.
 
 #include <functional>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +11,9 @@ namespace quorvex {
 enum class PortKind {
   kBluetooth,  // an rfcomm link
   kMicrobit,   // a USB device with the micro:bit's ids
-  kUsbSerial,  // a USB serial adapter (ttyUSB)
+  kUsbSerial,  // a USB serial adapter (ttyUSB), or another USB tty
   kAcm,        // another USB CDC device (ttyACM)
-  kEmulated,   // the link of an emulated device: the phone, the micro:bit, a plain stream
-  kPty,        // another pseudo-terminal
+  kPty,        // a pseudo terminal
   kOther,
 };
 
@@ -25,9 +23,10 @@ struct PortDescription {
   bool operator==(const PortDescription&) const = default;
 };
 
-// Decides from the names a port goes by (its symlink chain, the given path first) and its USB id.
-// The emulated phone publishes its link as "phone" in a folder "quorvex-phone-*".
-PortDescription ClassifyPort(const std::vector<std::string>& chain, std::optional<UsbId> usb);
+// Decides from what the system says: the names a port goes by (its symlink chain, the given path
+// first) and what sysfs tells of its tty. A USB device goes by the product it names, else its
+// maker, else its kind and driver.
+PortDescription ClassifyPort(const std::vector<std::string>& chain, const TtyFacts& facts);
 
 // ClassifyPort of a port as the system shows it, with sysfs under `sysfs_root`.
 PortDescription DescribePort(const std::string& path, const std::string& sysfs_root = "/sys");

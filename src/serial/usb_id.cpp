@@ -40,23 +40,62 @@ std::vector<std::string> SymlinkChain(const std::string& path) {
   return chain;
 }
 
+namespace {
+
+// The folder above `device` (itself included) that carries the USB ids, never above the root.
+std::optional<fs::path> UsbFolder(const fs::path& device, const fs::path& root) {
+  std::error_code ec;
+  const fs::path top = fs::canonical(root, ec);
+  for (fs::path folder = device; !ec && folder != top && folder.has_relative_path();
+       folder = folder.parent_path()) {
+    if (ReadHexId(folder / "idVendor") && ReadHexId(folder / "idProduct")) return folder;
+  }
+  return std::nullopt;
+}
+
+// The first line of a text file that a device fills, as printable text.
+std::string ReadDeviceText(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  std::string text;
+  for (const char c : line) {
+    if (text.size() == kUsbTextLimit) break;
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) text += c;
+  }
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
 std::optional<UsbId> UsbIdOf(const std::string& path, const std::string& sysfs_root) {
-  const fs::path root = fs::path(sysfs_root);
+  return TtyFactsOf(path, sysfs_root).usb;
+}
+
+TtyFacts TtyFactsOf(const std::string& path, const std::string& sysfs_root) {
+  TtyFacts facts;
+  const fs::path root(sysfs_root);
+  bool found = false;  // a name of the chain has a tty in sysfs
   for (const std::string& name : SymlinkChain(path)) {
     std::error_code ec;
     const fs::path device =
         fs::canonical(root / "class" / "tty" / fs::path(name).filename() / "device", ec);
     if (ec) continue;
-    // Up from the interface to the device that carries the ids, never above the root.
-    const fs::path top = fs::canonical(root, ec);
-    for (fs::path folder = device; !ec && folder != top && folder.has_relative_path();
-         folder = folder.parent_path()) {
-      const auto vendor = ReadHexId(folder / "idVendor");
-      const auto product = ReadHexId(folder / "idProduct");
-      if (vendor && product) return UsbId{*vendor, *product};
-    }
+    const std::optional<fs::path> usb = UsbFolder(device, root);
+    if (found && !usb) continue;
+    found = true;
+    const fs::path driver = fs::read_symlink(device / "driver", ec);
+    facts.driver = ec ? std::string() : driver.filename().string();
+    if (!usb) continue;
+    // The first name that leads to a USB device tells.
+    facts.usb = UsbId{*ReadHexId(*usb / "idVendor"), *ReadHexId(*usb / "idProduct")};
+    facts.product = ReadDeviceText(*usb / "product");
+    facts.manufacturer = ReadDeviceText(*usb / "manufacturer");
+    break;
   }
-  return std::nullopt;
+  return facts;
 }
 
 }  // namespace quorvex

@@ -26,4 +26,17 @@ std::vector<std::string> SymlinkChain(const std::string& path);
 // /dev/serial/by-id/... finds its ttyACM0. Nothing for a port that is no USB device.
 std::optional<UsbId> UsbIdOf(const std::string& path, const std::string& sysfs_root = "/sys");
 
+// What sysfs says of a tty, found as UsbIdOf finds the ids: the kernel driver of its device
+// ("cp210x", "cdc_acm", "serial8250"), and for a USB device its ids with the product and maker
+// it names itself (its first line, control characters dropped, at most kUsbTextLimit bytes).
+inline constexpr size_t kUsbTextLimit = 64;
+struct TtyFacts {
+  std::optional<UsbId> usb;
+  std::string product;       // empty: none given
+  std::string manufacturer;  // empty: none given
+  std::string driver;        // empty: none found
+  bool operator==(const TtyFacts&) const = default;
+};
+TtyFacts TtyFactsOf(const std::string& path, const std::string& sysfs_root = "/sys");
+
 }  // namespace quorvex

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A fake sysfs tree for the USB id lookup, which takes its root as an argument.
+// A fake sysfs tree for the lookups of a tty's USB ids, names and driver, which take its root as
+// an argument.
 
 #include <filesystem>
 #include <fstream>
@@ -25,11 +26,27 @@ struct FakeSysfs {
     std::filesystem::create_directories(interface / "tty" / tty);
     std::ofstream(device / "idVendor") << vendor << "\n";
     std::ofstream(device / "idProduct") << product << "\n";
+    last_usb_device = device;
+    last_interface = interface;
     const std::filesystem::path class_entry = std::filesystem::path(root) / "class/tty" / tty;
     std::filesystem::create_directories(class_entry);
     std::filesystem::create_symlink(
         "../../../devices/pci0000:00/0000:00:14.0/usb1/" + usb_device + "/" + usb_device + ":1.0",
         class_entry / "device");
+  }
+  // The names that the last USB device added gives itself, as the kernel shows them.
+  void Name(const std::string& product, const std::string& manufacturer) {
+    if (!product.empty()) std::ofstream(last_usb_device / "product") << product << "\n";
+    if (!manufacturer.empty()) {
+      std::ofstream(last_usb_device / "manufacturer") << manufacturer << "\n";
+    }
+  }
+  // The driver bound to the last USB interface added.
+  void Bind(const std::string& driver) {
+    const std::filesystem::path folder =
+        std::filesystem::path(root) / "bus/usb-serial/drivers" / driver;
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(folder, last_interface / "driver");
   }
   // A tty of the machine's own UART: its device is a platform device, no USB ids above it.
   void AddUart(const std::string& tty) {
@@ -40,6 +57,9 @@ struct FakeSysfs {
     std::filesystem::create_symlink("../../../devices/platform/serial8250",
                                     std::filesystem::path(root) / "class/tty" / tty / "device");
   }
+
+  std::filesystem::path last_usb_device;
+  std::filesystem::path last_interface;
 };
 
 }  // namespace quorvex

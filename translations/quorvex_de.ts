@@ -653,16 +653,24 @@ In %2 verschieben, wo Benutzermodi jetzt aufbewahrt werden?</translation>
         <translation>Das Programm kann nutzen:</translation>
     </message>
     <message>
-        <source>&amp;bull; a micro:bit: plug it in by USB (guide: %1)</source>
-        <translation>&amp;bull; einen micro:bit: über USB anschließen (Anleitung: %1)</translation>
+        <source>a micro:bit: plug it in by USB (guide: %1)</source>
+        <translation>einen micro:bit: über USB anschließen (Anleitung: %1)</translation>
     </message>
     <message>
-        <source>&amp;bull; an old phone&apos;s Python console or a Bluetooth serial module: pair it and bind it to an rfcomm port (guide: %1)</source>
-        <translation>&amp;bull; die Python-Konsole eines alten Telefons oder ein serielles Bluetooth-Modul: koppeln und an einen rfcomm-Anschluss binden (Anleitung: %1)</translation>
+        <source>an old phone&apos;s Python console or a Bluetooth serial module: pair it and bind it to an rfcomm port (guide: %1)</source>
+        <translation>die Python-Konsole eines alten Telefons oder ein serielles Bluetooth-Modul: koppeln und an einen rfcomm-Anschluss binden (Anleitung: %1)</translation>
     </message>
     <message>
-        <source>&amp;bull; a home-made board that sends lines of x y z: plug it in (guide: %1)</source>
-        <translation>&amp;bull; eine selbst gebaute Platine, die Zeilen x y z sendet: anschließen (Anleitung: %1)</translation>
+        <source>a home-made board that sends lines of x y z: plug it in (guide: %1)</source>
+        <translation>eine selbst gebaute Platine, die Zeilen x y z sendet: anschließen (Anleitung: %1)</translation>
+    </message>
+    <message>
+        <source>Click &quot;Pair a phone&quot; and scan the QR code with the phone&apos;s camera: its browser opens the page that sends its motion (guide: %1).</source>
+        <translation>Klicken Sie auf „Telefon koppeln“ und scannen Sie den QR-Code mit der Kamera des Telefons: Sein Browser öffnet die Seite, die seine Bewegung sendet (Anleitung: %1).</translation>
+    </message>
+    <message>
+        <source>a phone&apos;s browser: click &quot;Pair a phone&quot; and scan the QR code (guide: %1)</source>
+        <translation>der Browser eines Telefons: auf „Telefon koppeln“ klicken und den QR-Code scannen (Anleitung: %1)</translation>
     </message>
     <message>
         <source>Ports searched: %1</source>

@@ -13,10 +13,22 @@ namespace quorvex {
 namespace {
 
 constexpr DeviceEntry kDevices[] = {
-    {DeviceKind::kPhone, "phone", "Phone", true, &kPhoneProfile},
-    {DeviceKind::kMicrobit, "microbit", "micro:bit", true, &kMicrobitProfile},
-    {DeviceKind::kStream, "stream", "Plain stream", true, &kStreamProfile},
-    {DeviceKind::kBrowser, "browser", "Phone (browser)", true, &kBrowserProfile},
+    {DeviceKind::kPhone, "phone", "Phone", true, &kPhoneProfile, "bluetooth.md",
+     "Start the Python console on the phone, paired over Bluetooth and bound to an rfcomm port "
+     "(guide: %1).",
+     "an old phone's Python console or a Bluetooth serial module: pair it and bind it to an "
+     "rfcomm port (guide: %1)"},
+    {DeviceKind::kMicrobit, "microbit", "micro:bit", true, &kMicrobitProfile, "microbit.md",
+     "Plug the micro:bit in by USB: the program starts its script itself (guide: %1).",
+     "a micro:bit: plug it in by USB (guide: %1)"},
+    {DeviceKind::kStream, "stream", "Plain stream", true, &kStreamProfile, "plain_stream.md",
+     "Plug in the board that sends its samples as lines of x y z (guide: %1).",
+     "a home-made board that sends lines of x y z: plug it in (guide: %1)"},
+    {DeviceKind::kBrowser, "browser", "Phone (browser)", true, &kBrowserProfile,
+     "phone_browser.md",
+     "Click \"Pair a phone\" and scan the QR code with the phone's camera: its browser opens the "
+     "page that sends its motion (guide: %1).",
+     "a phone's browser: click \"Pair a phone\" and scan the QR code (guide: %1)"},
 };
 
 }  // namespace

@@ -23,6 +23,12 @@ struct DeviceEntry {
   // that list the devices name only these. A name that is not offered still reads in conf.ini.
   bool offered;
   const DeviceProfile* profile;  // in the device's folder
+  // How the window's search hint says to start the device, translated in its context
+  // "quorvex::SearchHint", "%1" standing for the link to the device's guide among the docs:
+  // alone, when the Device box names the device, and as an item of the list of all.
+  const char* guide;
+  const char* start_alone;
+  const char* start_item;
 };
 
 std::span<const DeviceEntry> Devices();

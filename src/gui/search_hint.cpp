@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
+
+#include "devices/device_registry.h"
 
 namespace quorvex {
 
@@ -44,40 +47,19 @@ QString GuideFolder(const std::string& exe_dir) {
 }
 
 QString SearchHintText(const SearchFacts& facts, const QString& guide_dir) {
-  const QString bluetooth = Link(guide_dir, "bluetooth.md");
-  const QString microbit = Link(guide_dir, "microbit.md");
-  const QString stream = Link(guide_dir, "plain_stream.md");
+  const auto start = [&guide_dir](const DeviceEntry& entry, const char* text) {
+    return QCoreApplication::translate("quorvex::SearchHint", text)
+        .arg(Link(guide_dir, entry.guide));
+  };
   QStringList lines;
-  if (facts.device == "phone") {
-    lines << QCoreApplication::translate(
-                 "quorvex::SearchHint",
-                 "Start the Python console on the phone, paired over Bluetooth and bound to an "
-                 "rfcomm port (guide: %1).")
-                 .arg(bluetooth);
-  } else if (facts.device == "microbit") {
-    lines << QCoreApplication::translate(
-                 "quorvex::SearchHint",
-                 "Plug the micro:bit in by USB: the program starts its script itself (guide: %1).")
-                 .arg(microbit);
-  } else if (facts.device == "stream") {
-    lines << QCoreApplication::translate(
-                 "quorvex::SearchHint",
-                 "Plug in the board that sends its samples as lines of x y z (guide: %1).")
-                 .arg(stream);
+  if (const std::optional<DeviceKind> kind = DeviceKindNamed(facts.device)) {
+    const DeviceEntry& entry = DeviceEntryOf(*kind);
+    lines << start(entry, entry.start_alone);
   } else {
-    lines << QCoreApplication::translate("quorvex::SearchHint", "The program can use:")
-          << QCoreApplication::translate("quorvex::SearchHint",
-                                         "&bull; a micro:bit: plug it in by USB (guide: %1)")
-                 .arg(microbit)
-          << QCoreApplication::translate(
-                 "quorvex::SearchHint",
-                 "&bull; an old phone's Python console or a Bluetooth serial module: pair it and "
-                 "bind it to an rfcomm port (guide: %1)")
-                 .arg(bluetooth)
-          << QCoreApplication::translate(
-                 "quorvex::SearchHint",
-                 "&bull; a home-made board that sends lines of x y z: plug it in (guide: %1)")
-                 .arg(stream);
+    lines << QCoreApplication::translate("quorvex::SearchHint", "The program can use:");
+    for (const DeviceEntry& entry : Devices()) {
+      if (entry.offered) lines << QStringLiteral("&bull; ") + start(entry, entry.start_item);
+    }
   }
   QStringList searched;
   for (const std::string& port : facts.ports) searched << Escaped(port);

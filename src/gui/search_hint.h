@@ -2,8 +2,9 @@
 #pragma once
 
 // What the window says while no device is connected: which kinds of device the program can use
-// and how to start each (only the kind chosen in the Device box when one is), which ports it
-// searched, and where the guides are; and the fix for a port that may not be opened.
+// and how to start each, as the registry lists them (only the kind chosen in the Device box when
+// one is), which ports it searched, and where the guides are; and the fix for a port that may not
+// be opened.
 
 #include <QString>
 #include <string>
@@ -13,7 +14,7 @@
 namespace quorvex {
 
 struct SearchFacts {
-  std::string device = "auto";     // the Device box: auto, phone, microbit or stream
+  std::string device = "auto";     // the Device box: auto or a device's name
   std::vector<std::string> ports;  // the free ports of the last search round
   std::vector<std::pair<std::string, std::string>> unavailable;  // the others, with why
 };

@@ -102,11 +102,10 @@ WindowSettings LoadWindowSettings(const std::string& path) {
     }
   }
   w.close_to_tray = ReadBool(ini, "close_to_tray", w.close_to_tray);
+  // Which names are devices is the registry's to say: the controller reads an unknown one as
+  // "auto" and tells it, the Device box shows "Automatic" for it.
   const std::string device = IniGet(ini, kSettingsSection, "device").value_or("");
-  if (device == "auto" || device == "phone" || device == "microbit" || device == "stream" ||
-      device == "browser") {
-    w.device = device;
-  }
+  if (!device.empty()) w.device = device;
   return w;
 }
 

@@ -47,8 +47,8 @@ SaveResult SaveSettingsFile(const std::string& path, const Settings& settings,
 
 // The window's own keys of section "Main", kept apart from the thirteen so that their order and
 // format stay as they are: the window's size ("window_size=WxH"), whether closing the window
-// only hides it in the tray ("close_to_tray"), and the device profile ("device": auto, phone,
-// microbit or stream).
+// only hides it in the tray ("close_to_tray"), and the device profile ("device": auto or a name
+// of devices/device_registry.h, as written; its users judge it).
 struct WindowSettings {
   int32_t width = 0;  // 0: no size saved; the window takes its natural size
   int32_t height = 0;
@@ -77,7 +77,7 @@ inline constexpr const char* kOldModesOfferedKey = "old_modes_offered";
 // missing.
 std::vector<std::string> ReadPortPatterns(const std::string& conf_ini_path);
 
-// The keys "device" (auto, phone, microbit or stream) and "device_ports" (PATTERN:KIND;...)
+// The keys "device" (auto or a device's name) and "device_ports" (PATTERN:KIND;...)
 // of section "Main", which choose the device profiles (session/profile_chooser.h reads their
 // values); empty when the file, the section or the key is missing.
 std::string ReadDeviceSetting(const std::string& conf_ini_path);

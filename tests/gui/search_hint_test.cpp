@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QTextDocument>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "devices/device_registry.h"
 #include "support/temp_dir.h"
 
 namespace quorvex {
@@ -53,6 +55,31 @@ TEST(SearchHint, NamesTheKindsOfDeviceTheDeviceBoxAllows) {
     EXPECT_TRUE(Has(Seen(rich), c.says)) << Seen(rich);
     EXPECT_TRUE(Has(Seen(rich), "No serial port found")) << Seen(rich);
   }
+}
+
+// Every device of the registry has its line: all the offered ones in the list, each alone when
+// the Device box names it, and an offered device's guide is one of the docs.
+TEST(SearchHint, FollowsTheRegistry) {
+  const std::string all = SearchHintText({"auto", {}, {}}, QStringLiteral("/guides")).toStdString();
+  for (const DeviceEntry& entry : Devices()) {
+    SCOPED_TRACE(entry.name);
+    const std::string link = std::string("href=\"file:///guides/") + entry.guide + "\"";
+    EXPECT_EQ(Has(all, link), entry.offered) << all;
+    const std::string alone =
+        SearchHintText({entry.name, {}, {}}, QStringLiteral("/guides")).toStdString();
+    EXPECT_TRUE(Has(alone, link)) << alone;
+    for (const DeviceEntry& other : Devices()) {
+      if (std::string_view(other.guide) != entry.guide) EXPECT_FALSE(Has(alone, other.guide));
+    }
+    if (entry.offered) {
+      EXPECT_TRUE(QFile::exists(QStringLiteral(QUORVEX_SOURCE_DIR "/docs/") +
+                                QString::fromLatin1(entry.guide)));
+    }
+  }
+  const QString browser = SearchHintText({"browser", {}, {}}, QStringLiteral("/guides"));
+  EXPECT_TRUE(Has(Seen(browser), "\"Pair a phone\" and scan the QR code")) << Seen(browser);
+  // A name that is no device's, as an old conf.ini may hold, reads as the automatic choice.
+  EXPECT_EQ(SearchHintText({"toaster", {}, {}}, QStringLiteral("/guides")).toStdString(), all);
 }
 
 TEST(SearchHint, ListsThePortsSearchedAndHowToOpenADeniedOne) {

@@ -146,9 +146,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   options.mode = parser.value(mode).toStdString();
   options.device = parser.value(device).toStdString();
   options.listen = parser.value(listen).toStdString();
-  // The browser is taken here before the Device box offers it.
-  if (parser.isSet(device) && !IsOfferedChoice(options.device) &&
-      options.device != DeviceKindName(DeviceKind::kBrowser)) {
+  if (parser.isSet(device) && !IsOfferedChoice(options.device)) {
     return UsageError("--device takes " + DeviceChoicesText() + ", not '" + options.device + "'");
   }
   if (parser.isSet(listen) && !ParseListenAddress(options.listen)) {

@@ -537,6 +537,66 @@ der Balken darunter zeigt die Neigung des Telefons jetzt.</translation>
         <translation>Diesen Modus löschen</translation>
     </message>
     <message>
+        <source>The mode&apos;s name, which is also its file&apos;s name</source>
+        <translation>Der Name des Modus, zugleich der Name seiner Datei</translation>
+    </message>
+    <message>
+        <source>What the phone does: a key, or a tilt of an axis</source>
+        <translation>Was das Telefon tut: eine Taste oder die Neigung einer Achse</translation>
+    </message>
+    <message>
+        <source>What the PC does then</source>
+        <translation>Was der PC dann tut</translation>
+    </message>
+    <message>
+        <source>Delete this rule</source>
+        <translation>Diese Regel löschen</translation>
+    </message>
+    <message>
+        <source>Shows this rule&apos;s settings</source>
+        <translation>Zeigt die Einstellungen dieser Regel</translation>
+    </message>
+    <message>
+        <source>Press here the PC key, with Shift, Alt or Ctrl if wanted</source>
+        <translation>Hier die PC-Taste drücken, bei Bedarf mit Umschalt, Alt oder Strg</translation>
+    </message>
+    <message>
+        <source>How far the pointer moves across, or where it goes</source>
+        <translation>Wie weit der Zeiger waagrecht rückt, oder wohin er geht</translation>
+    </message>
+    <message>
+        <source>How far the pointer moves down, or where it goes</source>
+        <translation>Wie weit der Zeiger senkrecht rückt, oder wohin er geht</translation>
+    </message>
+    <message>
+        <source>The bars follow the pointer until the right mouse button is pressed</source>
+        <translation>Die Regler folgen dem Zeiger, bis die rechte Maustaste gedrückt wird</translation>
+    </message>
+    <message>
+        <source>Runs the command line now</source>
+        <translation>Führt die Befehlszeile jetzt aus</translation>
+    </message>
+    <message>
+        <source>Hits a second while the phone&apos;s key is held</source>
+        <translation>Anschläge pro Sekunde, solange die Taste des Telefons gehalten wird</translation>
+    </message>
+    <message>
+        <source>Repeats faster the further the phone tilts</source>
+        <translation>Wiederholt umso schneller, je weiter das Telefon geneigt ist</translation>
+    </message>
+    <message>
+        <source>The tilt where the rule begins to act</source>
+        <translation>Die Neigung, ab der die Regel wirkt</translation>
+    </message>
+    <message>
+        <source>The tilt where the rule acts fully</source>
+        <translation>Die Neigung, bei der die Regel voll wirkt</translation>
+    </message>
+    <message>
+        <source>Wheel steps a hit: up above 0, down below</source>
+        <translation>Radschritte je Anschlag: über 0 nach oben, darunter nach unten</translation>
+    </message>
+    <message>
         <source>Mouse mode.</source>
         <translation>Mausmodus.</translation>
     </message>

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
+#include <vector>
 
 #include "core/vocabularies.h"
 #include "gui/axis_value_bar.h"
@@ -37,6 +38,8 @@ int Bottom(const QWidget* w) {
 int Right(const QWidget* w) {
   return w->x() + w->width();
 }
+
+constexpr int kPanelSpacing = 5;  // between the panels of a rule
 
 // Puts a bar at `position` without running its change handler; the bar clamps to its range.
 int SetQuietly(QSlider* bar, int position) {
@@ -92,6 +95,10 @@ ControlPair* ModeEditor::AddRowWidgets() {
   FillList(row.reaction_box, reaction_names);
   row.action_box->setCurrentIndex(-1);
   row.reaction_box->setCurrentIndex(-1);
+  row.action_box->setToolTip(tr("What the phone does: a key, or a tilt of an axis"));
+  row.reaction_box->setToolTip(tr("What the PC does then"));
+  row.delete_button->setToolTip(tr("Delete this rule"));
+  row.select_button->setToolTip(tr("Shows this rule's settings"));
 
   const int top =
       rows_.size() == 1 ? cbUserAction_->y() : Bottom(std::prev(rows_.end(), 2)->action_box) + 2;
@@ -276,40 +283,70 @@ void ModeEditor::ShowActionPanel(QWidget* panel) {
   if (action_panel_ != nullptr) action_panel_->hide();
   if (panel != nullptr) {
     FitPanel(panel);  // its texts in the font it has now
-    panel->move(gbUser_->x() - panel->width() - 3,
-                RowTopOnForm(RowOf(current_action_box_)) - panel->height() / 4);
     panel->show();
   }
   action_panel_ = panel;
+  PlacePanels();
   if (env_.wake_status_tick) env_.wake_status_tick();  // the window fits the new panel
-  if (reaction_panel_ != nullptr) ShowReactionPanel(reaction_panel_);
 }
 
 void ModeEditor::ShowReactionPanel(QWidget* panel) {
-  const int left = mode_panel_ != nullptr ? Right(mode_panel_) + 3 : gbUser_->x();
   if (panel != nullptr) FitPanel(panel);  // its texts in the font it has now
   if (panel == gbRRepeat_ || panel == gbRAccPress_) {
-    const int top = reaction_panel_ != nullptr ? Bottom(reaction_panel_) + 5
-                    : mode_panel_ != nullptr   ? mode_panel_->y()
-                                               : gbUser_->y();
-    panel->move(left, top);
     panel->show();
+    PlacePanels();
     return;
   }
   if (reaction_panel_ != nullptr) reaction_panel_->hide();
   if (panel != nullptr) {
-    panel->move(left, RowTopOnForm(RowOf(current_action_box_)) - panel->height() / 4);
     panel->show();
-    for (QWidget* repeat :
-         {static_cast<QWidget*>(gbRRepeat_), static_cast<QWidget*>(gbRAccPress_)}) {
-      if (repeat->isVisibleTo(env_.form)) repeat->move(left, Bottom(panel) + 5);
-    }
   } else {
     gbRRepeat_->hide();
     gbRAccPress_->hide();
   }
   reaction_panel_ = panel;
+  PlacePanels();
   if (env_.wake_status_tick) env_.wake_status_tick();  // the window fits the new panel
+}
+
+// The shown rule's panels stand one under the other beside the rule group, the action's first,
+// then the reaction's and its repeat, level with the selected row as far as the room lets them.
+void ModeEditor::PlacePanels() {
+  std::vector<QWidget*> column;
+  for (QWidget* panel : {action_panel_, reaction_panel_, static_cast<QWidget*>(gbRRepeat_),
+                         static_cast<QWidget*>(gbRAccPress_)}) {
+    if (panel != nullptr && panel->isVisibleTo(env_.form)) column.push_back(panel);
+  }
+  if (column.empty()) return;
+  int height = -kPanelSpacing;
+  for (const QWidget* panel : column) height += panel->height() + kPanelSpacing;
+  const int aligned = RowTopOnForm(RowOf(current_action_box_)) - column.front()->height() / 4;
+  const int room = room_.isValid() ? room_.height() : Room().height();
+  int top = std::max(0, std::min(aligned, room - height));
+  for (QWidget* panel : column) {
+    panel->move(Right(gbUser_) + 3, top);
+    top += panel->height() + kPanelSpacing;
+  }
+}
+
+QSize ModeEditor::PanelColumnRoom() {
+  int width = 0, reaction = 0;
+  for (QGroupBox* panel : {gbActionAcc_, gbActionKey_, gbRRepeat_, gbRAccPress_}) {
+    FitPanel(panel);
+    width = std::max(width, panel->width());
+  }
+  for (QGroupBox* panel :
+       {gbReactionKey_, rgReactionMouse_, gbReactionMouseMove_, rgRMouseWheel_, gbRCommandLine_}) {
+    FitPanel(panel);
+    width = std::max(width, panel->width());
+    reaction = std::max(reaction, panel->height());
+  }
+  // An axis rule shows its range, the reaction and the repeat by acceleration; a key rule its
+  // key mode, the reaction and the repeat while held.
+  const int action_and_repeat =
+      std::max(gbActionAcc_->height() + kPanelSpacing + gbRAccPress_->height(),
+               gbActionKey_->height() + kPanelSpacing + gbRRepeat_->height());
+  return {width, reaction + kPanelSpacing + action_and_repeat};
 }
 
 void ModeEditor::RemovePendingRow() {

@@ -46,6 +46,7 @@ void ComPortList::ShowUnavailable(const std::vector<std::pair<std::string, std::
   unavailable_ = ports;
   for (QLabel* item : unavailable_items_) {
     group_.layout()->removeWidget(item);
+    item->hide();
     item->deleteLater();
   }
   unavailable_items_.clear();
@@ -57,6 +58,8 @@ void ComPortList::ShowUnavailable(const std::vector<std::pair<std::string, std::
     item->setToolTip(QString::fromStdString(path));
     item->setEnabled(false);
     item->setWordWrap(true);
+    // The reason wraps in the list's width rather than widening it.
+    item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     group_.layout()->addWidget(item);
     unavailable_items_.push_back(item);
   }

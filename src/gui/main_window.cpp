@@ -119,8 +119,18 @@ MainWindow::MainWindow(MainWindowEnv environment, QWidget* parent)
 
   // The statuses that came while the window was made are shown at the first turn of its loop.
   env.statuses.SetReceiver(this, [this] { TakeStatuses(); });
+  ReserveRoom();
   SizeWindow();
-  if (saved_size_.isValid()) resize(saved_size_.expandedTo(minimumSizeHint()));
+  // The size the user gave the window is kept, above or below its hint; a first start takes the
+  // hint, within the screen.
+  QSize size = saved_size_;
+  if (!size.isValid()) {
+    size = sizeHint();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      size = size.boundedTo(screen->availableGeometry().size());
+    }
+  }
+  resize(size);
 }
 
 MainWindow::~MainWindow() {

@@ -37,6 +37,7 @@ class QSystemTrayIcon;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QScrollBar;
 class QSlider;
 class QStackedWidget;
@@ -163,6 +164,9 @@ class MainWindow : public QWidget {
   QCheckBox* cbCloseToTray;
   // The mode list and the shown mode's panels, placed by the editor.
   QWidget* modeArea;
+  // Everything above, in a scroll area that fills the window.
+  QScrollArea* windowScroll;
+  QWidget* windowContent;
   // The tray: its menu and actions exist even where no tray can show the icon.
   QSystemTrayIcon* tray = nullptr;
   QMenu* trayMenu;
@@ -217,7 +221,11 @@ class MainWindow : public QWidget {
   void bStartClick();
   void bTestClick();
   void LoadSettings();
+  // Fits the content to what is shown now; the window keeps its size.
   void SizeWindow();
+  // The room of the largest usual state, the same in every state.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -227,6 +235,9 @@ class MainWindow : public QWidget {
 
  private:
   void BuildControls();
+  // Measures the room of the largest usual state: the mode area as its largest mode needs it,
+  // the left column while it searches with a port that may not be opened.
+  void ReserveRoom();
   void BuildTray();
   bool TrayAvailable() const;
   void ConnectHandlers();
@@ -257,6 +268,8 @@ class MainWindow : public QWidget {
   uint32_t pause_vk_ = 'P';      // the PC pause key captured
   int32_t rotation_ = 90;        // the rotation chosen, in degrees
   QSize saved_size_;             // the window's size in conf.ini; invalid when none was saved
+  QSize reserved_size_;          // the size hint, measured once by ReserveRoom
+  QSize mode_room_;              // the least size of modeArea, measured once by ReserveRoom
   QString guide_dir_;            // where the guides the window links are
 
   QElapsedTimer readout_painted_;  // since the readout's last paint; invalid before the first

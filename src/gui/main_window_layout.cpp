@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -80,6 +82,13 @@ void MainWindow::BuildControls() {
   port_items->setSpacing(0);
   port_items->setContentsMargins(6, 2, 6, 4);
   rgCOMButtons = new QButtonGroup(rgCOM);
+  // Room for the ports' names from the start, so that the row keeps its width as ports come.
+  for (const char* name : {"Bluetooth (rfcomm00)", "USB modem (ttyACM00)", "USB serial (ttyUSB00)",
+                           "emulated plain stream"}) {
+    QRadioButton sample(QString::fromLatin1(name));
+    sample.setFont(rgCOM->font());
+    port_items->addStrut(sample.sizeHint().width());
+  }
   bConnect = Named(new QPushButton(tr("Connect"), this), "bConnect");
   cbAuto_connect = Named(new QCheckBox(tr("Auto connect"), this), "cbAuto_connect");
   // The design matches the session's start: searching, so "Connect" is off until unticked.
@@ -129,6 +138,10 @@ void MainWindow::BuildControls() {
   lAcc = Named(new QLabel(tr("Acc:"), pAcc), "lAcc");
   lAcc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lReadout = Named(new QLabel(pAcc), "lReadout");
+  // The rate has its place while it is hidden, so that the panel does not widen when it shows.
+  QSizePolicy readout_policy = lReadout->sizePolicy();
+  readout_policy.setRetainSizeWhenHidden(true);
+  lReadout->setSizePolicy(readout_policy);
   lReadout->hide();
   // The readout repaints many times a second: its widgets paint their own background, so that
   // the panel's frame beneath them is not painted again with each.
@@ -138,7 +151,11 @@ void MainWindow::BuildControls() {
   // The sample's numbers change all the time: room for the widest of them, so nothing jumps.
   const QFontMetrics metrics(lAcc->font());
   lAcc->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Acc y: -00000")));
-  lReadout->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("000 samples/s, 0.00 ms")));
+  // A digit more for the kerning of other digits.
+  lReadout->setMinimumWidth(
+      metrics.horizontalAdvance(
+          tr("%1 samples/s, %2 ms").arg(QStringLiteral("000"), QStringLiteral("00.00"))) +
+      metrics.horizontalAdvance(QLatin1Char('0')));
   auto* acc_layout = new QGridLayout(pAcc);
   acc_layout->setContentsMargins(6, 4, 6, 6);
   acc_layout->addWidget(new QLabel(QStringLiteral("X"), pAcc), 0, 0);
@@ -270,12 +287,21 @@ void MainWindow::BuildControls() {
   left->addWidget(lNoInput);
   left->addStretch();
 
-  auto* window_layout = new QHBoxLayout(this);
-  window_layout->setContentsMargins(8, 4, 8, 8);
-  window_layout->setSpacing(8);
-  window_layout->setSizeConstraint(QLayout::SetMinimumSize);
-  window_layout->addLayout(left);
-  window_layout->addWidget(modeArea, 1, Qt::AlignTop | Qt::AlignLeft);
+  // The content scrolls where the window is smaller than a state needs: the window keeps the
+  // size it has, and the user can make it smaller than its content.
+  windowContent = Named(new QWidget(this), "windowContent");
+  auto* content_layout = new QHBoxLayout(windowContent);
+  content_layout->setContentsMargins(8, 4, 8, 8);
+  content_layout->setSpacing(8);
+  content_layout->addLayout(left);
+  content_layout->addWidget(modeArea, 1, Qt::AlignTop | Qt::AlignLeft);
+  windowScroll = Named(new QScrollArea(this), "windowScroll");
+  windowScroll->setFrameShape(QFrame::NoFrame);
+  windowScroll->setWidgetResizable(true);
+  windowScroll->setWidget(windowContent);
+  auto* window_layout = new QVBoxLayout(this);
+  window_layout->setContentsMargins(0, 0, 0, 0);
+  window_layout->addWidget(windowScroll);
 
   status_timer = Timer(this, "status_timer", 50);
   readout_timer = Timer(this, "readout_timer", 100);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -67,6 +68,16 @@ void ShowReadoutText(QLabel* label, const QString& text, QSet<QString>& sized) {
   const QSize needed = label->sizeHint().expandedTo(held);
   if (!fixed || needed != held) label->setFixedSize(needed);
   label->setText(text);
+}
+
+// Why the last connection ended, and the guide where a permission is missing.
+QString ReasonWithGuide(const ControllerStatus& status, const QString& guide_dir) {
+  QString reason = ReasonText(status);
+  if (status.reason == LinkReason::kCannotOpen && IsPermissionDenied(status.reason_detail)) {
+    reason += QLatin1Char(' ') + QCoreApplication::translate("quorvex::MainWindow", "(guide: %1)")
+                                     .arg(GuidePath(guide_dir, "permissions.md"));
+  }
+  return reason;
 }
 
 }  // namespace
@@ -167,10 +178,7 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
 
   lConnected->setText(StatusText(next.state));
   ShowSearchHint();
-  QString reason = connected ? QString() : ReasonText(next);
-  if (next.reason == LinkReason::kCannotOpen && IsPermissionDenied(next.reason_detail)) {
-    reason += QLatin1Char(' ') + tr("(guide: %1)").arg(GuidePath(guide_dir_, "permissions.md"));
-  }
+  const QString reason = connected ? QString() : ReasonWithGuide(next, guide_dir_);
   lReason->setText(reason);
   lReason->setVisible(!reason.isEmpty());
   lCommandFailed->setVisible(!next.failed_command.empty());
@@ -254,28 +262,69 @@ void MainWindow::StatusTick() {
   if (!editor->NeedsStatusTick()) status_timer->stop();
 }
 
-// The mode area holds what the mode shows, placed by the editor: it is as large as its shown
-// controls, and the window's layout grows the window to hold it.
+// The mode area holds what the mode shows, placed by the editor: it keeps the room of the
+// largest mode, and grows past it only for what that room cannot hold (the content then
+// scrolls; the window keeps its size).
 void MainWindow::SizeWindow() {
-  QSize extent(0, 0);
+  QSize extent = mode_room_.isValid() ? mode_room_ : QSize(0, 0);
   for (QWidget* child : modeArea->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (!child->isVisibleTo(modeArea)) continue;
     extent = extent.expandedTo(QSize(RightEdge(child), BottomEdge(child)));
   }
   if (modeArea->minimumSize() != extent) modeArea->setMinimumSize(extent);
-  // At once, shown or not: the window grows to hold what the mode shows.
-  layout()->activate();
+  QLayout* content = windowContent->layout();
+  content->activate();
   // The help texts take the width of the column the controls above them make, and then the
   // height their wrapped lines need: a layout would give them less and squeeze the controls.
   bool grown = false;
-  for (QLabel* help : {lSearchHint, lReason, lNoInput}) {
+  QList<QLabel*> wrapped{lSearchHint, lReason, lCommandFailed, lNoInput};
+  wrapped += rgCOM->findChildren<QLabel*>();  // the ports that cannot be used, with why
+  for (QLabel* help : wrapped) {
     const int height = help->isVisibleTo(this) ? help->heightForWidth(help->width()) : 0;
     if (help->minimumHeight() != height) {
       help->setMinimumHeight(height);
       grown = true;
     }
   }
-  if (grown) layout()->activate();
+  if (grown) content->activate();
+}
+
+QSize MainWindow::sizeHint() const {
+  return reserved_size_.isValid() ? reserved_size_ : QWidget::sizeHint();
+}
+
+// Small enough for a small screen; the content scrolls.
+QSize MainWindow::minimumSizeHint() const {
+  const QFontMetrics metrics(font());
+  return {metrics.averageCharWidth() * 40, metrics.height() * 12};
+}
+
+void MainWindow::ReserveRoom() {
+  ensurePolished();  // the style's sizes, as the shown window has them
+  mode_room_ = editor->Room();
+  const QString hint = lSearchHint->text(), reason = lReason->text();
+  const bool hint_hidden = lSearchHint->isHidden(), reason_hidden = lReason->isHidden();
+  const std::string denied = "permission denied: join the dialout group, then log in again";
+  lSearchHint->setText(SearchHintText(
+      {"auto", {"/dev/rfcomm0", "/dev/ttyUSB0"}, {{"/dev/ttyACM0", denied}}}, guide_dir_));
+  ControllerStatus failed;
+  failed.reason = LinkReason::kCannotOpen;
+  failed.reason_port = "/dev/ttyACM0";
+  failed.reason_detail = denied;
+  lReason->setText(ReasonWithGuide(failed, guide_dir_));
+  lSearchHint->show();
+  lReason->show();
+  // Twice: the help texts take their heights from the widths that the first pass gives them.
+  SizeWindow();
+  windowContent->resize(windowContent->layout()->sizeHint());
+  windowContent->layout()->activate();
+  SizeWindow();
+  reserved_size_ = windowContent->layout()->sizeHint();
+  lSearchHint->setText(hint);
+  lReason->setText(reason);
+  lSearchHint->setHidden(hint_hidden);
+  lReason->setHidden(reason_hidden);
+  setMinimumSize(minimumSizeHint());
 }
 
 void MainWindow::cbAuto_connectClick() {
@@ -289,8 +338,8 @@ void MainWindow::cbPauseKeyChange() {
   controller.SetPauseKeyChoice(cbPauseKey->currentIndex());
   // The group takes the edit's room back at once, also in a window not yet shown.
   gbPause->layout()->invalidate();
-  layout()->invalidate();
-  layout()->activate();
+  windowContent->layout()->invalidate();
+  windowContent->layout()->activate();
 }
 
 void MainWindow::ePauseKeyKeyDown(uint32_t vk) {

@@ -216,18 +216,24 @@ void ModeEditor::BuildActionPanels() {
   gbActionAcc_ = Panel("gbActionAcc", tr("Action acceleration"));
   lBeginAcc_ = Value(gbActionAcc_, "lBeginAcc", QStringLiteral("-1000"), QStringLiteral("-1000"));
   tbMinAcc_ = Bar(gbActionAcc_, "tbMinAcc", -1000, 1000, -1000);
+  tbMinAcc_->setToolTip(tr("The tilt where the rule begins to act"));
   lEndAcc_ = Value(gbActionAcc_, "lEndAcc", QStringLiteral("1000"), QStringLiteral("-1000"));
   tbMaxAcc_ = Bar(gbActionAcc_, "tbMaxAcc", -1000, 1000, 1000);
+  tbMaxAcc_->setToolTip(tr("The tilt where the rule acts fully"));
   // Under the bars, on their scale: where the phone stands now.
   live_value_ = Named(new AxisValueBar(gbActionAcc_), "liveValue");
   live_value_->setMinimumHeight(12);
   live_value_->setToolTip(tr("The phone's tilt now, against the range"));
   live_value_->hide();
   QGridLayout* acc = Grid(gbActionAcc_);
-  acc->addWidget(new QLabel(tr("Work from: "), gbActionAcc_), 0, 0);
+  auto* work_from = new QLabel(tr("Work from: "), gbActionAcc_);
+  work_from->setBuddy(tbMinAcc_);
+  auto* work_to = new QLabel(tr("Work to:"), gbActionAcc_);
+  work_to->setBuddy(tbMaxAcc_);
+  acc->addWidget(work_from, 0, 0);
   acc->addWidget(lBeginAcc_, 0, 1);
   acc->addWidget(tbMinAcc_, 1, 0, 1, 3);
-  acc->addWidget(new QLabel(tr("Work to:"), gbActionAcc_), 2, 0);
+  acc->addWidget(work_to, 2, 0);
   acc->addWidget(lEndAcc_, 2, 1);
   acc->addWidget(tbMaxAcc_, 3, 0, 1, 3);
   acc->addWidget(live_value_, 4, 0, 1, 3);
@@ -252,10 +258,16 @@ void ModeEditor::BuildReactionPanels() {
   // The code of the key last pressed in the box, shown once there is one.
   Label5_ = Value(gbReactionKey_, "Label5", QString(), QStringLiteral("000"));
   Label5_->setToolTip(tr("The key's code"));
+  QSizePolicy code_policy = Label5_->sizePolicy();
+  code_policy.setRetainSizeWhenHidden(true);  // the panel keeps its width when a code shows
+  Label5_->setSizePolicy(code_policy);
   Label5_->hide();
   InstallKeyCapture();
   QGridLayout* key = Grid(gbReactionKey_);
-  key->addWidget(new QLabel(tr("Key:"), gbReactionKey_), 0, 0);
+  auto* key_label = new QLabel(tr("Key:"), gbReactionKey_);
+  key_label->setBuddy(eReactionKey_);
+  eReactionKey_->setToolTip(tr("Press here the PC key, with Shift, Alt or Ctrl if wanted"));
+  key->addWidget(key_label, 0, 0);
   key->addWidget(eReactionKey_, 0, 1);
   key->addWidget(Label5_, 0, 2);
   key->setColumnStretch(1, 1);
@@ -281,11 +293,19 @@ void ModeEditor::BuildReactionPanels() {
                bRMouseMouseShow_->fontMetrics().horizontalAdvance(tr("Point to"))) +
       16);
   QGridLayout* move = Grid(gbReactionMouseMove_);
-  move->addWidget(new QLabel(QStringLiteral("X:"), gbReactionMouseMove_), 0, 0);
+  auto* move_x = new QLabel(QStringLiteral("X:"), gbReactionMouseMove_);
+  move_x->setBuddy(rbRMouseMoveX_);
+  auto* move_y = new QLabel(QStringLiteral("Y:"), gbReactionMouseMove_);
+  move_y->setBuddy(rbRMouseMoveY_);
+  rbRMouseMoveX_->setToolTip(tr("How far the pointer moves across, or where it goes"));
+  rbRMouseMoveY_->setToolTip(tr("How far the pointer moves down, or where it goes"));
+  bRMouseMouseShow_->setToolTip(
+      tr("The bars follow the pointer until the right mouse button is pressed"));
+  move->addWidget(move_x, 0, 0);
   move->addWidget(lRMouseMoveX_, 0, 1);
   move->addWidget(bRMouseMouseShow_, 0, 3);
   move->addWidget(rbRMouseMoveX_, 1, 0, 1, 4);
-  move->addWidget(new QLabel(QStringLiteral("Y:"), gbReactionMouseMove_), 2, 0);
+  move->addWidget(move_y, 2, 0);
   move->addWidget(lRMouseMoveY_, 2, 1);
   move->addWidget(rbRMouseMoveY_, 3, 0, 1, 4);
   move->setColumnStretch(2, 1);
@@ -293,8 +313,11 @@ void ModeEditor::BuildReactionPanels() {
   rgRMouseWheel_ = Panel("rgRMouseWheel", tr("Reaction mouse wheel"));
   lRMouseWheel_ = Value(rgRMouseWheel_, "lRMouseWheel", QStringLiteral("0"), QStringLiteral("-10"));
   tbRMouseWheel_ = Bar(rgRMouseWheel_, "tbRMouseWheel", -10, 10, 0);
+  tbRMouseWheel_->setToolTip(tr("Wheel steps a hit: up above 0, down below"));
   QGridLayout* wheel = Grid(rgRMouseWheel_);
-  wheel->addWidget(new QLabel(tr("Amount:"), rgRMouseWheel_), 0, 0);
+  auto* amount = new QLabel(tr("Amount:"), rgRMouseWheel_);
+  amount->setBuddy(tbRMouseWheel_);
+  wheel->addWidget(amount, 0, 0);
   wheel->addWidget(lRMouseWheel_, 0, 1);
   wheel->addWidget(tbRMouseWheel_, 1, 0, 1, 3);
   wheel->setColumnStretch(2, 1);
@@ -307,6 +330,7 @@ void ModeEditor::BuildReactionPanels() {
   mCommandLine_->setFixedHeight(mCommandLine_->fontMetrics().lineSpacing() * 3 + 14);
   mCommandLine_->setMinimumWidth(240);
   bCmdTest_ = Named(new QPushButton(tr("Test"), gbRCommandLine_), "bCmdTest");
+  bCmdTest_->setToolTip(tr("Runs the command line now"));
   auto* reference = new QLineEdit(
       QStringLiteral("https://learn.microsoft.com/windows-server/administration/windows-commands/"
                      "rundll32"),
@@ -329,6 +353,7 @@ void ModeEditor::BuildRepeatPanels() {
       Named(new QCheckBox(tr("Repeat if key down:"), gbRRepeat_), "cbReacionKeyRepeat");
   tbReactionTempo_ = Bar(gbRRepeat_, "tbReactionTempo", 1, 50, 3);
   tbReactionTempo_->setEnabled(false);
+  tbReactionTempo_->setToolTip(tr("Hits a second while the phone's key is held"));
   lRepeatTemp_ =
       Value(gbRRepeat_, "lRepeatTemp", tr("%1 hit/second").arg(3), tr("%1 hit/second").arg(50));
   QGridLayout* repeat = Grid(gbRRepeat_);
@@ -340,6 +365,7 @@ void ModeEditor::BuildRepeatPanels() {
   lRAccRepeat_ = Value(gbRAccPress_, "lRAccRepeat", tr("Repeat = 23 * acc"),
                        tr("Repeat tempo= %1 * acc").arg(10));
   tbRAccRepeat_ = Bar(gbRAccPress_, "tbRAccRepeat", 1, 10, 5);
+  tbRAccRepeat_->setToolTip(tr("Repeats faster the further the phone tilts"));
   QGridLayout* acc_repeat = Grid(gbRAccPress_);
   acc_repeat->addWidget(lRAccRepeat_, 0, 0);
   acc_repeat->addWidget(tbRAccRepeat_, 1, 0);

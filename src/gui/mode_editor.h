@@ -18,6 +18,7 @@
 // waits (`wake_status_tick` starts it).
 
 #include <QCoreApplication>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -110,7 +111,12 @@ class ModeEditor {
   // The "-" of item `index` (>= 2): asks, and deletes the mode if the answer is yes.
   void bDeleteModeClick(int index);
   void eModeNameChange();
+  static QString NameHint();  // the name box's hint while its name is good
   void ShowModePanel(QWidget* panel);
+  // The room of the largest mode on `form`, from its top left corner: the list and "Add", and
+  // beside them the Mouse panel over its help, the LFS help, or a new user mode with the
+  // tallest column of a rule's panels. The rule's panels stay inside it as far as they can.
+  QSize Room();
 
   // --- The rule editor.
   ControlPair* AddRuleRow();
@@ -168,6 +174,10 @@ class ModeEditor {
   void BuildRepeatPanels();
   void ConnectPanels();
   QGroupBox* Panel(const char* name, const QString& caption);
+  int BesideList() const;  // where what the mode shows begins, right of the list
+  // The widest panel, and the tallest column of the action's, the reaction's and the repeat's.
+  QSize PanelColumnRoom();
+  void PlacePanels();
 
   QRadioButton* NewModeButton(const std::string& text);
   // An item and its "-" at the end of the list, not yet placed.
@@ -209,8 +219,11 @@ class ModeEditor {
   // Feeds the key presses of eReactionKey to eReactionKeyKeyDown without consuming them.
   void InstallKeyCapture();
 
+  static constexpr int kUserGroupTop = 30;  // the rule group's top, under the name box's half
+
   ModeEditorEnv env_;
   UserMode user_mode_;
+  QSize room_;               // what Room measured last
   int displayed_mode_ = -1;  // the item whose panel is shown; -1 before the first selection
 
   // The mode list.

@@ -4,6 +4,7 @@
 // not be written shows the mark of its kind after its name.
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -298,7 +299,7 @@ void ModeEditor::rgModeClick() {
     rgMode_->setToolTip(LfsHint());
     lHelp_->setText(
         HelpTable(tr("Live For Speed    mouse mode."), kLfsRows, tr("Turn on mouse steering")));
-    lHelp_->move(list.x() + list.width() + 5, list.y() + 2);
+    lHelp_->move(BesideList(), list.y() + 2);
   } else {
     ShowModePanel(gbUser_);
     LoadModeFile(name);
@@ -324,7 +325,10 @@ void ModeEditor::rgModeClick() {
 void ModeEditor::ShowUserHelp() {
   if (mode_ < 2) return;
   bool any_rule = false;
-  for (size_t i = 0; i < user_mode_.size(); ++i) any_rule |= user_mode_.rule(i).action >= 0;
+  // Once a row has a choice its panels stand beside the group, where the help would reach.
+  for (size_t i = 0; i < user_mode_.size(); ++i) {
+    any_rule |= user_mode_.rule(i).action >= 0 || user_mode_.rule(i).reaction >= 0;
+  }
   if (any_rule || !user_mode_.writable()) {
     lHelp_->clear();
     lHelp_->hide();
@@ -339,18 +343,59 @@ void ModeEditor::ShowUserHelp() {
 void ModeEditor::ShowModePanel(QWidget* panel) {
   if (mode_panel_ != nullptr) mode_panel_->hide();
   if (panel != nullptr) {
-    const QRect list = rgMode_->geometry();
-    // The action panels stand in the room between the list and the rule group.
-    const int room = std::max(gbActionAcc_->width(), gbActionKey_->width()) + 3 + 5;
-    const int gap = panel == env_.gbMouseSmooth ? 5 : std::max(230, room);
     if (panel == env_.gbMouseSmooth) FitPanel(panel);
-    panel->move(list.x() + list.width() + gap, mode_ >= 2 ? 30 : list.y());
+    panel->move(BesideList(), mode_ >= 2 ? kUserGroupTop : rgMode_->y());
     panel->show();
   }
   mode_panel_ = panel;
   if (env_.wake_status_tick) env_.wake_status_tick();  // the window fits the new panel
   ShowActionPanel(nullptr);
   ShowReactionPanel(nullptr);
+}
+
+int ModeEditor::BesideList() const {
+  return rgMode_->x() + rgMode_->width() + 5;
+}
+
+namespace {
+
+// The size a help label takes for `text`, in the font of `like`.
+QSize HelpSize(const QLabel* like, const QString& text) {
+  QLabel probe(text);
+  probe.setFont(like->font());
+  probe.setAlignment(like->alignment());
+  return probe.sizeHint();
+}
+
+}  // namespace
+
+QSize ModeEditor::Room() {
+  const QRect list = rgMode_->geometry();
+  const int beside = BesideList();
+  QSize room(list.x() + list.width(), list.y() + list.height() + bAddMode_->height());
+  const auto take = [&room](int right, int bottom) {
+    room = room.expandedTo(QSize(right, bottom));
+  };
+  // "Mouse": its panel beside the list, the help table under it.
+  FitPanel(env_.gbMouseSmooth);
+  const QSize mouse = env_.gbMouseSmooth->size();
+  const QSize mouse_help = HelpSize(lHelp_, HelpTable(tr("Mouse mode."), kMouseRows, {}));
+  take(beside + std::max(mouse.width(), mouse_help.width()),
+       list.y() + mouse.height() + 4 + mouse_help.height());
+  // "LFS mouse": the help table beside the list.
+  const QSize lfs_help = HelpSize(lHelp_, HelpTable(tr("Live For Speed    mouse mode."), kLfsRows,
+                                                    tr("Turn on mouse steering")));
+  take(beside + lfs_help.width(), list.y() + 2 + lfs_help.height());
+  // A new user mode: the rule group with its two rows and the help under it, and the column of
+  // a rule's panels beside the group.
+  const int two_rows = cbUserAction_->y() + 2 * cbUserAction_->height() + 2 + 10;
+  const QSize user_help = HelpSize(lHelp_, tr(kNewUserModeHelp));
+  take(beside + std::max(gbUser_->width(), user_help.width()),
+       kUserGroupTop + two_rows + 4 + user_help.height());
+  const QSize column = PanelColumnRoom();
+  take(beside + gbUser_->width() + 3 + column.width(), column.height());
+  room_ = room;
+  return room;
 }
 
 bool ModeEditor::ModeNameTaken(const std::string& name) const {
@@ -386,11 +431,15 @@ void ModeEditor::eModeNameChange() {
   if (env_.mode_renamed) env_.mode_renamed(name);
 }
 
+QString ModeEditor::NameHint() {
+  return tr("The mode's name, which is also its file's name");
+}
+
 // An empty problem clears the mark.
 void ModeEditor::MarkModeName(const QString& problem) {
   eModeName_->setStyleSheet(problem.isEmpty() ? QString()
                                               : QStringLiteral("background-color: #ffb0b0"));
-  eModeName_->setToolTip(problem);
+  eModeName_->setToolTip(problem.isEmpty() ? NameHint() : problem);
 }
 
 void ModeEditor::bAddModeClick() {

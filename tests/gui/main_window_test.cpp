@@ -528,7 +528,9 @@ TEST_F(MainWindowTest, ANewReadoutLeavesTheLayoutAloneYetHasRoomForItsText) {
       return false;
     }
   } requests;
+  // The window's layout and its content's, which scrolls inside it.
   form->installEventFilter(&requests);
+  form->windowContent->installEventFilter(&requests);
   for (auto [x, y] : {std::pair(-345, 7), std::pair(-999, 1), std::pair(-101, 0)}) {
     ASSERT_TRUE(show(x, y));
   }
@@ -542,23 +544,30 @@ TEST_F(MainWindowTest, ANewReadoutLeavesTheLayoutAloneYetHasRoomForItsText) {
     Settle();
     EXPECT_GE(form->lAcc->width(), form->lAcc->sizeHint().width());
     EXPECT_GE(form->lAcc->height(), form->lAcc->sizeHint().height());
-    EXPECT_TRUE(form->rect().contains(form->lAcc->geometry().translated(
-        form->lAcc->parentWidget()->mapTo(form.get(), QPoint(0, 0)))));
+    // Inside the window's content, which scrolls where the window is smaller.
+    EXPECT_TRUE(form->windowContent->rect().contains(form->lAcc->geometry().translated(
+        form->lAcc->parentWidget()->mapTo(form->windowContent, QPoint(0, 0)))));
   }
   form->removeEventFilter(&requests);
+  form->windowContent->removeEventFilter(&requests);
 }
 
+// At its size hint the window shows every shown control of each mode, and a change of mode
+// leaves its size alone.
 TEST_F(MainWindowTest, WindowSizeKeepsEveryShownControlInside) {
   Make();
+  form->resize(form->sizeHint());
   form->editor->bAddModeClick();
   for (int mode : {0, 1, 2, 0}) {
     SCOPED_TRACE(mode);
     form->editor->SelectMode(mode);
     ASSERT_TRUE(Eventually([&] { return !form->status_timer->isActive(); }));
+    EXPECT_EQ(form->size(), form->sizeHint());
     const QRect inside = form->rect();
-    for (QWidget* child : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-      if (!child->isVisibleTo(form.get())) continue;
-      EXPECT_TRUE(inside.contains(child->geometry()))
+    for (QWidget* child : form->modeArea->findChildren<QWidget*>()) {
+      if (!child->isVisibleTo(form.get()) || child->isWindow()) continue;
+      const QRect place(child->mapTo(form.get(), QPoint(0, 0)), child->size());
+      EXPECT_TRUE(inside.contains(place))
           << child->objectName().toStdString() << " outside a window of " << form->width() << " x "
           << form->height();
     }

@@ -401,14 +401,14 @@ TEST_F(ModeEditorTest, NamesThatCannotNameTheFileAreRefused) {
   for (const char* bad : {"", "a/b", ".", "..", "conf", "User2", "Unlisted"}) {
     Rename(QString::fromLatin1(bad));
     EXPECT_EQ(ModeTexts()[2], QStringLiteral("User1")) << bad;
-    EXPECT_FALSE(box->toolTip().isEmpty()) << bad;
+    EXPECT_NE(box->toolTip(), ModeEditor::NameHint()) << bad << ": the hint says the problem";
     EXPECT_FALSE(box->styleSheet().isEmpty()) << bad;
   }
   Rename(QString(QChar(0)));
   EXPECT_EQ(ModeTexts()[2], QStringLiteral("User1"));
   Rename(QStringLiteral("Good name"));
   EXPECT_EQ(ModeTexts()[2], QStringLiteral("Good name"));
-  EXPECT_TRUE(box->toolTip().isEmpty());
+  EXPECT_EQ(box->toolTip(), ModeEditor::NameHint());
   EXPECT_TRUE(box->styleSheet().isEmpty());
 
   Rename(QStringLiteral("a/b"));
@@ -418,7 +418,7 @@ TEST_F(ModeEditorTest, NamesThatCannotNameTheFileAreRefused) {
   EXPECT_FALSE(Exists("User1"));
   EXPECT_EQ(ReadMode("User2").size(), 1u);
   EXPECT_EQ(ReadMode("User2")[0].action, 8);
-  EXPECT_TRUE(box->toolTip().isEmpty()) << "a newly shown mode starts unmarked";
+  EXPECT_EQ(box->toolTip(), ModeEditor::NameHint()) << "a newly shown mode starts unmarked";
 }
 
 // A folder of more modes than the screen is high: the list scrolls inside its box instead of
@@ -569,14 +569,18 @@ TEST_F(ModeEditorTest, PanelsOfTheSelectedRule) {
   PickAction(row, "AccX");
   QWidget* acc = Shown("gbActionAcc");
   ASSERT_NE(acc, nullptr);
-  EXPECT_EQ(acc->x() + acc->width() + 3, group->x()) << "left of the group";
-  EXPECT_EQ(acc->y(), group->y() + row->action_box->y() - acc->height() / 4);
+  const int beside = group->x() + group->width() + 3;
+  EXPECT_EQ(acc->x(), beside) << "right of the group";
+  const int row_top = group->y() + row->action_box->y();
+  EXPECT_LE(acc->y(), row_top) << "level with the row";
+  EXPECT_GT(acc->y() + acc->height(), row_top) << "level with the row";
   EXPECT_EQ(editor->action_panel(), acc);
   EXPECT_EQ(Shown("gbRAccPress"), nullptr) << "no reaction chosen yet";
   PickReaction(row, "MouseWheel");
   QWidget* wheel = Shown("rgRMouseWheel");
   ASSERT_NE(wheel, nullptr);
-  EXPECT_EQ(wheel->x(), group->x() + group->width() + 3) << "right of the group";
+  EXPECT_EQ(wheel->x(), beside) << "under the action's panel";
+  EXPECT_EQ(wheel->y(), acc->y() + acc->height() + 5);
   QWidget* acc_repeat = Shown("gbRAccPress");
   ASSERT_NE(acc_repeat, nullptr);
   EXPECT_EQ(acc_repeat->x(), wheel->x());
@@ -592,12 +596,17 @@ TEST_F(ModeEditorTest, PanelsOfTheSelectedRule) {
   ASSERT_NE(keyboard, nullptr);
   QWidget* repeat = Shown("gbRRepeat");
   ASSERT_NE(repeat, nullptr);
+  EXPECT_EQ(keyboard->x(), beside);
   EXPECT_EQ(repeat->y(), keyboard->y() + keyboard->height() + 5);
   EXPECT_EQ(repeat->x(), keyboard->x());
 
   PickReaction(key_row, "KeyHit");
-  ASSERT_NE(Shown("gbActionKey"), nullptr);
-  EXPECT_EQ(Shown("gbActionKey")->x() + Shown("gbActionKey")->width() + 3, group->x());
+  QWidget* key_mode = Shown("gbActionKey");
+  ASSERT_NE(key_mode, nullptr);
+  EXPECT_EQ(key_mode->x(), beside);
+  EXPECT_EQ(keyboard->y(), key_mode->y() + key_mode->height() + 5) << "under the key mode";
+  // The column stays in the room of the largest mode.
+  EXPECT_LE(repeat->y() + repeat->height(), editor->Room().height());
 
   // Key mode "Down" is stored as -1 and shown again as the third item.
   Find<QRadioButton>("rgActionKeyMode2")->click();

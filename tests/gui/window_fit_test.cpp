@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every shown text of the main window fits its widget by its font's metrics, and no two shown
-// sibling widgets overlap, in each mode and with every panel of the rule editor shown. CTest runs
-// it at 100 %, at a scale of 200 % and in German (see CMakeLists.txt).
+// Every shown text of the main window fits its widget by its font's metrics, no two shown
+// sibling widgets overlap, and every control says what it is, in each state of the connection,
+// each mode and with every panel of the rule editor shown; the window keeps one size hint and
+// its size through them all, holds each of them without scrolling at that size, and the user
+// can make it smaller again. CTest runs it at 100 %, at a scale of 200 % and in German (see
+// CMakeLists.txt).
 
 #include <gtest/gtest.h>
 
@@ -15,9 +18,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/stderr_diagnostics.h"
@@ -147,9 +154,12 @@ class WindowFitTest : public ::testing::Test {
   StatusMailbox statuses;
   std::unique_ptr<SessionController> controller;
   std::unique_ptr<MainWindow> form;
+  QSize hint;  // the window's size hint at start
 
-  void SetUp() override {
-    const ProgramSettings settings = LoadProgramSettings(dir.File("conf.ini"));
+  void SetUp() override { Make(LoadProgramSettings(dir.File("conf.ini"))); }
+
+  void Make(const ProgramSettings& settings) {
+    form.reset();
     controller = std::make_unique<SessionController>(
         ControllerEnv{tone, input, keys, diag, clock,
                       [](int) { return std::vector<std::string>{}; }},
@@ -166,6 +176,9 @@ class WindowFitTest : public ::testing::Test {
     env.pause_key_text = "the PC pause key cannot work";
     form = std::make_unique<MainWindow>(std::move(env));
     controller->Start();
+    hint = form->sizeHint();
+    // The offscreen screen is smaller than the window: the window is given its hint.
+    if (!settings.window.width) form->resize(hint);
     form->show();
     Settle();
   }
@@ -179,46 +192,153 @@ class WindowFitTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
 
-  // `named`: every control is also checked for a label or a hint (the window's own controls and
-  // the built-in modes' panels; not yet the rule editor's).
-  void Check(const std::string& where, bool named = false) {
+  bool Scrolls() const {
+    return form->windowScroll->horizontalScrollBar()->isVisible() ||
+           form->windowScroll->verticalScrollBar()->isVisible();
+  }
+
+  // The state fits, every control named, in the window of the size it had from the start.
+  void Check(const std::string& where) {
     Settle();
     form->SizeWindow();  // as the status tick that the editor wakes does
-    ExpectFits(form.get(), where + ": ", named);
+    Settle();
+    ExpectFits(form.get(), where + ": ", true);
+    EXPECT_EQ(form->sizeHint(), hint) << where;
+    EXPECT_EQ(form->size(), hint) << where << ": the window keeps its size";
+    EXPECT_FALSE(Scrolls()) << where << ": the window holds the state without scrolling";
+  }
+
+  void SetRule(int action, int reaction) {
+    auto* row = const_cast<ControlPair*>(&form->editor->rows().front());
+    row->action_box->setCurrentIndex(action);
+    row->reaction_box->setCurrentIndex(reaction);
+    form->editor->cbUserActionChange(row);
   }
 };
 
-TEST_F(WindowFitTest, EveryModeAndPanelFits) {
+ControllerStatus Searching() {
+  ControllerStatus status;
+  status.state = LinkState::kSearching;
+  status.ports = {"/dev/rfcomm0", "/dev/ttyACM0", "/dev/ttyUSB0"};
+  status.unavailable_ports = {
+      {"/dev/ttyUSB1", "permission denied: join the dialout group, then log in again"}};
+  status.reason = LinkReason::kCannotOpen;
+  status.reason_port = "/dev/ttyUSB1";
+  status.reason_detail = "permission denied";
+  return status;
+}
+
+ControllerStatus Connected(LinkState state, const std::string& device) {
+  ControllerStatus status;
+  status.state = state;
+  status.paused = state != LinkState::kRunning;
+  status.port = "/dev/ttyACM0";
+  status.device = device;
+  status.ports = {"/dev/ttyACM0"};
+  status.sample = {-1023, 512, 1000};
+  status.sample_label = "Acc x: -1023\nAcc y: 512\nAcc z: 1000";
+  status.sample_rate = state == LinkState::kRunning ? 720 : 0;
+  status.latency_ms = 12.25;
+  return status;
+}
+
+TEST_F(WindowFitTest, EveryStateFitsTheWindowOfOneSize) {
   const bool german = QLocale().language() == QLocale::German;
   if (german) {
     EXPECT_EQ(form->bConnect->text(), QStringLiteral("Verbinden")) << "the German translation";
   }
-  ControllerStatus searching;
-  searching.state = LinkState::kSearching;
-  searching.ports = {"/dev/rfcomm0", "/dev/ttyACM0", "/dev/ttyUSB0"};
-  searching.reason = LinkReason::kScriptFailed;
-  form->ShowStatus(searching);
-  Check("searching", true);
-  form->editor->SelectMode(1);
-  Check("LFS mouse", true);
-  form->editor->SelectMode(0);
-  Check("Mouse", true);
-  form->editor->bAddModeClick();
-  const int user = form->editor->FindMode("User1");
-  ASSERT_GE(user, 2);
-  form->editor->SelectMode(user);
-  Check("user mode");
+  const struct {
+    std::string what;
+    std::function<void()> enter;
+  } states[] = {
+      {"searching", [&] { form->ShowStatus(Searching()); }},
+      {"LFS mouse", [&] { form->editor->SelectMode(1); }},
+      {"Mouse", [&] { form->editor->SelectMode(0); }},
+      {"paused", [&] { form->ShowStatus(Connected(LinkState::kPaused, "microbit")); }},
+      {"running", [&] { form->ShowStatus(Connected(LinkState::kRunning, "microbit")); }},
+      {"plain stream", [&] { form->ShowStatus(Connected(LinkState::kRunning, "stream")); }},
+      {"a command failed",
+       [&] {
+         ControllerStatus status = Connected(LinkState::kRunning, "stream");
+         status.failed_command = "xdg-open https://example.invalid/a/rather/long/address";
+         status.failed_command_reason = "No such file or directory";
+         form->ShowStatus(status);
+       }},
+      {"LFS mouse, running", [&] { form->editor->SelectMode(1); }},
+      {"a new user mode",
+       [&] {
+         form->editor->bAddModeClick();
+         ASSERT_EQ(form->editor->SelectedMode(), form->editor->FindMode("User1"));
+       }},
+      {"searching in a user mode", [&] { form->ShowStatus(Searching()); }},
+  };
+  for (const auto& state : states) {
+    state.enter();
+    Check(state.what);
+  }
   // Every reaction panel, with an axis action and with a key action, and so every action and
   // repeat panel.
   for (const int action : {0, kFirstKeyAction}) {
     for (int reaction = 0; reaction < kReactionCount; ++reaction) {
-      auto* row = const_cast<ControlPair*>(&form->editor->rows().front());
-      row->action_box->setCurrentIndex(action);
-      row->reaction_box->setCurrentIndex(reaction);
-      form->editor->cbUserActionChange(row);
-      form->SizeWindow();
+      SetRule(action, reaction);
       Check("action " + std::to_string(action) + ", reaction " + std::to_string(reaction));
     }
+  }
+  form->ShowStatus(Connected(LinkState::kRunning, "phone"));
+  Check("running in a user mode");
+}
+
+// The program never grows the window, and the user can make it smaller than its hint: the
+// content then scrolls.
+TEST_F(WindowFitTest, TheUserCanShrinkTheWindowBack) {
+  form->editor->bAddModeClick();
+  SetRule(0, kReactionCommandLine);
+  Settle();
+  const QSize larger = hint * 3 / 2;
+  form->resize(larger);
+  Settle();
+  EXPECT_EQ(form->size(), larger);
+  form->resize(hint);
+  Settle();
+  EXPECT_EQ(form->size(), hint);
+  EXPECT_FALSE(Scrolls());
+  const QSize small = hint / 2;
+  ASSERT_LE(form->minimumSize().width(), small.width());
+  ASSERT_LE(form->minimumSize().height(), small.height());
+  form->resize(small);
+  Settle();
+  EXPECT_EQ(form->size(), small);
+  EXPECT_TRUE(Scrolls()) << "what the window cannot show is in reach by scrolling";
+  form->ShowStatus(Searching());
+  form->editor->SelectMode(0);
+  Settle();
+  form->SizeWindow();
+  EXPECT_EQ(form->size(), small) << "a new state leaves the window as the user made it";
+  EXPECT_EQ(form->sizeHint(), hint);
+}
+
+// conf.ini's window_size: a size larger than needed comes back as it was, and the user can still
+// make the window as small as its hint; one below the window's least size gives that size.
+TEST_F(WindowFitTest, TheSavedSizeComesBackAndCanShrink) {
+  struct Case {
+    QSize saved;
+    bool larger;
+  };
+  for (const Case& c : {Case{hint + QSize(300, 200), true}, Case{QSize(20, 10), false}}) {
+    ProgramSettings settings = LoadProgramSettings(dir.File("conf.ini"));
+    settings.window.width = c.saved.width();
+    settings.window.height = c.saved.height();
+    Make(settings);
+    EXPECT_EQ(form->sizeHint(), hint);
+    if (c.larger) {
+      EXPECT_EQ(form->size(), c.saved);
+      form->resize(hint);
+      Settle();
+      EXPECT_EQ(form->size(), hint);
+    } else {
+      EXPECT_EQ(form->size(), form->minimumSize());
+    }
+    EXPECT_EQ(form->CurrentSettings().window.width, form->width());
   }
 }
 

@@ -127,7 +127,10 @@ class PortSource {
         diag_(&diag) {}
 
   std::vector<std::string> operator()(int capacity) {
-    if (!fixed_port_.empty()) return {fixed_port_};
+    if (!fixed_port_.empty()) {
+      ReportFixedPort();
+      return {fixed_port_};
+    }
     struct stat info {};
     const bool present = stat(conf_ini_.c_str(), &info) == 0;
     const int64_t stamp =
@@ -163,8 +166,24 @@ class PortSource {
   }
 
  private:
+  // The port of --port is tried whatever it is; that the user may not open it is said once each
+  // time that changes, with the fix, as for the ports that the search finds.
+  void ReportFixedPort() {
+    std::string reason;
+    for (const PortInfo& port : SurveyPorts({fixed_port_})) {
+      if (port.path == fixed_port_ && port.status == PortStatus::kDenied) reason = port.reason;
+    }
+    if (reason == fixed_reason_) return;
+    fixed_reason_ = reason;
+    if (!reason.empty()) {
+      diag_->Report(DiagLevel::kInfo,
+                    fixed_port_ + ": " + reason + " (guide: " + permission_guide_ + ")");
+    }
+  }
+
   std::string conf_ini_;
   std::string fixed_port_;
+  std::string fixed_reason_;      // why the port of --port may not be opened; empty: it may
   std::string permission_guide_;  // the guide that tells how to get a port's permission
   Diagnostics* diag_;
   std::vector<std::pair<std::string, std::string>> unavailable_;

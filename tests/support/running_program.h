@@ -37,14 +37,18 @@ class RunningProgram {
     }
   }
 
-  // False when it could not be started.
+  // False when it could not be started. `before`: a command that runs the program, such as
+  // setpriv giving it another user.
   bool Start(const std::string& exe, const std::vector<std::string>& arguments,
-             const std::string& display, const std::string& folder) {
+             const std::string& display, const std::string& folder,
+             const std::vector<std::string>& before = {}) {
     stderr_path_ = folder + "/stderr.log";
     std::vector<std::string> env_words = EnvironmentWith(
         {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "HOME=" + folder,
          "XDG_CONFIG_HOME=" + folder + "/config", "XDG_DATA_HOME=" + folder + "/data"});
-    std::vector<std::string> words = ProgramWords(exe);
+    std::vector<std::string> words = before;
+    const std::vector<std::string> program = ProgramWords(exe);
+    words.insert(words.end(), program.begin(), program.end());
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = ArgvOf(words);
     std::vector<char*> envp = ArgvOf(env_words);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyle>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "core/vocabularies.h"
 #include "gui/main_window.h"
 #include "gui/mode_editor.h"
+#include "gui/pairing_panel.h"
 #include "gui/status_mailbox.h"
 #include "session/session_controller.h"
 #include "support/fake_key_state.h"
@@ -271,6 +273,27 @@ TEST_F(WindowFitTest, EveryStateFitsTheWindowOfOneSize) {
          ASSERT_EQ(form->editor->SelectedMode(), form->editor->FindMode("User1"));
        }},
       {"searching in a user mode", [&] { form->ShowStatus(Searching()); }},
+      {"the phone's browser, its code shown",
+       [&] {
+         form->editor->SelectMode(0);
+         form->cbDevice->setCurrentIndex(form->cbDevice->findData(QStringLiteral("browser")));
+         form->cbDeviceChange();
+         PairingView view;
+         view.address = "192.168.1.23:8443";
+         view.url = "https://" + view.address + "/#t=" + std::string(32, 'a');
+         view.fingerprint = QStringLiteral("AB:").repeated(32).chopped(1).toStdString();
+         view.certificate = CertificateMade::kRemade;
+         view.lan = {"192.168.1.23", "10.0.0.5"};
+         form->ShowPairing(view);
+         ASSERT_EQ(form->portsPage->currentWidget(), form->pairingPanel);
+       }},
+      {"the phone's browser connected",
+       [&] {
+         ControllerStatus status = Connected(LinkState::kRunning, "browser");
+         status.port = "192.168.1.40:50123";
+         form->ShowStatus(status);
+       }},
+      {"a user mode again", [&] { form->editor->SelectMode(form->editor->FindMode("User1")); }},
   };
   for (const auto& state : states) {
     state.enter();

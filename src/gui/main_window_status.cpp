@@ -371,7 +371,7 @@ void MainWindow::bPairPhoneClick() {
 void MainWindow::ShowPairing(const PairingView& view) {
   pairingPanel->Show(view);
   code_expired_ = false;
-  if (!view.no_address && view.error.empty()) {
+  if (!view.no_address && view.error.empty() && BrowserChosen()) {
     pairing_timer->start();
   } else {
     pairing_timer->stop();
@@ -385,6 +385,11 @@ bool MainWindow::BrowserChosen() const {
 
 void MainWindow::ShowDevicePage() {
   portsPage->setCurrentWidget(BrowserChosen() ? static_cast<QWidget*>(pairingPanel) : portsItems);
+  if (!BrowserChosen()) {
+    // The server stops with the choice; choosing the browser again brings a new code.
+    pairing_timer->stop();
+    code_expired_ = false;
+  }
   ShowSearchHint();
   SizeWindow();
 }

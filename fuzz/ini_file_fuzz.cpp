@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as "conf.ini": parsing keeps every byte, a key written reads back as written
-// while the lines before it stay as they were, and the settings come back from their own save.
+// while the lines before it stay as they were, keys written together come out as written one
+// after another, and the settings come back from their own save.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (IniGet(edited, "main", "PORTS") != without_feeds) std::abort();
   if (edited.lines.size() > ini.lines.size() + 2) std::abort();
+
+  // Keys written together, some of them twice or missing, as when each is written in turn.
+  const IniKeyValues keys = {
+      {"ports", value}, {"sound", "0"}, {"Ports", "x"}, {"new_key", value}, {"NEW_KEY", "y"}};
+  IniFile together = ini;
+  IniSetAll(together, "main", keys);
+  IniFile in_turn = ini;
+  for (const auto& [key, v] : keys) IniSet(in_turn, "main", key, v);
+  if (together.lines != in_turn.lines) std::abort();
+  (void)OverlongIniKeys(ini, "Main");
 
   Settings settings = ReadSettings(ini);
   WriteSettings(ini, settings);

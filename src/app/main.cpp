@@ -119,12 +119,15 @@ std::string HolderOf(const std::string& path) {
 // the last round. Why a port is not free is reported once each time it changes.
 class PortSource {
  public:
+  // `patterns` and `stamp` are those of the reading at start, read again once conf.ini changes.
   PortSource(std::string conf_ini, std::string fixed_port, std::string permission_guide,
-             Diagnostics& diag)
+             Diagnostics& diag, std::vector<std::string> patterns, int64_t stamp)
       : conf_ini_(std::move(conf_ini)),
         fixed_port_(std::move(fixed_port)),
         permission_guide_(std::move(permission_guide)),
-        diag_(&diag) {}
+        diag_(&diag),
+        patterns_(std::move(patterns)),
+        stamp_(stamp) {}
 
   std::vector<std::string> operator()(int capacity) {
     if (!fixed_port_.empty()) {
@@ -135,10 +138,9 @@ class PortSource {
     const bool present = stat(conf_ini_.c_str(), &info) == 0;
     const int64_t stamp =
         present ? int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec : -1;
-    if (!read_ || stamp != stamp_) {
+    if (stamp != stamp_) {
       patterns_ = ReadPortPatterns(conf_ini_);
       stamp_ = stamp;
-      read_ = true;
     }
     std::vector<std::string> free;
     std::vector<std::pair<std::string, std::string>> unavailable;
@@ -189,7 +191,6 @@ class PortSource {
   std::vector<std::pair<std::string, std::string>> unavailable_;
   std::vector<std::string> patterns_;
   int64_t stamp_ = -1;
-  bool read_ = false;
 };
 
 // Hints appear 1 ms after the pointer comes to rest...
@@ -216,13 +217,12 @@ class HintDuration : public QObject {
 
 // Where the phone's browser is served: --listen, else conf.ini's browser_address and
 // browser_port, else the PC's first LAN address (an empty address).
-ListenAddress BrowserListenAddress(const Options& options, const std::string& conf_ini,
+ListenAddress BrowserListenAddress(const Options& options, const ProgramSettings& settings,
                                    Diagnostics& diag) {
   std::string error;
   const ListenAddress listen =
       options.listen.empty()
-          ? ListenAddressOfSettings(ReadIniString(conf_ini, "Main", "browser_address", ""),
-                                    ReadIniString(conf_ini, "Main", "browser_port", ""), &error)
+          ? ListenAddressOfSettings(settings.browser_address, settings.browser_port, &error)
           : ParseListenAddress(options.listen).value_or(ListenAddress{});
   if (!error.empty()) diag.Report(DiagLevel::kWarning, error);
   return listen;
@@ -279,7 +279,12 @@ int main(int argc, char** argv) {
     pause_key_text = keyboards.text;
   }
   SteadyClock clock;
-  const ProgramPaths paths = ResolvePaths({options.config, options.modes}, ExecutableDir());
+  // The one reading of conf.ini: its settings, what the window must tell of it, and the mode
+  // folder that it may name.
+  const PathOverrides overrides{options.config, options.modes};
+  ProgramPaths paths = ResolveConfIni(overrides, ExecutableDir());
+  const ConfIniReading conf = ReadConfIni(paths.conf_ini);
+  paths.modes_dir = ResolveModesDir(paths, overrides, ExecutableDir(), conf.settings.mode_folder);
   diag.Report(DiagLevel::kInfo, "settings: " + paths.conf_ini + ", modes: " + paths.modes_dir);
   // What saves killed midway left in the folders that the program saves to.
   const auto report_stale = [&diag](const std::string& text) {
@@ -292,9 +297,9 @@ int main(int argc, char** argv) {
                    report_stale);
   RemoveStaleSaves(paths.modes_dir, report_stale);
 
-  // The one reading of conf.ini's settings. A device chosen with --device is used, and shown in
-  // the Device box, but not saved: the file keeps its own unless the user picks another.
-  const ProgramSettings file_settings = LoadProgramSettings(paths.conf_ini);
+  // A device chosen with --device is used, and shown in the Device box, but not saved: the file
+  // keeps its own unless the user picks another.
+  const ProgramSettings& file_settings = conf.settings;
   const CommandLineSettings command_line{options.device};
   const ProgramSettings settings = LaidOver(file_settings, command_line);
 
@@ -304,7 +309,9 @@ int main(int argc, char** argv) {
   // Listed on the controller's thread, which alone calls both.
   const std::string permission_guide =
       GuidePath(GuideFolder(ExecutableDir()), "permissions.md").toStdString();
-  auto ports = std::make_shared<PortSource>(paths.conf_ini, options.port, permission_guide, diag);
+  auto ports =
+      std::make_shared<PortSource>(paths.conf_ini, options.port, permission_guide, diag,
+                                   SplitPortPatterns(file_settings.ports), conf.modified_ns);
   ControllerEnv controller_env{tone,
                                *input,
                                *pause_key_state,
@@ -323,12 +330,12 @@ int main(int argc, char** argv) {
                         [&diag](const std::string& text) { diag.Report(DiagLevel::kInfo, text); });
   SystemNetworkAddresses addresses;
   MainWindow* window = nullptr;  // set before the controller starts
-  BrowserServing serving{
-      browser, addresses, diag, BrowserListenAddress(options, paths.conf_ini, diag),
-      [&window](const PairingStart& start) {
-        QMetaObject::invokeMethod(window,
-                                  [window, view = ViewOf(start)] { window->ShowPairing(view); });
-      }};
+  BrowserServing serving{browser, addresses, diag, BrowserListenAddress(options, settings, diag),
+                         [&window](const PairingStart& start) {
+                           QMetaObject::invokeMethod(window, [window, view = ViewOf(start)] {
+                             window->ShowPairing(view);
+                           });
+                         }};
   ServeBrowser(controller_env, serving);
   std::vector<std::string> rule_errors;
   const ControllerSettings controller_settings = ControllerSettingsOf(settings, &rule_errors);
@@ -341,7 +348,7 @@ int main(int argc, char** argv) {
   window_env.uinput_unusable = !choice.uinput_help.empty();
   window_env.wayland_session = IsWaylandSession();
   window_env.pause_key_text = pause_key_text;
-  window_env.settings_problems = ConfIniProblems(paths.conf_ini);
+  window_env.settings_problems = conf.problems;
   for (const std::string& problem : window_env.settings_problems) {
     diag.Report(DiagLevel::kWarning, problem);
   }

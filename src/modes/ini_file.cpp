@@ -20,13 +20,12 @@ std::string_view Trim(std::string_view s) {
   return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+std::string Lower(std::string_view s) {
+  std::string lower(s);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   }
-  return true;
+  return lower;
 }
 
 // The line without its line end.
@@ -37,8 +36,16 @@ std::string_view Content(const std::string& line) {
   return s;
 }
 
+// The line without its line end and its leading blanks: enough to tell what kind of line it is,
+// which every line of every pass over the file asks.
+std::string_view Start(const std::string& line) {
+  std::string_view s = Content(line);
+  const size_t first = s.find_first_not_of(kBlanks);
+  return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
 std::optional<std::string_view> SectionName(const std::string& line) {
-  const std::string_view s = Trim(Content(line));
+  const std::string_view s = Start(line);
   if (s.empty() || s.front() != '[') return std::nullopt;
   const size_t close = s.find(']');
   if (close == std::string_view::npos) return std::nullopt;
@@ -47,35 +54,11 @@ std::optional<std::string_view> SectionName(const std::string& line) {
 
 // The key of a "key=value" line; comments, blank lines and headers have none.
 std::optional<std::string_view> KeyName(const std::string& line) {
-  const std::string_view s = Trim(Content(line));
+  const std::string_view s = Start(line);
   if (s.empty() || s.front() == ';' || s.front() == '[') return std::nullopt;
   const size_t eq = s.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
   return Trim(s.substr(0, eq));
-}
-
-struct SectionSpan {
-  size_t header;  // index of the header line
-  size_t end;     // one past its last line
-};
-
-std::optional<SectionSpan> FindSection(const IniFile& ini, std::string_view section) {
-  for (size_t i = 0; i < ini.lines.size(); ++i) {
-    const auto name = SectionName(ini.lines[i]);
-    if (!name || !SameName(*name, section)) continue;
-    size_t end = i + 1;
-    while (end < ini.lines.size() && !SectionName(ini.lines[end])) ++end;
-    return SectionSpan{i, end};
-  }
-  return std::nullopt;
-}
-
-std::optional<size_t> FindKey(const IniFile& ini, const SectionSpan& span, std::string_view key) {
-  for (size_t i = span.header + 1; i < span.end; ++i) {
-    const auto name = KeyName(ini.lines[i]);
-    if (name && SameName(*name, key)) return i;
-  }
-  return std::nullopt;
 }
 
 bool IsQuote(char c) {
@@ -128,56 +111,96 @@ std::string IniText(const IniFile& ini) {
   return text;
 }
 
-std::optional<std::string> IniGet(const IniFile& ini, std::string_view section,
-                                  std::string_view key) {
-  const auto span = FindSection(ini, section);
-  if (!span) return std::nullopt;
-  const auto at = FindKey(ini, *span, key);
-  if (!at) return std::nullopt;
-  const std::string_view s = Content(ini.lines[*at]);
+IniSection FindIniSection(const IniFile& ini, std::string_view section) {
+  IniSection found;
+  found.ini = &ini;
+  const std::string wanted = Lower(section);
+  size_t i = 0;
+  for (; i < ini.lines.size(); ++i) {
+    const auto name = SectionName(ini.lines[i]);
+    if (name && name->size() == wanted.size() && Lower(*name) == wanted) break;
+  }
+  if (i == ini.lines.size()) return found;
+  found.found = true;
+  found.header = i;
+  for (++i; i < ini.lines.size() && !SectionName(ini.lines[i]); ++i) {
+    const auto name = KeyName(ini.lines[i]);
+    if (name && found.key_lines.emplace(Lower(*name), i).second) found.first_lines.push_back(i);
+  }
+  found.end = i;
+  return found;
+}
+
+std::optional<std::string> IniGet(const IniSection& section, std::string_view key) {
+  const auto at = section.key_lines.find(Lower(key));
+  if (at == section.key_lines.end()) return std::nullopt;
+  const std::string_view s = Content(section.ini->lines[at->second]);
   std::string_view v = Trim(s.substr(s.find('=') + 1));
   if (Quoted(v)) v = v.substr(1, v.size() - 2);
   if (v.size() > kMaxIniValueBytes) return std::nullopt;
   return std::string(v);
 }
 
+std::optional<std::string> IniGet(const IniFile& ini, std::string_view section,
+                                  std::string_view key) {
+  return IniGet(FindIniSection(ini, section), key);
+}
+
 std::vector<std::string> OverlongIniKeys(const IniFile& ini, std::string_view section) {
   std::vector<std::string> keys;
-  const auto span = FindSection(ini, section);
-  if (!span) return keys;
-  for (size_t i = span->header + 1; i < span->end; ++i) {
-    const auto name = KeyName(ini.lines[i]);
-    if (!name) continue;
-    // Only the first line of a key counts, as IniGet reads.
-    if (FindKey(ini, *span, *name) != i) continue;
-    if (!IniGet(ini, section, *name)) keys.emplace_back(*name);
+  const IniSection found = FindIniSection(ini, section);
+  // Only the first line of a key counts, as IniGet reads.
+  for (const size_t line : found.first_lines) {
+    const std::string_view name = *KeyName(ini.lines[line]);
+    if (!IniGet(found, name)) keys.emplace_back(name);
   }
   return keys;
 }
 
 void IniSet(IniFile& ini, std::string_view section, std::string_view key, std::string_view value) {
+  IniSetAll(ini, section, {{key, std::string(value)}});
+}
+
+void IniSetAll(IniFile& ini, std::string_view section, const IniKeyValues& keys) {
   const std::string eol = LineEnd(ini);
-  const std::string text = std::string(Trim(key)) + "=" + ValueText(value);
-  auto span = FindSection(ini, section);
-  if (!span) {
+  IniSection found = FindIniSection(ini, section);
+  if (!found.found) {
     if (!ini.lines.empty() && !ini.lines.back().ends_with('\n')) ini.lines.back() += eol;
     ini.lines.push_back("[" + std::string(section) + "]" + eol);
-    span = SectionSpan{ini.lines.size() - 1, ini.lines.size()};
+    found.found = true;
+    found.header = ini.lines.size() - 1;
+    found.end = ini.lines.size();
   }
-  if (const auto at = FindKey(ini, *span, key)) {
-    std::string& line = ini.lines[*at];
-    const std::string_view content = Content(line);
-    const std::string_view own_key = Trim(content.substr(0, content.find('=')));
-    const size_t indent = content.find_first_not_of(kBlanks);
-    line = std::string(content.substr(0, indent)) + std::string(own_key) + "=" + ValueText(value) +
-           line.substr(content.size());
-    return;
+  // New keys go together after the last line of the section that is not blank, so blank
+  // separators stay below them; a key given twice is written where it was first.
+  std::vector<std::string> appended;
+  std::unordered_map<std::string, size_t> appended_at;
+  for (const auto& [key, value] : keys) {
+    const std::string name = Lower(key);
+    if (const auto at = found.key_lines.find(name); at != found.key_lines.end()) {
+      std::string& line = ini.lines[at->second];
+      const std::string_view content = Content(line);
+      const std::string_view own_key = Trim(content.substr(0, content.find('=')));
+      const size_t indent = content.find_first_not_of(kBlanks);
+      line = std::string(content.substr(0, indent)) + std::string(own_key) + "=" +
+             ValueText(value) + line.substr(content.size());
+      continue;
+    }
+    if (const auto at = appended_at.find(name); at != appended_at.end()) {
+      std::string& line = appended[at->second];
+      line = line.substr(0, line.find('=') + 1) + ValueText(value) + eol;
+      continue;
+    }
+    appended_at.emplace(name, appended.size());
+    appended.push_back(std::string(Trim(key)) + "=" + ValueText(value) + eol);
   }
-  // After the last line of the section that is not blank, so blank separators stay below it.
-  size_t at = span->end;
-  while (at > span->header + 1 && Trim(Content(ini.lines[at - 1])).empty()) --at;
+  if (appended.empty()) return;
+  size_t at = found.end;
+  while (at > found.header + 1 && Trim(Content(ini.lines[at - 1])).empty()) --at;
   if (!ini.lines[at - 1].ends_with('\n')) ini.lines[at - 1] += eol;
-  ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), text + eol);
+  ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at),
+                   std::make_move_iterator(appended.begin()),
+                   std::make_move_iterator(appended.end()));
 }
 
 std::optional<IniFile> LoadIniFile(const std::string& path, std::string* why) {

@@ -6,9 +6,12 @@
 // blank lines, their order and their line ends) stays byte for byte as it was. Section and key
 // names match without regard to case; the first matching section and key count.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "modes/atomic_file.h"
@@ -26,14 +29,31 @@ std::string IniText(const IniFile& ini);
 // a damaged or hostile file cannot cost minutes of work or fill the window.
 inline constexpr size_t kMaxIniValueBytes = 4096;
 
+// One section found in one pass over the file, with the first line of each of its keys, so
+// that reading many keys costs one pass rather than one for each. It points into `ini`, which
+// must outlive it and stay as it was.
+struct IniSection {
+  const IniFile* ini = nullptr;
+  bool found = false;
+  size_t header = 0;                                  // index of the header line
+  size_t end = 0;                                     // one past its last line
+  std::unordered_map<std::string, size_t> key_lines;  // lower-case key: its first line
+  std::vector<size_t> first_lines;                    // each key's first line, in file order
+};
+IniSection FindIniSection(const IniFile& ini, std::string_view section);
+
 // The value of `key` in `section`, trimmed of blanks and of one pair of enclosing quotes;
 // nothing when the section or the key is missing, or the value is over kMaxIniValueBytes.
+std::optional<std::string> IniGet(const IniSection& section, std::string_view key);
 std::optional<std::string> IniGet(const IniFile& ini, std::string_view section,
                                   std::string_view key);
 // Rewrites the key's line, or appends the key to the end of its section, or appends the section
 // to the file. A value with blanks at either end or enclosing quotes is written quoted so that it
 // reads back as it was; line feeds are left out of the value, since they would split the line.
 void IniSet(IniFile& ini, std::string_view section, std::string_view key, std::string_view value);
+// IniSet of each key in turn, in one pass over the file: keys appended keep their order.
+using IniKeyValues = std::vector<std::pair<std::string_view, std::string>>;
+void IniSetAll(IniFile& ini, std::string_view section, const IniKeyValues& keys);
 
 // One key from a file, like the platform's profile read: `def` when the file, the section or the
 // key is missing.

@@ -45,7 +45,7 @@ std::string ExecutableDir() {
   return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
-ProgramPaths ResolvePaths(const PathOverrides& overrides, const std::string& exe_dir) {
+ProgramPaths ResolveConfIni(const PathOverrides& overrides, const std::string& exe_dir) {
   ProgramPaths paths;
   const fs::path beside = fs::path(exe_dir) / "conf.ini";
   std::error_code ec;
@@ -57,18 +57,24 @@ ProgramPaths ResolvePaths(const PathOverrides& overrides, const std::string& exe
   } else {
     paths.conf_ini = (XdgFolder("XDG_CONFIG_HOME", ".config") / "quorvex" / "conf.ini").string();
   }
+  return paths;
+}
 
-  const fs::path conf_dir = fs::path(paths.conf_ini).parent_path();
-  const std::string named = ReadIniString(paths.conf_ini, kSettingsSection, "mode_folder", "");
-  if (!overrides.modes_dir.empty()) {
-    paths.modes_dir = overrides.modes_dir;
-  } else if (!named.empty()) {
-    paths.modes_dir = (conf_dir / named).lexically_normal().string();
-  } else if (paths.portable) {
-    paths.modes_dir = exe_dir;
-  } else {
-    paths.modes_dir = (XdgFolder("XDG_DATA_HOME", ".local/share") / "quorvex" / "modes").string();
+std::string ResolveModesDir(const ProgramPaths& paths, const PathOverrides& overrides,
+                            const std::string& exe_dir, const std::string& mode_folder) {
+  if (!overrides.modes_dir.empty()) return overrides.modes_dir;
+  if (!mode_folder.empty()) {
+    return (fs::path(paths.conf_ini).parent_path() / mode_folder).lexically_normal().string();
   }
+  if (paths.portable) return exe_dir;
+  return (XdgFolder("XDG_DATA_HOME", ".local/share") / "quorvex" / "modes").string();
+}
+
+ProgramPaths ResolvePaths(const PathOverrides& overrides, const std::string& exe_dir) {
+  ProgramPaths paths = ResolveConfIni(overrides, exe_dir);
+  paths.modes_dir =
+      ResolveModesDir(paths, overrides, exe_dir,
+                      ReadIniString(paths.conf_ini, kSettingsSection, "mode_folder", ""));
   return paths;
 }
 

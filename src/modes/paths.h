@@ -26,8 +26,13 @@ struct ProgramPaths {
 };
 
 // `exe_dir` is the folder of the running program (ExecutableDir()); the desktop folders come
-// from HOME, XDG_CONFIG_HOME and XDG_DATA_HOME.
+// from HOME, XDG_CONFIG_HOME and XDG_DATA_HOME. Reads "mode_folder" from conf.ini.
 ProgramPaths ResolvePaths(const PathOverrides& overrides, const std::string& exe_dir);
+// The same in two steps, for a caller that reads conf.ini itself: where conf.ini is (modes_dir
+// left empty), then the mode folder with the value of its "mode_folder" key.
+ProgramPaths ResolveConfIni(const PathOverrides& overrides, const std::string& exe_dir);
+std::string ResolveModesDir(const ProgramPaths& paths, const PathOverrides& overrides,
+                            const std::string& exe_dir, const std::string& mode_folder);
 
 // The folder of /proc/self/exe.
 std::string ExecutableDir();

@@ -17,8 +17,8 @@ namespace quorvex {
 
 namespace {
 
-int32_t ReadInt(const IniFile& ini, const char* key, int32_t def) {
-  const auto text = IniGet(ini, kSettingsSection, key);
+int32_t ReadInt(const IniSection& main, const char* key, int32_t def) {
+  const auto text = IniGet(main, key);
   if (!text || text->empty()) return def;
   const char* first = text->data();
   const char* last = first + text->size();
@@ -28,29 +28,30 @@ int32_t ReadInt(const IniFile& ini, const char* key, int32_t def) {
   return ec == std::errc() && end == last ? value : def;
 }
 
-bool ReadBool(const IniFile& ini, const char* key, bool def) {
-  return ReadInt(ini, key, def ? 1 : 0) != 0;
+bool ReadBool(const IniSection& main, const char* key, bool def) {
+  return ReadInt(main, key, def ? 1 : 0) != 0;
 }
 
 }  // namespace
 
 Settings ReadSettings(const IniFile& ini) {
+  const IniSection main = FindIniSection(ini, kSettingsSection);
   Settings s;
-  s.auto_connect = ReadBool(ini, "auto_connect", s.auto_connect);
-  s.sound = ReadBool(ini, "sound", s.sound);
-  s.mouse_smooth = ReadInt(ini, "mouse_smooth", s.mouse_smooth);
-  s.rotateKeys = ReadBool(ini, "rotateKeys", s.rotateKeys);
-  s.rotate_phoneX = ReadBool(ini, "rotate_phoneX", s.rotate_phoneX);
-  s.rotate_phoneY = ReadBool(ini, "rotate_phoneY", s.rotate_phoneY);
-  s.rotation = ReadInt(ini, "rotation", s.rotation);
-  s.lock_rotation = ReadBool(ini, "lock_rotation", s.lock_rotation);
-  s.mode = ReadInt(ini, "mode", s.mode);
-  if (const auto key = IniGet(ini, kSettingsSection, "pause_key")) {
+  s.auto_connect = ReadBool(main, "auto_connect", s.auto_connect);
+  s.sound = ReadBool(main, "sound", s.sound);
+  s.mouse_smooth = ReadInt(main, "mouse_smooth", s.mouse_smooth);
+  s.rotateKeys = ReadBool(main, "rotateKeys", s.rotateKeys);
+  s.rotate_phoneX = ReadBool(main, "rotate_phoneX", s.rotate_phoneX);
+  s.rotate_phoneY = ReadBool(main, "rotate_phoneY", s.rotate_phoneY);
+  s.rotation = ReadInt(main, "rotation", s.rotation);
+  s.lock_rotation = ReadBool(main, "lock_rotation", s.lock_rotation);
+  s.mode = ReadInt(main, "mode", s.mode);
+  if (const auto key = IniGet(main, "pause_key")) {
     s.pause_key = key->empty() ? 0 : static_cast<uint8_t>((*key)[0]);
   }
-  s.pause_on = ReadInt(ini, "pause_on", s.pause_on);
-  s.count = ReadInt(ini, "count", s.count);
-  s.mode_name = IniGet(ini, kSettingsSection, "mode_name").value_or("");
+  s.pause_on = ReadInt(main, "pause_on", s.pause_on);
+  s.count = ReadInt(main, "count", s.count);
+  s.mode_name = IniGet(main, "mode_name").value_or("");
   return s;
 }
 
@@ -59,23 +60,21 @@ Settings LoadSettingsFile(const std::string& path) {
 }
 
 void WriteSettings(IniFile& ini, const Settings& s) {
-  auto put = [&](const char* key, const std::string& value) {
-    IniSet(ini, kSettingsSection, key, value);
-  };
   auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
-  put("auto_connect", flag(s.auto_connect));
-  put("sound", flag(s.sound));
-  put("mouse_smooth", std::to_string(s.mouse_smooth));
-  put("rotateKeys", flag(s.rotateKeys));
-  put("rotate_phoneX", flag(s.rotate_phoneX));
-  put("rotate_phoneY", flag(s.rotate_phoneY));
-  put("rotation", std::to_string(s.rotation));
-  put("lock_rotation", flag(s.lock_rotation));
-  put("mode", std::to_string(s.mode));
-  put("pause_key", s.pause_key == 0 ? std::string() : std::string(1, char(s.pause_key)));
-  put("pause_on", std::to_string(s.pause_on));
-  put("count", std::to_string(s.count));
-  put("mode_name", s.mode_name);
+  IniSetAll(ini, kSettingsSection,
+            {{"auto_connect", flag(s.auto_connect)},
+             {"sound", flag(s.sound)},
+             {"mouse_smooth", std::to_string(s.mouse_smooth)},
+             {"rotateKeys", flag(s.rotateKeys)},
+             {"rotate_phoneX", flag(s.rotate_phoneX)},
+             {"rotate_phoneY", flag(s.rotate_phoneY)},
+             {"rotation", std::to_string(s.rotation)},
+             {"lock_rotation", flag(s.lock_rotation)},
+             {"mode", std::to_string(s.mode)},
+             {"pause_key", s.pause_key == 0 ? std::string() : std::string(1, char(s.pause_key))},
+             {"pause_on", std::to_string(s.pause_on)},
+             {"count", std::to_string(s.count)},
+             {"mode_name", s.mode_name}});
 }
 
 SaveResult SaveSettingsFile(const std::string& path, const Settings& s, const FileWriter& writer) {
@@ -86,10 +85,10 @@ SaveResult SaveSettingsFile(const std::string& path, const Settings& s, const Fi
   return SaveIniFile(path, *ini, writer);
 }
 
-WindowSettings LoadWindowSettings(const std::string& path) {
-  const IniFile ini = LoadIniFile(path).value_or(IniFile{});
+WindowSettings ReadWindowSettings(const IniFile& ini) {
+  const IniSection main = FindIniSection(ini, kSettingsSection);
   WindowSettings w;
-  const std::string size = IniGet(ini, kSettingsSection, "window_size").value_or("");
+  const std::string size = IniGet(main, "window_size").value_or("");
   if (const size_t x = size.find('x'); x != std::string::npos) {
     int32_t width = 0, height = 0;
     const char* end = size.data() + size.size();
@@ -101,12 +100,26 @@ WindowSettings LoadWindowSettings(const std::string& path) {
       w.height = height;
     }
   }
-  w.close_to_tray = ReadBool(ini, "close_to_tray", w.close_to_tray);
+  w.close_to_tray = ReadBool(main, "close_to_tray", w.close_to_tray);
   // Which names are devices is the registry's to say: the controller reads an unknown one as
   // "auto" and tells it, the Device box shows "Automatic" for it.
-  const std::string device = IniGet(ini, kSettingsSection, "device").value_or("");
+  const std::string device = IniGet(main, "device").value_or("");
   if (!device.empty()) w.device = device;
   return w;
+}
+
+WindowSettings LoadWindowSettings(const std::string& path) {
+  return ReadWindowSettings(LoadIniFile(path).value_or(IniFile{}));
+}
+
+void WriteWindowSettings(IniFile& ini, const WindowSettings& w) {
+  IniKeyValues keys;
+  if (w.width > 0 && w.height > 0) {
+    keys.emplace_back("window_size", std::to_string(w.width) + "x" + std::to_string(w.height));
+  }
+  keys.emplace_back("close_to_tray", w.close_to_tray ? "1" : "0");
+  keys.emplace_back("device", w.device);
+  IniSetAll(ini, kSettingsSection, keys);
 }
 
 SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& w,
@@ -114,12 +127,7 @@ SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& w,
   std::string why;
   auto ini = LoadIniFile(path, &why);
   if (!ini) return {SaveError{path, "it cannot be read (" + why + "); left as it is"}};
-  if (w.width > 0 && w.height > 0) {
-    IniSet(*ini, kSettingsSection, "window_size",
-           std::to_string(w.width) + "x" + std::to_string(w.height));
-  }
-  IniSet(*ini, kSettingsSection, "close_to_tray", w.close_to_tray ? "1" : "0");
-  IniSet(*ini, kSettingsSection, "device", w.device);
+  WriteWindowSettings(*ini, w);
   return SaveIniFile(path, *ini, writer);
 }
 
@@ -139,9 +147,14 @@ std::filesystem::path NearestFolder(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> ConfIniProblems(const std::string& path) {
+  const TextFileRead read = ReadRegularFile(path);
+  return ConfIniProblems(path, read, ParseIni(read.bytes.value_or("")));
+}
+
+std::vector<std::string> ConfIniProblems(const std::string& path, const TextFileRead& read,
+                                         const IniFile& ini) {
   std::vector<std::string> problems;
   const std::string lost = "The settings cannot be kept: ";
-  const TextFileRead read = ReadRegularFile(path);
   if (read.missing) {
     // The first save makes the file, and the folders it needs, where the nearest folder takes it.
     const std::filesystem::path dir = NearestFolder(path);
@@ -169,7 +182,6 @@ std::vector<std::string> ConfIniProblems(const std::string& path) {
                          " does not take writes");
     }
   }
-  const IniFile ini = ParseIni(*read.bytes);
   for (const std::string& key : OverlongIniKeys(ini, kSettingsSection)) {
     problems.push_back(path + ": the value of \"" + key + "\" is longer than " +
                        std::to_string(kMaxIniValueBytes) + " bytes and is not used");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modes/ini_file.h"
+#include "modes/text_file.h"
 
 namespace quorvex {
 
@@ -58,7 +59,10 @@ struct WindowSettings {
 };
 
 // The defaults for a missing key; a size that is not "WxH" with positive numbers reads as none.
+WindowSettings ReadWindowSettings(const IniFile& ini);
 WindowSettings LoadWindowSettings(const std::string& path);
+// Sets the window's keys ("window_size" only when a size is known).
+void WriteWindowSettings(IniFile& ini, const WindowSettings& settings);
 // Sets the window's keys, keeping every other line of the file, atomically.
 SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& settings,
                               const FileWriter& writer = SystemFileWriter());
@@ -67,6 +71,9 @@ SaveResult SaveWindowSettings(const std::string& path, const WindowSettings& set
 // and why (it cannot be read, is no regular file, is read-only, its folder takes no writes), and
 // each key of section "Main" whose value is too long to be used. Empty when all is well.
 std::vector<std::string> ConfIniProblems(const std::string& path);
+// The same of a reading made before, and of its text parsed, so that the file is read once.
+std::vector<std::string> ConfIniProblems(const std::string& path, const TextFileRead& read,
+                                         const IniFile& ini);
 
 // The conf.ini key that remembers that the modes of the working folder were offered for moving
 // into the mode folder, so the question comes once.

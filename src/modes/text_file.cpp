@@ -68,6 +68,7 @@ TextFileRead ReadRegularFile(const std::string& path, size_t limit) {
   bytes.resize(done);
   TextFileRead r;
   r.bytes = std::move(bytes);
+  r.modified_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
   return r;
 }
 

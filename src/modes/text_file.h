@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ struct TextFileRead {
   std::optional<std::string> bytes;  // nothing when the file is missing or cannot be used
   bool missing = false;              // no file of that name (a dangling link too)
   std::string reason;                // why it cannot be used, for the user
+  int64_t modified_ns = -1;          // the file's modification time when read, in ns
 };
 
 // Reads a regular file of at most `limit` bytes. Anything else (a device, a fifo, a socket, a

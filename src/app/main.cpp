@@ -236,6 +236,8 @@ PairingView ViewOf(const PairingStart& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that a signal at any point of the start ends it as one during the start.
+  CatchTerminationSignals();
   const Options options = ReadCommandLine(argc, argv);
   StderrDiagnostics diag(options.verbose);
   if (!HasDisplay()) {
@@ -249,7 +251,6 @@ int main(int argc, char** argv) {
     diag.Report(DiagLevel::kWarning, "no display: running without a window, input through uinput");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
-  CatchTerminationSignals();
   IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationVersion(QLatin1String(kVersion));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's start, on its own X server with a mode folder of 10,000 mode files: conf.ini
-// is opened once until the window stands and the search has listed the ports.
+// is opened once until the window stands and the search has listed the ports; a SIGTERM, SIGINT
+// or SIGHUP before the window stands ends it at once with 128 + the signal and leaves every file
+// as it was, and one after it closes the window as its close button does, saving the settings.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -183,6 +185,66 @@ TEST_F(ProgramStartTest, ConfIniIsOpenedOnceUntilTheWindowStandsAndThePortsAreSe
   int status = 0;
   ASSERT_TRUE(program.Ended(kPatientMs, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << program.Stderr();
+}
+
+// Each signal at each point of the start: at once (perhaps before main, where the system's
+// default action ends the program with the same status for a shell), after the settings line,
+// while the mode files are read, and once the window stands.
+TEST_F(ProgramStartTest, ASignalBeforeTheWindowStandsEndsTheProgramAtOnceAndWritesNothing) {
+  enum class Point { kAtOnce, kAfterSettingsLine, kWhileModesAreRead, kWindowShown };
+  const struct {
+    const char* name;
+    Point point;
+  } points[] = {
+      {"at once", Point::kAtOnce},
+      {"after the settings line", Point::kAfterSettingsLine},
+      {"while the mode files are read", Point::kWhileModesAreRead},
+      {"once the window stands", Point::kWindowShown},
+  };
+  const std::string modes = folder_->File("modes");
+  const FolderState modes_before = StateOf(modes);
+  ASSERT_EQ(modes_before.size(), size_t(kModeFiles));
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const auto& p : points) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) + ", " + p.name);
+      const std::string conf_before = ReadBytes(conf_);
+      const FolderState config_before = StateOf(work_.File("config"));
+      OpenWatch mode_reads(modes);
+      RunningProgram program;
+      ASSERT_TRUE(Start(program));
+      bool reached = true;
+      switch (p.point) {
+        case Point::kAtOnce:
+          break;
+        case Point::kAfterSettingsLine:
+          reached = WaitFor(kPatientMs, [&] { return program.StderrCount("settings: ") > 0; });
+          break;
+        case Point::kWhileModesAreRead:
+          reached = WaitFor(kPatientMs, [&] { return mode_reads.AnyOpened(".ini"); });
+          break;
+        case Point::kWindowShown:
+          reached = WaitFor(kPatientMs, [&] { return WindowShown(display_); });
+          break;
+      }
+      ASSERT_TRUE(reached) << program.Stderr();
+      program.Signal(signal_number);
+      int status = 0;
+      ASSERT_TRUE(program.Ended(kPatientMs, &status)) << "it did not end";
+      if (p.point == Point::kWindowShown) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << program.Stderr();
+        EXPECT_NE(ReadBytes(conf_).find("window_size="), std::string::npos)
+            << "the settings were not saved";
+      } else {
+        const bool by_exit = WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal_number;
+        const bool before_main =
+            p.point == Point::kAtOnce && WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+        EXPECT_TRUE(by_exit || before_main) << status << program.Stderr();
+        EXPECT_EQ(ReadBytes(conf_), conf_before) << "conf.ini was written";
+        EXPECT_EQ(StateOf(work_.File("config")), config_before) << "its folder changed";
+      }
+      EXPECT_TRUE(StateOf(modes) == modes_before) << "the mode folder changed";
+    }
+  }
 }
 
 }  // namespace

@@ -172,7 +172,10 @@ void IniSetAll(IniFile& ini, std::string_view section, const IniKeyValues& keys)
     found.end = ini.lines.size();
   }
   // New keys go together after the last line of the section that is not blank, so blank
-  // separators stay below them; a key given twice is written where it was first.
+  // separators stay below them; a key given twice is written where it was first. The line
+  // before them gets its line end when the first is appended, as IniSet of each in turn does.
+  size_t at = found.end;
+  while (at > found.header + 1 && Trim(Content(ini.lines[at - 1])).empty()) --at;
   std::vector<std::string> appended;
   std::unordered_map<std::string, size_t> appended_at;
   for (const auto& [key, value] : keys) {
@@ -191,13 +194,11 @@ void IniSetAll(IniFile& ini, std::string_view section, const IniKeyValues& keys)
       line = line.substr(0, line.find('=') + 1) + ValueText(value) + eol;
       continue;
     }
+    if (appended.empty() && !ini.lines[at - 1].ends_with('\n')) ini.lines[at - 1] += eol;
     appended_at.emplace(name, appended.size());
     appended.push_back(std::string(Trim(key)) + "=" + ValueText(value) + eol);
   }
   if (appended.empty()) return;
-  size_t at = found.end;
-  while (at > found.header + 1 && Trim(Content(ini.lines[at - 1])).empty()) --at;
-  if (!ini.lines[at - 1].ends_with('\n')) ini.lines[at - 1] += eol;
   ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at),
                    std::make_move_iterator(appended.begin()),
                    std::make_move_iterator(appended.end()));

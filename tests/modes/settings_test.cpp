@@ -250,6 +250,33 @@ TEST(IniFile, WritesOneKeyInPlace) {
   }
 }
 
+// Keys written together come out byte for byte as each written in turn, in the cases where the
+// order of the edits shows: a key given twice, and a last line without its line feed that is
+// both rewritten and followed by a new key.
+TEST(IniFile, KeysWrittenTogetherComeOutAsWrittenInTurn) {
+  const struct {
+    const char* name;
+    const char* before;
+  } files[] = {
+      {"no file", ""},
+      {"a last line with a carriage return alone", "\r\n.\n[main]\n\nsound=-6\r"},
+      {"a last line without line end", "[Main]\nports=/dev/x"},
+      {"blank lines after the section", "[MAIN]\r\nsound=1\r\n\r\n\r\n[Other]\r\nk=v\r\n"},
+      {"the section twice", "[Main]\nsound=1\n[main]\nnew_key=9\n"},
+  };
+  const IniKeyValues keys = {
+      {"ports", "/tmp/a"}, {"sound", "0"}, {"Ports", "x"}, {"new_key", " y "}, {"NEW_KEY", "z"}};
+  for (const auto& f : files) {
+    IniFile together = ParseIni(f.before);
+    IniSetAll(together, "Main", keys);
+    IniFile in_turn = ParseIni(f.before);
+    for (const auto& [key, value] : keys) IniSet(in_turn, "Main", key, value);
+    EXPECT_EQ(IniText(together), IniText(in_turn)) << f.name;
+    EXPECT_EQ(IniGet(together, "main", "PORTS"), "x") << f.name;
+    EXPECT_EQ(IniGet(together, "main", "new_key"), "z") << f.name;
+  }
+}
+
 TEST(IniFile, ValuesReadBackAsWritten) {
   const char* values[] = {"", "plain", " lead", "trail\t", "\"q\"", "'x'", "\"", "a=b", "\r"};
   for (const char* v : values) {

@@ -9,6 +9,10 @@ once the board shows its first prompt, then relays until terminated.
 
 While nobody holds the port's slave the master reads EIO: the relay then drops what the board
 prints (nobody is listening on the link) and looks again every 20 ms.
+
+The control command `reset` restarts the board behind the port, which stays open, as a real
+board's target resets behind its USB serial chip: what the PC sends meanwhile is lost, and the
+new board's banner and prompt go to the port.
 """
 
 import os
@@ -17,6 +21,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 V1_HEAP = 10240  # bytes a micro:bit v1's MicroPython has free at its prompt
@@ -67,20 +72,39 @@ def start_board(args, display_log, throttled):
 
 class Control:
     """The control channel: each line a client sends goes to the board numbered, and the board's
-    reply with that number goes back to the client as one line."""
+    reply with that number goes back to the client as one line. `reset` is the relay's own: it
+    ends the board, and main() starts it again and replies."""
 
-    def __init__(self, path, board):
+    def __init__(self, path, board, board_control):
         self.clients = device_link.ControlServer(path, self.forward)
-        self.board = board
+        self.process = board
+        self.board = board_control
         self.waiting = {}  # command number: fd of the client that asked
         self.to_board = b''
         self.from_board = b''
         self.count = 0
+        self.reset_by = None  # the client that asked for a reset, until the board is back
 
     def forward(self, client, line):
+        if line.strip() == b'reset':
+            self.reset_by = client
+            device_link.end(self.process)
+            return None
         self.count += 1
         self.waiting[self.count] = client
         self.to_board += b'%d %s\n' % (self.count, line.strip())
+
+    def restarted(self, board, board_control):
+        """The new board's; what the old one was asked is answered as lost."""
+        for client in self.waiting.values():
+            self.clients.reply(client, b'reset')
+        self.waiting = {}
+        self.to_board = b''
+        self.from_board = b''
+        self.process = board
+        self.board = board_control
+        self.clients.reply(self.reset_by, b'ok')
+        self.reset_by = None
 
     def fds(self):
         return self.clients.fds() + [
@@ -88,6 +112,8 @@ class Control:
 
     def serve(self):
         self.clients.serve()
+        if self.reset_by is not None:
+            return
         data = read_some(self.board.fileno())
         if data is None:
             raise SystemExit('the board closed its control channel')
@@ -98,6 +124,30 @@ class Control:
             self.clients.reply(self.waiting.pop(int(number), -1), text)
         if self.to_board:
             self.to_board = write_some(self.board.fileno(), self.to_board)
+
+
+def boot_behind_port(board, line_fd, port_fd, out_log):
+    """Waits for a restarted board's first prompt. Its start-up output goes to the port, as a
+    real board's does after a reset; what the PC sends meanwhile is dropped, since a board that
+    is starting reads nothing. False when the board did not start."""
+    seen = b''
+    deadline = time.monotonic() + device_link.START_LIMIT
+    while not seen.endswith(device_link.PROMPT):
+        if board.poll() is not None or time.monotonic() > deadline:
+            return False
+        select.select([line_fd], [], [], 0.02)
+        read_some(port_fd)
+        data = read_some(line_fd)
+        if data is None:
+            return False
+        seen += data
+        out_log.add(data)
+    read_some(port_fd)
+    try:
+        write_some(port_fd, seen)
+    except OSError:
+        pass  # nobody holds the port: the banner goes nowhere, as on the real board
+    return True
 
 
 def main():
@@ -117,10 +167,20 @@ def main():
         if not device_link.wait_ready(board, line.fileno(), out_log):
             print('the board did not start', file=sys.stderr)
             return 1
-        control = Control(link.control, board_control)
+        control = Control(link.control, board, board_control)
         port_fd = link.publish()
-        device_link.relay(board, line.fileno(), port_fd, throttle, in_log, out_log, control)
-        return 0
+        while True:
+            device_link.relay(board, line.fileno(), port_fd, throttle, in_log, out_log, control)
+            if control.reset_by is None:
+                return 0
+            line.close()
+            board_control.close()
+            board, line, board_control = start_board(args, link.path + '.display.log',
+                                                     throttle.rate > 0)
+            if not boot_behind_port(board, line.fileno(), port_fd, out_log):
+                print('the board did not start again', file=sys.stderr)
+                return 1
+            control.restarted(board, board_control)
     finally:
         device_link.end(board)
         link.remove()

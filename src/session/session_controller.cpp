@@ -499,7 +499,6 @@ bool SessionController::TryPort(const std::string& path, int probe_timeout_ms, b
               : ConnectDevice(connection_, path, probe_timeout_ms, choice_, env_.sysfs_root);
   if (connect.connected) {
     kind_ = connect.kind;
-    retries_.Connected(path);
     status_.reason = LinkReason::kNone;
     status_.device = std::string(DeviceKindName(kind_));
     env_.diag.Report(DiagLevel::kInfo,
@@ -551,6 +550,9 @@ void SessionController::StartScript(uint32_t now) {
                      "trying the " + status_.device + " profile on " + status_.port);
     start = StartDevice(kind_, session_, console_);
   }
+  // Only a running script ends the port's waits: a console that answers but never takes the
+  // script (a board that restarts at every upload) is tried at ever longer intervals.
+  retries_.Connected(status_.port);
   ProfileOf(kind_).send_pause_key_choice(session_, console_, pause_key_item_);
   ProfileOf(kind_).mode_changed(session_, console_, KindOfMode(session_.mode.load()));
   last_byte_ = last_valid_ = last_probe_ = env_.clock.Ticks();

@@ -18,6 +18,24 @@ namespace quorvex {
 namespace {
 
 constexpr std::string_view kNoPlatformAnswer = "no answer to sys.platform";
+constexpr std::string_view kRestarted =
+    "the micro:bit restarted during the upload; it gets the script again";
+
+// The banner that MicroPython prints as it starts: at a reset of the board behind its port,
+// which stays open, and when the raw REPL is left, never while a script is pasted into it.
+bool ShowsStart(std::string_view transcript) {
+  return transcript.find("MicroPython v") != std::string_view::npos &&
+         transcript.find("Type \"help()\" for more information.") != std::string_view::npos;
+}
+
+// What the board sent since it was last read, without waiting.
+std::string Arrived(Console& console) {
+  std::string bytes;
+  for (int byte = console.serial.rx.ReadChar(0); byte >= 0; byte = console.serial.rx.ReadChar(0)) {
+    bytes.push_back(static_cast<char>(byte));
+  }
+  return bytes;
+}
 
 // The interrupt's answer (prompts, perhaps a traceback) has ended by then.
 constexpr int kInterruptQuietMs = 200;
@@ -36,6 +54,24 @@ bool WaitThroughPauses(Console& console, std::string_view marker, std::string* t
     if (console.serial.LinkLost() ||
         console.serial.clock().Ticks() - start >= console.reply_limit_ms)
       return false;
+  }
+  return true;
+}
+
+// The raw REPL's answer to a piece run, up to kMicrobitRawDone; false, without waiting out the
+// silence after it, at the prompt of a board that restarted meanwhile.
+bool WaitForRun(Console& console, std::string* transcript) {
+  constexpr size_t kLongest = 64 * 1024;  // more is no answer of the raw REPL
+  const uint32_t start = console.serial.clock().Ticks();
+  while (!transcript->ends_with(kMicrobitRawDone)) {
+    if (transcript->ends_with(kMicrobitPrompt) && ShowsStart(*transcript)) return false;
+    if (transcript->size() > kLongest ||
+        console.serial.clock().Ticks() - start >= console.reply_limit_ms) {
+      return false;
+    }
+    const int byte = console.serial.rx.ReadChar(Console::kUploadByteTimeout);
+    if (byte < 0) return false;
+    transcript->push_back(static_cast<char>(byte));
   }
   return true;
 }
@@ -80,15 +116,23 @@ std::string Upload(Console& console, std::span<const std::string_view> pieces, b
   if (!console.WaitForReply(kMicrobitRawReplReady)) return "no raw REPL";
   std::string failure;
   for (const std::string_view piece : pieces) {
-    for (size_t at = 0; at < piece.size(); at += kMicrobitUploadPiece) {
+    // The raw REPL says nothing until the piece is run: what comes meanwhile is a board that
+    // restarted and now echoes, or runs, what it is typed. It is typed no more.
+    std::string unasked;
+    for (size_t at = 0; at < piece.size() && unasked.empty(); at += kMicrobitUploadPiece) {
       // A link that ended is noticed at once, not after the whole script went nowhere.
       if (console.serial.LinkLost()) return "the link was lost";
       console.Write(piece.substr(at, kMicrobitUploadPiece));
       console.serial.clock().Sleep(kMicrobitUploadPauseMs);
+      unasked = Arrived(console);
     }
-    console.Write(kMicrobitRawExecute);
-    std::string transcript;
-    if (!console.WaitForReply(kMicrobitRawDone, &transcript, Console::kUploadByteTimeout)) {
+    std::string transcript = unasked;
+    if (unasked.empty()) console.Write(kMicrobitRawExecute);
+    if (!unasked.empty() || !WaitForRun(console, &transcript)) {
+      if (ShowsStart(transcript)) {
+        if (!transcript.ends_with(kMicrobitPrompt)) console.WaitForReply(kMicrobitPrompt);
+        return std::string(kRestarted);
+      }
       failure = LastErrorLine(transcript);
       *refused = !failure.empty();
       if (failure.empty()) failure = "the script was not defined";
@@ -118,6 +162,7 @@ ScriptStart StartMicrobitScript(Session& session, Console& console) {
   if (!WaitThroughPauses(console, std::string(kMicrobitPlatformQuery) + "\r\n", &transcript) ||
       !console.WaitForReply(kMicrobitPrompt, &transcript) ||
       !transcript.ends_with(kMicrobitPlatformReply)) {
+    if (ShowsStart(transcript)) return Failed(session, std::string(kRestarted));
     const std::string answer = PlatformAnswer(transcript);
     return Failed(session, answer, answer != kNoPlatformAnswer);
   }

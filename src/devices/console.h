@@ -47,9 +47,10 @@ struct Console {
   Session& session;
   MySerial& serial;
   Diagnostics* diag = nullptr;  // where a failed write is reported; null: nowhere
+  static constexpr uint32_t kReplyLimitMs = 10000;
   // Longest wait for one reply, so that a phone that keeps sending without ever forming the
   // marker cannot hold the controller.
-  uint32_t reply_limit_ms = 10000;
+  uint32_t reply_limit_ms = kReplyLimitMs;
 
   // Writes the bytes, whatever the session state; a write to a closed link is lost (and
   // reported).

@@ -20,6 +20,7 @@
 #include "devices/connection_manager.h"
 #include "devices/console.h"
 #include "devices/microbit/microbit_script.h"
+#include "devices/microbit/microbit_v1_script.h"
 #include "devices/scripted_console.h"
 #include "serial/retry_backoff.h"
 #include "session/session_controller_fixture.h"
@@ -61,6 +62,22 @@ class ControllerTimeTest : public SessionControllerTest {
   void SetUp() override {
     SessionControllerTest::SetUp();
     clock_in_use = &time;
+  }
+  void TearDown() override { Stop(); }
+
+  // Shuts the controller down while the time goes on: an exchange with the device that is under
+  // way at that moment ends only when its wait is over.
+  void Stop() {
+    std::atomic<bool> stopped{false};
+    std::thread ticking([&] {
+      while (!stopped) {
+        time.Advance(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    controller.reset();
+    stopped = true;
+    ticking.join();
   }
 
   // Moves the time on and waits until the controller has looked at its descriptors twice since:
@@ -187,7 +204,7 @@ TEST_F(ControllerTimeTest, TheProbeComesAfterFiveSecondsOfSilenceAndItsAnswerIsW
     EXPECT_TRUE(Eventually([&] { return Ended(phone.Path()) == ended + 1; }))
         << "still waiting after " << c.wait_ms << " ms";
     EXPECT_TRUE(Eventually([&] { return Status().reason == LinkReason::kProbeSilent; }));
-    controller.reset();
+    Stop();
   }
 }
 
@@ -264,6 +281,100 @@ TEST_F(ControllerTimeTest, ALateSearchRoundDoesNotPutOffAPortsTry) {
   ASSERT_EQ(try_count(), 3u);
   std::lock_guard lock(tries_mutex);
   EXPECT_EQ(tries.back() - failed, 2 * RetryBackoff::kFirstMs) << "the late round put the try off";
+}
+
+// The phone's script goes up and the barrier behind it waits for its reply: a console that falls
+// silent is given up after 3 s of silence, one that keeps talking without the reply after 10 s in
+// all, and neither is left alone: the port is tried again.
+TEST_F(ControllerTimeTest, ThePhonesUploadIsGivenUpAfterItsSilenceOrItsWholeLimit) {
+  struct Case {
+    const char* name;
+    bool babbles;  // the console keeps sending bytes, never the barrier's reply
+    uint32_t limit_ms;
+    uint32_t step_ms;  // how the time goes on up to the limit
+  };
+  const Case cases[] = {
+      {"a console that falls silent", false, Console::kUploadByteTimeout,
+       Console::kUploadByteTimeout - 1},
+      {"a console that talks without the reply", true, Console::kReplyLimitMs, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedConsole phone([](const std::string& line) {
+      return line == "\r" ? std::string("\r\n>>> ") : std::string();
+    });
+    SetPorts({phone.Path()});
+    Start();
+    const int ended = Ended(phone.Path());
+    // The connect drains the prompt until it is quiet; then the barrier's wait begins.
+    ASSERT_TRUE(AdvanceUntil([&] {
+      return time.asked_ms.load() == static_cast<int>(Console::kUploadByteTimeout);
+    })) << "asked for "
+        << time.asked_ms.load();
+    ASSERT_TRUE(Eventually([&] { return phone.Typed().ends_with("print 'kupa'\r"); }));
+    std::atomic<bool> babbling{c.babbles};
+    std::thread babbler([&] {
+      while (babbling) {
+        phone.Send(".");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    uint32_t moved = 0;
+    while (moved + c.step_ms < c.limit_ms && !HasFatalFailure()) {
+      Advance(c.step_ms);
+      moved += c.step_ms;
+    }
+    Advance(c.limit_ms - 1 - moved);
+    EXPECT_EQ(Ended(phone.Path()), ended) << "given up before " << c.limit_ms << " ms";
+    Advance(1);
+    EXPECT_TRUE(Eventually([&] { return Ended(phone.Path()) == ended + 1; }))
+        << "still waiting after " << c.limit_ms << " ms";
+    babbling = false;
+    babbler.join();
+    EXPECT_TRUE(Eventually([&] { return Status().reason == LinkReason::kScriptFailed; }));
+    // Nothing refused the script: the port is tried again after its wait.
+    const auto returns = [&] {
+      const std::string typed = phone.Typed();
+      return std::count(typed.begin(), typed.end(), '\r');
+    };
+    const auto before = returns();
+    EXPECT_TRUE(AdvanceUntil([&] { return returns() > before; }, 2 * RetryBackoff::kFirstMs))
+        << "the port was left alone";
+    Stop();
+  }
+}
+
+// The micro:bit's script goes up in pieces, each compiled on the board: a board that falls silent
+// on a piece is given up after 3 s of silence, and the connection ends saying why.
+TEST_F(ControllerTimeTest, TheMicrobitsUploadIsGivenUpAfterThreeSecondsOfSilenceOnAPiece) {
+  settings.device_rules.device = DeviceKind::kMicrobit;
+  std::atomic<int> returns{0};  // carriage returns alone: the probe, the interrupt, the raw REPL
+  ScriptedConsole board([&](const std::string& line) {
+    const std::string platform = std::string(kMicrobitPlatformQuery) + "\r";
+    const std::string machine = std::string(kMicrobitMachineQuery) + "\r";
+    if (line == "\r") {
+      return ++returns == 3 ? std::string(kMicrobitRawReplReady) : std::string("\r\n>>> ");
+    }
+    if (line.ends_with(platform)) return platform + "\nmicrobit\r\n>>> ";
+    if (line.ends_with(machine)) return machine + "\nnRF52833\r\n>>> ";
+    return std::string();  // the pieces: no compiler answers
+  });
+  SetPorts({board.Path()});
+  Start();
+  ASSERT_TRUE(AdvanceUntil([&] {
+    return time.asked_ms.load() == static_cast<int>(Console::kUploadByteTimeout);
+  })) << "asked for "
+      << time.asked_ms.load();
+  ASSERT_TRUE(Eventually([&] { return board.Typed().ends_with(kMicrobitRawExecute); }));
+  Advance(Console::kUploadByteTimeout - 1);
+  EXPECT_EQ(time.asked_ms.load(), 1) << "the piece's wait ended early";
+  Advance(1);
+  // The board is taken out of its raw REPL; its prompt has the usual while to come.
+  ASSERT_TRUE(Waits(Console::kReplyByteTimeout)) << "the piece's wait did not end on time";
+  Advance(Console::kReplyByteTimeout);
+  EXPECT_TRUE(Eventually([&] {
+    return diag.Count("connection to " + board.Path() + " ended: the script was not defined") == 1;
+  }));
 }
 
 }  // namespace

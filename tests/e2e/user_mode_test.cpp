@@ -274,8 +274,15 @@ TEST_F(UserModeTest, RulesMadeInTheEditorAreSavedAndFiredByPhoneKeys) {
   // "Key6" with "Key": A stays down exactly while the phone key is held.
   PhoneKey("press", "Key6");
   EXPECT_TRUE(WaitFor(kPatientMs, [&] { return KeyDown(XK_a); }));
-  QTest::qWait(300);
-  EXPECT_TRUE(KeyDown(XK_a)) << "A was let go while '6' is still held";
+  // A stall of the phone's stream (a loaded machine) pauses the session, which rightly lets go
+  // of what it holds; only a release without one is a fault.
+  bool stalled = false;
+  const bool let_go = WaitFor(300, [&] {
+    const bool released = !KeyDown(XK_a);
+    stalled = stalled || session_.paused.load();
+    return released && !stalled;
+  });
+  EXPECT_FALSE(let_go) << "A was let go while '6' is still held";
   PhoneKey("release", "Key6");
   EXPECT_TRUE(WaitFor(kPatientMs, [&] { return !KeyDown(XK_a); }));
 

@@ -46,9 +46,11 @@
 #include "quorvex_version.h"
 #include "session/session_controller.h"
 #include "support/fake_key_state.h"
+#include "support/patience.h"
 #include "support/recording_backend.h"
 #include "support/recording_tone.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 using namespace quorvex;
 
@@ -136,8 +138,8 @@ class MainWindowTest : public ::testing::Test {
       ports = {phone->Path()};
     }
     if (!form) Make();
-    EXPECT_TRUE(Eventually([&] { return form->status.state == LinkState::kPaused; }, 15000));
-    EXPECT_TRUE(phone->WaitTyped("pause_key=302\r", 5000));
+    EXPECT_TRUE(Eventually([&] { return form->status.state == LinkState::kPaused; }));
+    EXPECT_TRUE(phone->WaitTyped("pause_key=302\r", kPatientMs));
     Settle();
     tone.Take();
     return phone;
@@ -154,7 +156,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // Processes the window's events until `done` holds, or for a while.
-  bool Eventually(const std::function<bool()>& done, int ms = 5000) {
+  bool Eventually(const std::function<bool()>& done, int ms = kPatientMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -752,7 +754,15 @@ TEST_F(MainWindowTest, OrientationControlsSendOnlyWhileStarted) {
       c.act(*form);
       Barrier();
       if (phone) {
-        EXPECT_EQ(phone->Typed().substr(before), c.sent);
+        // The pause key's choice, typed after the case's command, is the proof that the
+        // command's bytes (or none) have crossed the pty.
+        const std::string marker = "pause_key=302\r";
+        controller->SetPauseKeyChoice(form->cbPauseKey->currentIndex());
+        std::string typed;
+        EXPECT_TRUE(WaitFor(kPatientMs, [&] {
+          return (typed = phone->Typed().substr(before)).ends_with(marker);
+        }));
+        EXPECT_EQ(typed, c.sent + marker);
       }
       EXPECT_TRUE(c.kept(form->CurrentSettings().main));
       EXPECT_EQ(form->cbRotation->isEnabled(), c.rotation_enabled);

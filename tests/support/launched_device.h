@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,8 +75,18 @@ class LaunchedDevice {
   }
 
   // Ends the launcher at once, with no chance to clean up: its link is left behind, dangling.
+  // It is first pointed at a name beside it that nothing creates: left at its pty, it would lead
+  // a program that still searches it to whatever opens a pty of that number next, another
+  // test's device.
   void Kill() {
     if (pid_ <= 0) return;
+    if (!link_.empty()) {
+      const std::string turning = link_ + ".dead";
+      unlink(turning.c_str());
+      if (symlink((link_ + ".gone").c_str(), turning.c_str()) == 0) {
+        rename(turning.c_str(), link_.c_str());
+      }
+    }
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;

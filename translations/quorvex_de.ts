@@ -192,6 +192,14 @@
         <translation>Suche Gerät...</translation>
     </message>
     <message>
+        <source>Waiting for the phone...</source>
+        <translation>Warte auf das Telefon...</translation>
+    </message>
+    <message>
+        <source>The phone connects by itself when it opens the code</source>
+        <translation>Das Telefon verbindet sich selbst, sobald es den Code öffnet</translation>
+    </message>
+    <message>
         <source>Cannot open %1: %2</source>
         <translation>%1 lässt sich nicht öffnen: %2</translation>
     </message>
@@ -645,10 +653,6 @@ In %2 verschieben, wo Benutzermodi jetzt aufbewahrt werden?</translation>
     <message>
         <source>The PC&apos;s address on the phone&apos;s network, which the code carries</source>
         <translation>Die Adresse des PCs im Netz des Telefons, die der Code enthält</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Trennen</translation>
     </message>
     <message>
         <source>Forget the phone</source>

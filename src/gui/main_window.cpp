@@ -153,8 +153,6 @@ void MainWindow::ConnectHandlers() {
     code_expired_ = true;
     ShowPhoneLink();
   });
-  connect(pairingPanel, &PairingPanel::disconnectClicked, this,
-          [this] { controller.DisconnectPhone(); });
   connect(pairingPanel, &PairingPanel::forgetClicked, this, [this] { controller.ForgetPhone(); });
   connect(pairingPanel, &PairingPanel::addressChosen, this, [this](const QString& address) {
     controller.PairPhone(address.toStdString());

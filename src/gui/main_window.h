@@ -252,6 +252,7 @@ class MainWindow : public QWidget {
   bool BrowserChosen() const;  // the Device box shows the phone's browser
   // The pairing panel in the ports' place while the device chosen is the phone's browser.
   void ShowDevicePage();
+  void ShowLinkState();  // the state line, the Connect button and the tray's tooltip
   void ShowSearchHint();
   // The phone's link on the pairing panel: its address and samples a second.
   void ShowPhoneLink();

@@ -176,7 +176,11 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
   if (connected || next.state == LinkState::kSearching) port_list->SelectPath(next.port);
   status = next;
 
-  lConnected->setText(StatusText(next.state));
+  if (cbAuto_connect->isChecked() != next.auto_connect) {
+    const QSignalBlocker quiet(cbAuto_connect);
+    cbAuto_connect->setChecked(next.auto_connect);
+  }
+  ShowLinkState();
   ShowSearchHint();
   const QString reason = connected ? QString() : ReasonWithGuide(next, guide_dir_);
   lReason->setText(reason);
@@ -188,18 +192,10 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
                                 .arg(QString::fromStdString(next.failed_command),
                                      QString::fromStdString(next.failed_command_reason)));
   }
-  bConnect->setText(connected ? tr("Disconnect") : tr("Connect"));
-  // "Disconnect" is always there while connected; "Connect" is the user's while not searching.
-  bConnect->setEnabled(connected || !next.auto_connect);
-  if (cbAuto_connect->isChecked() != next.auto_connect) {
-    const QSignalBlocker quiet(cbAuto_connect);
-    cbAuto_connect->setChecked(next.auto_connect);
-  }
   bPause->setEnabled(connected);
   bPause->setText(next.paused ? tr("Start") : tr("Pause"));
   trayPause->setEnabled(connected);
   trayPause->setText(next.paused ? tr("Resume") : tr("Pause"));
-  if (tray) tray->setToolTip(windowTitle() + QLatin1Char('\n') + lConnected->text());
   const bool readout_shown = next.state == LinkState::kRunning || next.sample_rate > 0;
   if (lReadout->isVisibleTo(this) != readout_shown) lReadout->setVisible(readout_shown);
   if (!next.last_port.empty() && next.last_port != remembered_port_ &&
@@ -329,7 +325,7 @@ void MainWindow::ReserveRoom() {
 
 void MainWindow::cbAuto_connectClick() {
   controller.SetAutoConnect(cbAuto_connect->isChecked());
-  bConnect->setEnabled(IsConnected(status.state) || !cbAuto_connect->isChecked());
+  ShowLinkState();
 }
 
 void MainWindow::cbPauseKeyChange() {
@@ -390,8 +386,25 @@ void MainWindow::ShowDevicePage() {
     pairing_timer->stop();
     code_expired_ = false;
   }
+  ShowLinkState();
   ShowSearchHint();
   SizeWindow();
+}
+
+// The bold state line and the connection's button. The phone comes by itself to the code it
+// scanned, so the PC has no Connect for it: the line says that the phone is awaited.
+void MainWindow::ShowLinkState() {
+  const bool connected = IsConnected(status.state);
+  const bool phone = BrowserChosen() && !connected;
+  lConnected->setText(phone && status.state == LinkState::kSearching
+                          ? tr("Waiting for the phone...")
+                          : StatusText(status.state));
+  bConnect->setText(connected ? tr("Disconnect") : tr("Connect"));
+  // "Disconnect" is always there while connected; "Connect" is the user's while not searching.
+  bConnect->setEnabled(connected || (!cbAuto_connect->isChecked() && !phone));
+  bConnect->setToolTip(phone ? tr("The phone connects by itself when it opens the code")
+                             : QString());
+  if (tray) tray->setToolTip(windowTitle() + QLatin1Char('\n') + lConnected->text());
 }
 
 // The pairing panel says what to do with the phone's browser, and no port is searched then.

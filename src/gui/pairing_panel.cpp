@@ -64,11 +64,8 @@ PairingPanel::PairingPanel(QWidget* parent) : QWidget(parent) {
   fingerprint_ = TextLabel("pairFingerprint", this);
   warning_ = TextLabel("pairWarning", this);
   status_ = TextLabel("pairStatus", this);
-  disconnect_ = new QPushButton(tr("Disconnect"), this);
-  disconnect_->setObjectName(QStringLiteral("bDisconnectPhone"));
   forget_ = new QPushButton(tr("Forget the phone"), this);
   forget_->setObjectName(QStringLiteral("bForgetPhone"));
-  connect(disconnect_, &QPushButton::clicked, this, &PairingPanel::disconnectClicked);
   connect(forget_, &QPushButton::clicked, this, &PairingPanel::forgetClicked);
 
   auto* texts = new QVBoxLayout;
@@ -79,7 +76,6 @@ PairingPanel::PairingPanel(QWidget* parent) : QWidget(parent) {
   texts->addWidget(status_);
   texts->addStretch();
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(disconnect_);
   buttons->addWidget(forget_);
   buttons->addStretch();
   texts->addLayout(buttons);
@@ -94,7 +90,6 @@ PairingPanel::PairingPanel(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(qr_, 0, Qt::AlignTop);
   layout->addWidget(column, 0, Qt::AlignTop);
-  disconnect_->setEnabled(false);
 
   // The panel keeps the size of its largest state: its texts and code change as the pairing
   // goes, and the window around it must not jump.
@@ -121,7 +116,6 @@ PairingPanel::PairingPanel(QWidget* parent) : QWidget(parent) {
   }
   status_->clear();
   listening_ = false;
-  disconnect_->setEnabled(false);
 }
 
 void PairingPanel::Show(const PairingView& view) {
@@ -167,7 +161,6 @@ void PairingPanel::Show(const PairingView& view) {
 
 void PairingPanel::ShowPhone(const std::string& address, int samples_per_second) {
   const bool connected = !address.empty();
-  disconnect_->setEnabled(connected);
   if (!listening_) return;  // the reason nothing listens stays in view
   if (connected)
     status_->setText(tr("Phone connected from %1, %2 samples a second")

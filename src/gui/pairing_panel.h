@@ -3,9 +3,10 @@
 
 // The panel that pairs a phone's browser: the QR code of the pairing URL, the address as text, the
 // certificate's fingerprint and one line on the warning the phone's browser shows first; then the
-// phone connected, with its samples a second, and Disconnect and "Forget the phone". Where the PC
-// has several LAN addresses, a choice of the one the code carries. A view only: what it shows
-// comes in a PairingView, and its buttons and the choice are signals.
+// phone connected, with its samples a second, and "Forget the phone" (the window's own Disconnect
+// ends the phone's link). Where the PC has several LAN addresses, a choice of the one the code
+// carries. A view only: what it shows comes in a PairingView, and its button and the choice are
+// signals.
 
 #include <QComboBox>
 #include <QLabel>
@@ -52,7 +53,6 @@ class PairingPanel : public QWidget {
   void ShowPhone(const std::string& address, int samples_per_second);
 
  Q_SIGNALS:
-  void disconnectClicked();
   void forgetClicked();
   // The user chose another of the PC's addresses for the phone.
   void addressChosen(const QString& address);
@@ -64,7 +64,6 @@ class PairingPanel : public QWidget {
   QLabel* fingerprint_;
   QLabel* warning_;
   QLabel* status_;
-  QPushButton* disconnect_;
   QPushButton* forget_;
   bool listening_ = false;
 };

@@ -79,22 +79,18 @@ TEST(PairingPanel, SaysWhyNothingListensAndWhenThePhoneWarnsAgain) {
   EXPECT_TRUE(Text(panel, "pairWarning").contains(QStringLiteral("the phone warns once more")));
 }
 
-TEST(PairingPanel, ShowsThePhoneAndOffersDisconnectAndForget) {
+TEST(PairingPanel, ShowsThePhoneAndOffersForget) {
   PairingPanel panel;
   panel.Show(kListening);
-  auto* disconnect = panel.findChild<QPushButton*>(QStringLiteral("bDisconnectPhone"));
   auto* forget = panel.findChild<QPushButton*>(QStringLiteral("bForgetPhone"));
-  EXPECT_FALSE(disconnect->isEnabled());
   EXPECT_EQ(Text(panel, "pairStatus"), QStringLiteral("Waiting for the phone"));
   panel.ShowPhone("192.168.1.23", 60);
   EXPECT_EQ(Text(panel, "pairStatus"),
             QStringLiteral("Phone connected from 192.168.1.23, 60 samples a second"));
-  EXPECT_TRUE(disconnect->isEnabled());
-  QSignalSpy disconnected(&panel, &PairingPanel::disconnectClicked);
+  // The window's own Disconnect ends the phone's link: the panel has no second one.
+  EXPECT_EQ(panel.findChildren<QPushButton*>().size(), 1);
   QSignalSpy forgotten(&panel, &PairingPanel::forgetClicked);
-  disconnect->click();
   forget->click();
-  EXPECT_EQ(disconnected.count(), 1);
   EXPECT_EQ(forgotten.count(), 1);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -130,6 +131,12 @@ class PhonePairingTest : public ::testing::Test {
   QString Text(const char* name) {
     return form->findChild<QLabel*>(QString::fromLatin1(name))->text();
   }
+  int ShownButtons(const char* text) {
+    int shown = 0;
+    for (QPushButton* button : form->findChildren<QPushButton*>())
+      shown += button->isVisible() && button->text() == QString::fromLatin1(text);
+    return shown;
+  }
   bool PanelShown() { return form->portsPage->currentWidget() == form->pairingPanel; }
 
   // The URL that the window's QR code carries, as a phone's camera would read it.
@@ -244,7 +251,7 @@ TEST_F(PhonePairingTest, ThePhonesAddressAndRateDisconnectForgetAndTheChoiceOfAd
   const std::string url = NewUrl();
   ASSERT_FALSE(url.empty());
   const QSize size = form->portsPage->size();
-  auto* disconnect = static_cast<QPushButton*>(Find("bDisconnectPhone"));
+  QPushButton* disconnect = form->bConnect;
   EXPECT_FALSE(disconnect->isEnabled());
   EXPECT_EQ(Text("pairStatus"), QStringLiteral("Waiting for the phone"));
 
@@ -268,6 +275,8 @@ TEST_F(PhonePairingTest, ThePhonesAddressAndRateDisconnectForgetAndTheChoiceOfAd
         kLimitMs))
         << Text("pairStatus").toStdString();
     EXPECT_TRUE(disconnect->isEnabled());
+    EXPECT_EQ(disconnect->text(), QStringLiteral("Disconnect"));
+    EXPECT_EQ(ShownButtons("Disconnect"), 1) << "one Disconnect, the window's, for the phone";
 
     EXPECT_EQ(form->portsPage->size(), size) << "the panel keeps its size as the phone comes";
 
@@ -318,6 +327,69 @@ TEST_F(PhonePairingTest, ThePhonesAddressAndRateDisconnectForgetAndTheChoiceOfAd
   EXPECT_TRUE(Accepts(kSecond, PortOf(moved)));
   EXPECT_EQ(form->portsPage->size(), size)
       << "the panel keeps its size as the phone goes and the code moves";
+}
+
+// The phone comes by itself to the code, so the state line says that it is awaited and the
+// PC offers no Connect for it; the port devices keep theirs.
+TEST_F(PhonePairingTest, TheStateLineAndConnectSpeakOfThePhoneWhileItIsAwaited) {
+  struct Case {
+    const char* device;
+    bool auto_connect;
+    const char* state;
+    bool connect_enabled;
+    bool tooltip;
+  };
+  const Case cases[] = {
+      {"browser", true, "Waiting for the phone...", false, true},
+      {"browser", false, "Disconnected", false, true},
+      {"auto", true, "Searching device...", false, false},
+      {"auto", false, "Disconnected", true, false},
+      {"stream", true, "Searching device...", false, false},
+  };
+  Make();
+  const QSize size = form->size();
+  std::string shown;  // the code while the browser was chosen first
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + (c.auto_connect ? " auto" : " manual"));
+    Choose(form->cbDevice, QString::fromLatin1(c.device));
+    form->cbAuto_connect->setChecked(c.auto_connect);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return form->status.auto_connect == c.auto_connect &&
+                 form->lConnected->text() == QString::fromLatin1(c.state);
+        },
+        kLimitMs))
+        << form->lConnected->text().toStdString();
+    EXPECT_EQ(form->bConnect->text(), QStringLiteral("Connect"));
+    EXPECT_EQ(form->bConnect->isEnabled(), c.connect_enabled);
+    EXPECT_EQ(!form->bConnect->toolTip().isEmpty(), c.tooltip);
+    EXPECT_EQ(form->size(), size);
+    if (shown.empty() && std::string(c.device) == "browser") shown = NewUrl();
+  }
+
+  // Unticked, a phone still comes to the code, and the window's Disconnect ends its link.
+  Choose(form->cbDevice, QStringLiteral("browser"));
+  form->cbAuto_connect->setChecked(false);
+  const std::string url = NewUrl(shown);
+  ASSERT_FALSE(url.empty());
+  TlsClient phone(kFirst, PortOf(url), kPhone);
+  ASSERT_TRUE(phone.Handshake());
+  ASSERT_TRUE(phone.Send(Upgrade(HostOf(url), TokenOf(url))));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        phone.Send(ClientFrame(kBinaryFrame, "a 58 144 -288\r\n"));
+        return form->bConnect->isEnabled() &&
+               form->bConnect->text() == QStringLiteral("Disconnect");
+      },
+      kLimitMs));
+  EXPECT_TRUE(form->bConnect->toolTip().isEmpty());
+  QTest::mouseClick(form->bConnect, Qt::LeftButton);
+  EXPECT_NE(phone.ReadUntil("disconnected on the PC").find("disconnected on the PC"),
+            std::string::npos);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return form->lConnected->text() == QStringLiteral("Disconnected"); }, kLimitMs));
+  EXPECT_FALSE(form->bConnect->isEnabled());
+  EXPECT_EQ(form->size(), size);
 }
 
 }  // namespace

@@ -218,6 +218,7 @@ class SessionController {
   // server follows whether it is chosen (a new pairing on `address` when it becomes chosen).
   void ChooseDevice(const DeviceChoice& choice, const std::string& address);
   void TellBrowser();
+  uint8_t PagePauseCode() const;  // what the page's pause button sends
   int BrowserTimeoutMs(uint32_t now) const;
 
   Session session_;  // belongs to this thread and the reaction engine's

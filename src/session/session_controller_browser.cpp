@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The phone's browser as the session's device: its paired connection's bytes are the plain
-// stream, read as a port's are. The PC alone pauses; a silence of kStallMs pauses as a stall does,
-// and the samples coming back (the page shown again, its link renewed) resume what the stall
-// paused, never what the user paused. The page is told the state and the mode's name.
+// stream, read as a port's are. The PC pauses, from its pause key or the page's pause button; a
+// silence of kStallMs pauses as a stall does, and the samples coming back (the page shown again,
+// its link renewed) resume what the stall paused, never what the user paused. The page is told
+// the state, the mode's name and the code its pause button sends.
 #include <algorithm>
 
 #include "core/clock.h"
+#include "devices/phone/pause_controls.h"
+#include "devices/wire_grammar.h"
 #include "session/session_controller.h"
 
 namespace quorvex {
@@ -16,7 +19,38 @@ bool Reached(uint32_t deadline, uint32_t now) {
   return static_cast<int32_t>(now - deadline) >= 0;
 }
 
+// The page's pause button, with the pause-key choice "Keyboard": the phone's Backspace, which no
+// other button of the page sends.
+constexpr uint8_t kPagePauseCode = 1;
+
+// Takes the lines of the phone's pause key (press "k" and release "K") out of `bytes`: they pause
+// and resume, and reach no mode. Returns how many presses there were. The page sends whole lines
+// in each message, so a line never straddles two takes.
+int TakePauseKeyLines(std::vector<uint8_t>& bytes, uint8_t code) {
+  int presses = 0;
+  std::vector<uint8_t> kept;
+  kept.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const WireLead lead = WireLeadOf(bytes[i]);
+    const bool key = lead == WireLead::kKeyDown || lead == WireLead::kKeyUp;
+    if (key && (i == 0 || bytes[i - 1] == '\n') && i + 3 < bytes.size() && bytes[i + 1] == code &&
+        bytes[i + 2] == '\r' && bytes[i + 3] == '\n') {
+      presses += lead == WireLead::kKeyDown ? 1 : 0;
+      i += 3;
+      continue;
+    }
+    kept.push_back(bytes[i]);
+  }
+  bytes.swap(kept);
+  return presses;
+}
+
 }  // namespace
+
+uint8_t SessionController::PagePauseCode() const {
+  return pause_key_item_ == 0 ? kPagePauseCode
+                              : static_cast<uint8_t>(PauseKeyScanCode(pause_key_item_));
+}
 
 bool SessionController::BrowserChosen() const {
   return env_.browser != nullptr && device_rules_.device == DeviceKind::kBrowser;
@@ -29,14 +63,21 @@ void SessionController::StepBrowser(uint32_t now) {
     if (std::find(ids.begin(), ids.end(), browser_id_) == ids.end() || browser.Ended(browser_id_)) {
       EndBrowserLink(LinkReason::kLinkLost);
     } else {
-      const std::vector<uint8_t> bytes = browser.Take(browser_id_);
-      if (!bytes.empty()) {
+      std::vector<uint8_t> bytes = browser.Take(browser_id_);
+      const bool heard = !bytes.empty();
+      const int pause_presses = TakePauseKeyLines(bytes, PagePauseCode());
+      if (heard) {
         if (stalled_ && session_.paused.load()) {
           stalled_ = false;
           session_.paused = false;
           ReportPause();
         }
-        FeedStream(bytes, now, env_.clock.Micros());
+        last_byte_ = now;
+        if (!bytes.empty()) FeedStream(bytes, now, env_.clock.Micros());
+        for (int i = 0; i < pause_presses && session_.started.load(); ++i) {
+          stalled_ = false;
+          PauseKeyPressed();
+        }
         // Lines that are no stream end the link; the page may come back with its secret.
         if (!session_.started.load()) EndBrowserLink(LinkReason::kNotTheDevice);
       } else if (!session_.paused.load() && Reached(last_byte_ + kStallMs, now)) {
@@ -149,8 +190,8 @@ void SessionController::TellBrowser() {
   if (!session_.connected.load()) return;
   const int32_t mode = session_.mode.load();
   const std::string name = mode == 0 ? "Mouse" : mode == 1 ? "LFS mouse" : user_mode_name_;
-  const std::string text =
-      std::string("state ") + (session_.paused.load() ? "paused" : "running") + "\nmode " + name;
+  const std::string text = std::string("state ") + (session_.paused.load() ? "paused" : "running") +
+                           "\nmode " + name + "\npausekey " + std::to_string(PagePauseCode());
   if (text == told_browser_) return;
   if (env_.browser->Send(browser_id_, text)) told_browser_ = text;
 }

@@ -128,6 +128,18 @@ TEST_F(BrowserSessionTest, ThePhonesLinesRunTheSessionItsSilenceStallsAndItsSamp
   EXPECT_EQ(Status().state, LinkState::kPaused);
   controller->TogglePause();
   ASSERT_TRUE(SamplesRun(phone));
+
+  // The page's pause button sends the code it was told, the phone's Backspace with the keyboard
+  // as the pause key: it pauses as the PC's key does, holding against the samples, and resumes.
+  const std::string pause_button("k\x01\r\nK\x01\r\n");
+  ASSERT_TRUE(phone.Send(ClientFrame(kBinaryFrame, pause_button)));
+  ASSERT_TRUE(StateBecomes(LinkState::kPaused));
+  for (int i = 0; i < 20; ++i) phone.Send(ClientFrame(kBinaryFrame, "a 1 2 3\r\n"));
+  controller->SetMode(1);
+  phone.ReadUntil("mode LFS mouse");
+  EXPECT_EQ(Status().state, LinkState::kPaused);
+  ASSERT_TRUE(phone.Send(ClientFrame(kBinaryFrame, pause_button)));
+  ASSERT_TRUE(SamplesRun(phone));
 }
 
 TEST_F(BrowserSessionTest, ThePhoneLeavingEndsTheLinkAndItsSecretBringsItBack) {

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, BrowserModeE2eTest,
                            return std::string(info.param.mode) == "Mouse" ? "Mouse" : "LfsMouse";
                          });
 
-TEST_F(BrowserE2eTest, SelectClicksThePauseKeyIsShownAndAHiddenPageStallsAndComesBack) {
+TEST_F(BrowserE2eTest, SelectClicksBothPauseKeysPauseAndAHiddenPageStallsAndComesBack) {
   const std::string page = StartAndPair();
   ASSERT_FALSE(page.empty()) << "url " << url_ << Seen();
   ExpectRunning(page);
@@ -165,6 +165,12 @@ TEST_F(BrowserE2eTest, SelectClicksThePauseKeyIsShownAndAHiddenPageStallsAndCome
   EXPECT_TRUE(StatusShows("Paused!")) << Seen(page);
   EXPECT_TRUE(PageShows(page, "Paused")) << Seen(page);
   HitKey(display_, XK_p);
+  ExpectRunning(page);
+  // So does the page's pause button.
+  TapPause(page);
+  EXPECT_TRUE(StatusShows("Paused!")) << Seen(page);
+  EXPECT_TRUE(PageShows(page, "Paused")) << Seen(page);
+  TapPause(page);
   ExpectRunning(page);
 
   // Another tab in front: the page is hidden and sends nothing, and the program pauses after its

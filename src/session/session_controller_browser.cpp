@@ -3,7 +3,7 @@
 // stream, read as a port's are. The PC pauses, from its pause key or the page's pause button; a
 // silence of kStallMs pauses as a stall does, and the samples coming back (the page shown again,
 // its link renewed) resume what the stall paused, never what the user paused. The page is told
-// the state, the mode's name and the code its pause button sends.
+// the state, the mode's name, the code its pause button sends and the rotation.
 #include <algorithm>
 
 #include "core/clock.h"
@@ -185,13 +185,15 @@ void SessionController::EndBrowserLink(LinkReason reason) {
   }
 }
 
-// The page reads "state paused|running" and "mode NAME" lines; each is sent when it changes.
+// The page reads "state paused|running", "mode NAME", "pausekey N" and "rotation DEGREES" lines;
+// they are sent when one changes.
 void SessionController::TellBrowser() {
   if (!session_.connected.load()) return;
   const int32_t mode = session_.mode.load();
   const std::string name = mode == 0 ? "Mouse" : mode == 1 ? "LFS mouse" : user_mode_name_;
   const std::string text = std::string("state ") + (session_.paused.load() ? "paused" : "running") +
-                           "\nmode " + name + "\npausekey " + std::to_string(PagePauseCode());
+                           "\nmode " + name + "\npausekey " + std::to_string(PagePauseCode()) +
+                           "\nrotation " + std::to_string(session_.rotation);
   if (text == told_browser_) return;
   if (env_.browser->Send(browser_id_, text)) told_browser_ = text;
 }

@@ -118,6 +118,9 @@ TEST_F(BrowserSessionTest, ThePhonesLinesRunTheSessionItsSilenceStallsAndItsSamp
   // The mode's name reaches the page.
   controller->SetMode(1);
   EXPECT_NE(phone.ReadUntil("mode LFS mouse").find("mode LFS mouse"), std::string::npos);
+  // And the window's rotation, which the page turns its axes by.
+  controller->SetRotation(0);
+  EXPECT_NE(phone.ReadUntil("rotation 0").find("rotation 0"), std::string::npos);
 
   // The user's pause on the PC holds against the samples.
   controller->TogglePause();

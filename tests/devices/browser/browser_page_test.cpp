@@ -143,6 +143,10 @@ TEST_F(BrowserPageTest, PairsInASecureContextAndSendsSamplesAndKeys) {
                 page);
   ASSERT_TRUE(TiltStarted(page, 0, -4.9, 9.8)) << Explain(page);
   EXPECT_TRUE(Received("a 0 144 -288\r\n")) << Explain(page);
+  // The window's rotation turns the axes as the other devices' scripts do: with 0, a phone held
+  // sideways as a wheel steers by the wheel's turn.
+  server.Do([](BrowserServer& s, Pairing&) { s.SendToPhone("rotation 0"); });
+  EXPECT_TRUE(Received("a -144 0 -288\r\n")) << Explain(page);
 
   // The page keeps its own secret; the PC only its hash.
   const Json secret = chromium.Evaluate(page, "localStorage.getItem('quorvex.secret')");

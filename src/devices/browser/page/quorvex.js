@@ -2,7 +2,8 @@
 // The phone's side of the link: the accelerometer's readings and the key buttons as the plain
 // stream's lines ("a X Y Z", "k"/"K" and a key's code), sent in binary WebSocket frames, or in
 // HTTPS requests to the same origin where the WebSocket cannot open. The PC sends back text
-// lines: "secret S" (kept for reconnecting), "state paused|running", "mode NAME", "pausekey N".
+// lines: "secret S" (kept for reconnecting), "state paused|running", "mode NAME", "pausekey N",
+// "rotation DEGREES".
 "use strict";
 
 // 1 g is 288.9 units, as the other devices send it.
@@ -31,6 +32,8 @@ let retryTimer = 0;
 let batch = [];
 let posting = false;
 let wakeLock = null;
+// The window's "Rotate": how the user holds the phone, turning the axes as the other devices do.
+let rotation = 90;
 
 // The newest code wins: a token just scanned is a new pairing.
 function credential() {
@@ -59,6 +62,9 @@ function takeLine(line) {
     $("mode").textContent = rest;
   } else if (word === "pausekey") {
     $("pause").dataset.code = rest;
+  } else if (word === "rotation") {
+    const degrees = Number(rest);
+    if ([0, 90, 180, 270].includes(degrees)) rotation = degrees;
   }
 }
 
@@ -192,9 +198,21 @@ function sampleLine(g) {
   const r = (angle * Math.PI) / 180;
   const sx = g.x * Math.cos(r) - g.y * Math.sin(r);
   const sy = g.x * Math.sin(r) + g.y * Math.cos(r);
-  const x = Math.trunc(-sy * UNITS_PER_MS2);
-  const y = Math.trunc(sx * UNITS_PER_MS2);
+  const d1 = Math.trunc(-sy * UNITS_PER_MS2);
+  const d2 = Math.trunc(sx * UNITS_PER_MS2);
   const z = Math.trunc(-g.z * UNITS_PER_MS2);
+  let x = d1;
+  let y = d2;
+  if (rotation === 0) {
+    x = -d2;
+    y = d1;
+  } else if (rotation === 180) {
+    x = d2;
+    y = -d1;
+  } else if (rotation === 270) {
+    x = -d1;
+    y = -d2;
+  }
   return "a " + x + " " + y + " " + z + "\r\n";
 }
 

@@ -133,6 +133,11 @@ void StreamReader::SampleDone() {
 }
 
 void StreamReader::KeyDone(int code, bool down) {
+  if (code == pause_code) {
+    ++messages;
+    if (down && hooks.pause_pressed) hooks.pause_pressed();
+    return;
+  }
   if (PausedOnPc()) {
     ++messages;
     return;

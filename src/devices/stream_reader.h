@@ -36,6 +36,8 @@ struct StreamHooks {
   std::function<void(const std::string&)> diagnostic;
   // Samples or keys were queued for the reaction engine.
   std::function<void()> queued;
+  // The pause key (`pause_code`) went down.
+  std::function<void()> pause_pressed;
 };
 
 struct StreamReader {
@@ -52,6 +54,9 @@ struct StreamReader {
   int32_t label_countdown = 0;  // samples since the sample label was refreshed
   uint64_t messages = 0;        // complete messages read so far
   uint64_t samples = 0;         // sample lines read so far
+  // A key that pauses and resumes on the PC, or -1: its messages reach no mode, and its presses
+  // go to `pause_pressed` paused or not.
+  int pause_code = -1;
 
   // Takes the bytes in order; a message cut between two calls completes in the later one.
   void Feed(const uint8_t* bytes, size_t count);

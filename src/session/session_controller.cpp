@@ -96,6 +96,12 @@ SessionController::SessionController(ControllerEnv env, const ControllerSettings
   reader_.hooks.queued = [this] {
     if (KindOfMode(session_.mode.load()) == ModeKind::kUser) session_.reaction_wake.Signal();
   };
+  // The page's pause button: the user's pause, which the samples do not undo.
+  reader_.hooks.pause_pressed = [this] {
+    if (!session_.started.load()) return;
+    stalled_ = false;
+    PauseKeyPressed();
+  };
   reader_.hooks.diagnostic = [this](const std::string& text) {
     env_.diag.Report(DiagLevel::kWarning, status_.port + ": " + text);
   };

@@ -8,7 +8,6 @@
 
 #include "core/clock.h"
 #include "devices/phone/pause_controls.h"
-#include "devices/wire_grammar.h"
 #include "session/session_controller.h"
 
 namespace quorvex {
@@ -22,28 +21,6 @@ bool Reached(uint32_t deadline, uint32_t now) {
 // The page's pause button, with the pause-key choice "Keyboard": the phone's Backspace, which no
 // other button of the page sends.
 constexpr uint8_t kPagePauseCode = 1;
-
-// Takes the lines of the phone's pause key (press "k" and release "K") out of `bytes`: they pause
-// and resume, and reach no mode. Returns how many presses there were. The page sends whole lines
-// in each message, so a line never straddles two takes.
-int TakePauseKeyLines(std::vector<uint8_t>& bytes, uint8_t code) {
-  int presses = 0;
-  std::vector<uint8_t> kept;
-  kept.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const WireLead lead = WireLeadOf(bytes[i]);
-    const bool key = lead == WireLead::kKeyDown || lead == WireLead::kKeyUp;
-    if (key && (i == 0 || bytes[i - 1] == '\n') && i + 3 < bytes.size() && bytes[i + 1] == code &&
-        bytes[i + 2] == '\r' && bytes[i + 3] == '\n') {
-      presses += lead == WireLead::kKeyDown ? 1 : 0;
-      i += 3;
-      continue;
-    }
-    kept.push_back(bytes[i]);
-  }
-  bytes.swap(kept);
-  return presses;
-}
 
 }  // namespace
 
@@ -63,21 +40,15 @@ void SessionController::StepBrowser(uint32_t now) {
     if (std::find(ids.begin(), ids.end(), browser_id_) == ids.end() || browser.Ended(browser_id_)) {
       EndBrowserLink(LinkReason::kLinkLost);
     } else {
-      std::vector<uint8_t> bytes = browser.Take(browser_id_);
-      const bool heard = !bytes.empty();
-      const int pause_presses = TakePauseKeyLines(bytes, PagePauseCode());
-      if (heard) {
+      const std::vector<uint8_t> bytes = browser.Take(browser_id_);
+      if (!bytes.empty()) {
         if (stalled_ && session_.paused.load()) {
           stalled_ = false;
           session_.paused = false;
           ReportPause();
         }
-        last_byte_ = now;
-        if (!bytes.empty()) FeedStream(bytes, now, env_.clock.Micros());
-        for (int i = 0; i < pause_presses && session_.started.load(); ++i) {
-          stalled_ = false;
-          PauseKeyPressed();
-        }
+        reader_.pause_code = PagePauseCode();
+        FeedStream(bytes, now, env_.clock.Micros());
         // Lines that are no stream end the link; the page may come back with its secret.
         if (!session_.started.load()) EndBrowserLink(LinkReason::kNotTheDevice);
       } else if (!session_.paused.load() && Reached(last_byte_ + kStallMs, now)) {
@@ -172,6 +143,7 @@ void SessionController::ConnectBrowser(ConnectionId id, uint32_t now) {
 
 void SessionController::EndBrowserLink(LinkReason reason) {
   env_.browser->Close(browser_id_);
+  reader_.pause_code = -1;
   ReleaseHeld();
   session_.connected = 0;
   session_.started = false;

@@ -10,28 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "devices/browser/listed_addresses.h"
+#include "devices/browser/tls_client.h"
 #include "support/temp_dir.h"
 
 namespace quorvex {
 namespace {
-
-struct ListedAddresses final : NetworkAddresses {
-  std::vector<std::string> lan;
-  std::vector<std::string> LanAddresses() override { return lan; }
-  std::string HostName() override { return "quorvex-pc"; }
-};
-
-// Whether something accepts connections at address:port.
-bool Accepts(const std::string& address, unsigned port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-  close(fd);
-  return ok;
-}
 
 TEST(BrowserDevice, TheSettingsKeysGiveTheAddressAndThePort) {
   struct Case {
@@ -63,7 +47,7 @@ TEST(BrowserDevice, TheSettingsKeysGiveTheAddressAndThePort) {
 TEST(BrowserDevice, ListensOnTheChosenOrFirstLanAddressOnlyAndKeepsItsCertificate) {
   TempDir dir;
   SteadyClock clock;
-  ListedAddresses addresses;
+  ListedAddresses addresses{{}, "quorvex-pc"};
   {
     BrowserDevice browser(clock, dir.path.string(), {});
     const PairingStart start = browser.StartPairing({"", 0}, addresses);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "devices/browser/listed_addresses.h"
 #include "devices/browser/tls_client.h"
 #include "session/session_controller.h"
 #include "support/fake_key_state.h"
@@ -33,22 +34,6 @@ constexpr const char* kFirst = "127.0.0.31";
 constexpr const char* kSecond = "127.0.0.32";
 constexpr const char* kPhone = "127.0.0.33";
 
-struct ListedAddresses final : NetworkAddresses {
-  std::vector<std::string> LanAddresses() override { return {kFirst, kSecond}; }
-  std::string HostName() override { return {}; }
-};
-
-bool Accepts(const std::string& address, unsigned port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-  close(fd);
-  return ok;
-}
-
 // How many of this process's descriptors are open on `path` (after its symlinks).
 int OpenOn(const std::string& path) {
   char real[PATH_MAX];
@@ -61,14 +46,6 @@ int OpenOn(const std::string& path) {
   return count;
 }
 
-std::string Upgrade(const std::string& host, const std::string& key) {
-  return "GET /link HTTP/1.1\r\nHost: " + host + "\r\nOrigin: https://" + host +
-         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
-         "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: "
-         "quorvex, " +
-         key + "\r\n\r\n";
-}
-
 class BrowserServingTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -78,7 +55,7 @@ class BrowserServingTest : public ::testing::Test {
   SteadyClock clock;
   RecordingDiagnostics diag;
   BrowserDevice browser{clock, dir.path.string(), {}};
-  ListedAddresses addresses;
+  ListedAddresses addresses{{kFirst, kSecond}};
   std::vector<std::string> ports;
   std::mutex mutex;
   ControllerStatus last;               // guarded by mutex
@@ -190,7 +167,7 @@ TEST_F(BrowserServingTest, DisconnectEndsThePhonesLinkAndForgetMakesTheNextPhone
   {
     TlsClient phone(kFirst, port, kPhone);
     ASSERT_TRUE(phone.Handshake());
-    ASSERT_TRUE(phone.Send(Upgrade(first->address, TokenOf(*first))));
+    ASSERT_TRUE(phone.Send(UpgradeRequest(first->address, TokenOf(*first))));
     const std::string greeting = phone.ReadUntil("state ");
     ASSERT_NE(greeting.find("secret "), std::string::npos);
     secret = greeting.substr(greeting.find("secret ") + 7, 64);
@@ -204,7 +181,7 @@ TEST_F(BrowserServingTest, DisconnectEndsThePhonesLinkAndForgetMakesTheNextPhone
   {
     TlsClient phone(kFirst, port, kPhone);
     ASSERT_TRUE(phone.Handshake());
-    ASSERT_TRUE(phone.Send(Upgrade(first->address, secret)));
+    ASSERT_TRUE(phone.Send(UpgradeRequest(first->address, secret)));
     ASSERT_TRUE(PhoneLinked());
     controller->ForgetPhone();
     ASSERT_TRUE(PhoneGone());
@@ -216,7 +193,7 @@ TEST_F(BrowserServingTest, DisconnectEndsThePhonesLinkAndForgetMakesTheNextPhone
   {
     TlsClient phone(kFirst, PortOf(*fresh), kPhone);
     ASSERT_TRUE(phone.Handshake());
-    ASSERT_TRUE(phone.Send(Upgrade(fresh->address, secret)));
+    ASSERT_TRUE(phone.Send(UpgradeRequest(fresh->address, secret)));
     EXPECT_NE(phone.ReadUntil("this code is not valid").find("this code is not valid"),
               std::string::npos)
         << "the forgotten phone's secret no longer admits it";

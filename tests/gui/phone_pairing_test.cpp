@@ -28,6 +28,7 @@
 
 #include "app/browser_serving.h"
 #include "core/stderr_diagnostics.h"
+#include "devices/browser/listed_addresses.h"
 #include "devices/browser/memory_stream.h"
 #include "devices/browser/tls_client.h"
 #include "gui/main_window.h"
@@ -49,30 +50,6 @@ constexpr const char* kFirst = "127.0.0.41";
 constexpr const char* kSecond = "127.0.0.42";
 constexpr const char* kPhone = "127.0.0.43";
 
-struct ListedAddresses final : NetworkAddresses {
-  std::vector<std::string> LanAddresses() override { return {kFirst, kSecond}; }
-  std::string HostName() override { return {}; }
-};
-
-bool Accepts(const std::string& address, unsigned port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-  close(fd);
-  return ok;
-}
-
-std::string Upgrade(const std::string& host, const std::string& key) {
-  return "GET /link HTTP/1.1\r\nHost: " + host + "\r\nOrigin: https://" + host +
-         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
-         "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: "
-         "quorvex, " +
-         key + "\r\n\r\n";
-}
-
 class PhonePairingTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -83,7 +60,7 @@ class PhonePairingTest : public ::testing::Test {
   SteadyClock clock;
   NullDiagnostics diag;
   StatusMailbox statuses;
-  ListedAddresses addresses;
+  ListedAddresses addresses{{kFirst, kSecond}};
   BrowserDevice browser{clock, dir.path.string(), {}};
   MainWindow* window = nullptr;
   BrowserServing serving{
@@ -259,7 +236,7 @@ TEST_F(PhonePairingTest, ThePhonesAddressAndRateDisconnectForgetAndTheChoiceOfAd
   {
     TlsClient phone(kFirst, PortOf(url), kPhone);
     ASSERT_TRUE(phone.Handshake());
-    ASSERT_TRUE(phone.Send(Upgrade(HostOf(url), TokenOf(url))));
+    ASSERT_TRUE(phone.Send(UpgradeRequest(HostOf(url), TokenOf(url))));
     const std::string greeting = phone.ReadUntil("state ");
     ASSERT_NE(greeting.find("secret "), std::string::npos);
     secret = greeting.substr(greeting.find("secret ") + 7, 64);
@@ -299,7 +276,7 @@ TEST_F(PhonePairingTest, ThePhonesAddressAndRateDisconnectForgetAndTheChoiceOfAd
     // The paired phone comes back with its secret; Forget ends it for good.
     TlsClient phone(kFirst, PortOf(url), kPhone);
     ASSERT_TRUE(phone.Handshake());
-    ASSERT_TRUE(phone.Send(Upgrade(HostOf(url), secret)));
+    ASSERT_TRUE(phone.Send(UpgradeRequest(HostOf(url), secret)));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Text("pairStatus").startsWith(QStringLiteral("Phone connected from")); },
         kLimitMs));
@@ -374,7 +351,7 @@ TEST_F(PhonePairingTest, TheStateLineAndConnectSpeakOfThePhoneWhileItIsAwaited) 
   ASSERT_FALSE(url.empty());
   TlsClient phone(kFirst, PortOf(url), kPhone);
   ASSERT_TRUE(phone.Handshake());
-  ASSERT_TRUE(phone.Send(Upgrade(HostOf(url), TokenOf(url))));
+  ASSERT_TRUE(phone.Send(UpgradeRequest(HostOf(url), TokenOf(url))));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         phone.Send(ClientFrame(kBinaryFrame, "a 58 144 -288\r\n"));

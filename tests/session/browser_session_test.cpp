@@ -28,12 +28,7 @@ constexpr const char* kAddress = "127.0.0.12";
 constexpr int kLimitMs = 60000;
 
 std::string Upgrade(unsigned port, const std::string& key) {
-  const std::string host = std::string(kAddress) + ":" + std::to_string(port);
-  return "GET /link HTTP/1.1\r\nHost: " + host + "\r\nOrigin: https://" + host +
-         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
-         "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: "
-         "quorvex, " +
-         key + "\r\n\r\n";
+  return UpgradeRequest(std::string(kAddress) + ":" + std::to_string(port), key);
 }
 
 class BrowserSessionTest : public ::testing::Test {

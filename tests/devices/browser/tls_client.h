@@ -95,4 +95,26 @@ class TlsClient {
   SSL* ssl_ = nullptr;
 };
 
+// The page's WebSocket upgrade to `host` (ADDRESS:PORT), with the credential `key` where the page
+// puts it.
+inline std::string UpgradeRequest(const std::string& host, const std::string& key) {
+  return "GET /link HTTP/1.1\r\nHost: " + host + "\r\nOrigin: https://" + host +
+         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+         "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: "
+         "quorvex, " +
+         key + "\r\n\r\n";
+}
+
+// Whether something accepts connections at address:port.
+inline bool Accepts(const std::string& address, unsigned port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  close(fd);
+  return ok;
+}
+
 }  // namespace quorvex

@@ -287,12 +287,32 @@ void MainWindow::CloseBySignal() {
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FormShow();
+  TellReadoutPace();
   if (readout_due_) ShowReadout();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  TellReadoutPace();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && readout_due_) ScheduleReadout();
+  if (event->type() != QEvent::WindowStateChange && event->type() != QEvent::ActivationChange)
+    return;
+  TellReadoutPace();
+  if (readout_due_) ScheduleReadout();
+}
+
+// The readout is the window's most frequent work: while a game has the focus a glance needs
+// two a second, and a window nobody sees none.
+void MainWindow::TellReadoutPace() {
+  const ReadoutPace pace = !ReadoutVisible() ? ReadoutPace::kUnseen
+                           : isActiveWindow() ? ReadoutPace::kWatched
+                                              : ReadoutPace::kBackground;
+  if (told_pace_ == pace) return;
+  told_pace_ = pace;
+  controller.SetReadoutPace(pace);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,7 @@ class MainWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -257,6 +259,8 @@ class MainWindow : public QWidget {
   // The phone's link on the pairing panel: its address and samples a second.
   void ShowPhoneLink();
   bool ReadoutVisible() const;
+  // Tells the controller how much of the readout the window shows now, when that changed.
+  void TellReadoutPace();
   // Saves the shown mode before the window goes; false when the user keeps the window open.
   bool SaveBeforeClose(bool ask);
   FailedSaveAnswer AskFailedSave(const std::string& text);
@@ -277,6 +281,7 @@ class MainWindow : public QWidget {
   QSet<QString> readout_sized_;    // the kinds of readout text its labels have room for
   double shown_rate_ = -1;         // the samples a second that lReadout shows
   double shown_latency_ = -1;      // and their latency
+  std::optional<ReadoutPace> told_pace_;  // the readout's pace last told to the controller
 };
 
 }  // namespace quorvex

@@ -62,6 +62,14 @@ struct ControllerStatus {
 // readout is shown in both or in neither (a rate above 0 shows it).
 bool DiffersInReadoutOnly(const ControllerStatus& a, const ControllerStatus& b);
 
+// How much of the readout the window can show now, which sets how often a status that differs
+// in its readout alone is handed over.
+enum class ReadoutPace {
+  kWatched,     // the window is shown and has the focus: about ten a second
+  kBackground,  // shown while another window has the focus (a game, mostly): about two a second
+  kUnseen,      // hidden, minimised or in the tray: none until it is seen again
+};
+
 // Called on the controller's thread with each new status; it must return at once.
 using StatusSubscriber = std::function<void(const ControllerStatus&)>;
 

@@ -34,6 +34,11 @@ bool Reached(uint32_t deadline, uint32_t now) {
   return static_cast<int32_t>(now - deadline) >= 0;
 }
 
+// The later of two ticks; std::max would take a tick from before the wrap for the later one.
+uint32_t Later(uint32_t a, uint32_t b) {
+  return Reached(a, b) ? b : a;
+}
+
 }  // namespace
 
 ControllerSettings ControllerSettingsOf(const ProgramSettings& s,
@@ -287,6 +292,10 @@ void SessionController::SetScreenSize(int32_t width, int32_t height) {
   });
 }
 
+void SessionController::SetReadoutPace(ReadoutPace pace) {
+  Post([this, pace] { readout_pace_ = pace; });
+}
+
 void SessionController::SetAssertionSink(std::function<void(const std::string&)> sink) {
   serial_.assertion_sink = std::move(sink);
 }
@@ -382,8 +391,8 @@ void SessionController::RunCommands() {
 
 int SessionController::NextTimeoutMs(uint32_t now) const {
   const int timeout = BrowserChosen() ? BrowserTimeoutMs(now) : SessionTimeoutMs(now);
-  if (!readout_held_) return timeout;
-  const int readout = static_cast<int>(Until(published_at_ + kReadoutIntervalMs, now) + 1);
+  if (!readout_held_ || readout_pace_ == ReadoutPace::kUnseen) return timeout;
+  const int readout = static_cast<int>(Until(published_at_ + ReadoutIntervalMs(), now) + 1);
   return timeout < 0 ? readout : std::min(timeout, readout);
 }
 
@@ -396,7 +405,7 @@ int SessionController::SessionTimeoutMs(uint32_t now) const {
   if (session_.connected.load()) {
     if (!session_.started.load()) return 0;
     if (!session_.paused.load()) consider(last_byte_ + kStallMs);
-    consider(std::max(last_byte_, last_probe_) + kProbeIntervalMs);
+    consider(Later(last_byte_, last_probe_) + kProbeIntervalMs);
     if (static_cast<int32_t>(last_byte_ - last_valid_) > 0) consider(last_valid_ + kGarbageLimitMs);
     if (pause_key_item_ == 0 && !env_.pause_keys) consider(next_pause_poll_);
   } else if (session_.searching.load()) {
@@ -608,7 +617,7 @@ void SessionController::WatchSilence(uint32_t now) {
     return;
   }
   if (!session_.paused.load() && Reached(last_byte_ + kStallMs, now)) reader_.Stall();
-  if (Reached(std::max(last_byte_, last_probe_) + kProbeIntervalMs, now)) {
+  if (Reached(Later(last_byte_, last_probe_) + kProbeIntervalMs, now)) {
     last_probe_ = now;
     env_.diag.Report(DiagLevel::kInfo, "probing the silent console on " + status_.port);
     if (!ProfileOf(kind_).probe(connection_, ConnectionManager::kManualProbeTimeout)) {
@@ -693,6 +702,11 @@ void SessionController::ReleaseHeld() {
   if (env_.release_held) env_.release_held();
 }
 
+uint32_t SessionController::ReadoutIntervalMs() const {
+  return readout_pace_ == ReadoutPace::kWatched ? kReadoutIntervalMs
+                                                : kBackgroundReadoutIntervalMs;
+}
+
 void SessionController::Publish() {
   status_.paused = session_.paused.load();
   status_.mode = session_.mode.load();
@@ -703,7 +717,8 @@ void SessionController::Publish() {
   const uint32_t now = env_.clock.Ticks();
   // The last status of a shut-down is never held.
   readout_held_ = !stopping_.load() && DiffersInReadoutOnly(status_, published_) &&
-                  !Reached(published_at_ + kReadoutIntervalMs, now);
+                  (readout_pace_ == ReadoutPace::kUnseen ||
+                   !Reached(published_at_ + ReadoutIntervalMs(), now));
   if (readout_held_) return;
   published_ = status_;
   published_at_ = now;

@@ -17,9 +17,10 @@
 // the device. The session state is this object's alone (and its reaction engine's): the window
 // sends typed commands, queued as closures under `commands_mutex_`, and sees the status value
 // that the subscriber given at construction receives on this thread whenever it changes. A
-// status that differs from the last one in the readout alone goes at most every
-// kReadoutIntervalMs (the window shows no more); anything else goes at once, with the newest
-// readout.
+// status that differs from the last one in the readout alone goes at the pace that the window
+// asks for (SetReadoutPace): at most every kReadoutIntervalMs while it is watched (it shows no
+// more), every kBackgroundReadoutIntervalMs while another window has the focus, and not at all
+// while it is unseen; anything else goes at once, with the newest readout.
 //
 // A link that hangs up, fails a read, stops answering the probe, or sends nothing readable ends
 // the connection: the port is closed, `started` cleared, and the port waits a growing interval
@@ -131,6 +132,7 @@ class SessionController {
   // A little over the window's tenth of a second between repaints of the readout, so that the
   // window paints each readout as it comes.
   static constexpr uint32_t kReadoutIntervalMs = 110;
+  static constexpr uint32_t kBackgroundReadoutIntervalMs = 510;
 
   SessionController(ControllerEnv env, const ControllerSettings& settings,
                     StatusSubscriber on_status);
@@ -175,6 +177,9 @@ class SessionController {
   void SetRotateKeys(bool rotate);
   // The screen the modes place the pointer on, in the input backend's pixels.
   void SetScreenSize(int32_t width, int32_t height);
+  // How much of the readout the window shows now; a readout held back goes as soon as its new
+  // pace allows.
+  void SetReadoutPace(ReadoutPace pace);
   // The hidden developer controls.
   void DeveloperStart(std::function<void(char)> memo);
   void DeveloperTest();
@@ -201,6 +206,8 @@ class SessionController {
   void PauseKeyPressed();
   void EndConnection(LinkReason reason, std::string detail);
   int NextTimeoutMs(uint32_t now) const;
+  // The spacing of readout-only statuses at the pace asked for (not kUnseen, which sends none).
+  uint32_t ReadoutIntervalMs() const;
   int SessionTimeoutMs(uint32_t now) const;
   void Publish();
   void UpdateRates(uint32_t now);
@@ -249,6 +256,7 @@ class SessionController {
   ControllerStatus published_;
   uint32_t published_at_ = 0;  // tick of the last status handed to the subscriber
   bool readout_held_ = false;  // status_ has a readout newer than published_'s, not yet sent
+  ReadoutPace readout_pace_ = ReadoutPace::kWatched;
   std::vector<std::string> listed_;
   bool searched_ = false;  // a search round has told what it found
   uint32_t next_search_ = 0;

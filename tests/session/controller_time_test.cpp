@@ -162,6 +162,62 @@ TEST_F(ControllerTimeTest, AReadoutWaitsForItsTurnAndOtherNewsGoesAtOnce) {
   EXPECT_EQ(Status().sample_label, label(300));
 }
 
+// The readout goes at the pace of what the window shows: about twice a second while another
+// window has the focus, not at all while the window is unseen, and the held one at once when the
+// window is watched again. News other than the readout goes at once at every pace. The stream
+// runs across the wrap of the tick counter: no probe comes while it flows.
+TEST_F(ControllerTimeTest, TheReadoutGoesAtThePaceOfWhatTheWindowShows) {
+  settings.mode = 1;
+  ScriptedConsole phone(PhoneAnswer);
+  SetPorts({phone.Path()});
+  Start();
+  ASSERT_TRUE(AdvanceUntil([&] { return Status().state == LinkState::kPaused; }));
+  size_t taken = 0;
+  int x = 100;
+  // A new readout every 100 ms for `ms` (it is renewed every few samples); the statuses handed
+  // over meanwhile.
+  const auto stream = [&](uint32_t ms) {
+    const int before = published.load();
+    for (uint32_t t = 0; t < ms; t += 100) {
+      x += 10;
+      std::string lines;
+      for (int i = 0; i < 24; ++i) lines += "a " + std::to_string(x) + " 0 0\r\n";
+      phone.Send(lines);
+      taken += 24;
+      if (!Eventually([&] { return input.Events().size() == taken; })) {
+        ADD_FAILURE() << "samples lost to a probe of a console that never fell silent";
+        return -1;
+      }
+      Advance(100);
+    }
+    return published.load() - before;
+  };
+  const auto label = [&] { return "Acc x: " + std::to_string(x) + "\nAcc y: 0\nAcc z: 0"; };
+  stream(1500);  // running, and past the first second: the rate shows
+  ASSERT_GT(Status().sample_rate, 0);
+
+  // Each 100 ms brings a new readout: the watched pace takes every second one.
+  EXPECT_GE(stream(2000), 9) << "watched: about one readout every 110 ms";
+  controller->SetReadoutPace(ReadoutPace::kBackground);
+  const int background = stream(2000);
+  EXPECT_GE(background, 3) << "background: about one readout every 510 ms";
+  EXPECT_LE(background, 4) << "background: about one readout every 510 ms";
+
+  controller->SetReadoutPace(ReadoutPace::kUnseen);
+  EXPECT_EQ(stream(2000), 0) << "a readout went to an unseen window";
+  controller->TogglePause();
+  ASSERT_TRUE(ReachesState(LinkState::kPaused)) << "the pause waited while the window was unseen";
+  EXPECT_EQ(Status().sample_label, label()) << "the news came without the newest readout";
+
+  controller->TogglePause();
+  ASSERT_TRUE(ReachesState(LinkState::kRunning));
+  stream(600);
+  EXPECT_NE(Status().sample_label, label());
+  controller->SetReadoutPace(ReadoutPace::kWatched);
+  EXPECT_TRUE(Eventually([&] { return Status().sample_label == label(); }))
+      << "the held readout did not go when the window was watched again";
+}
+
 // A running device that falls silent is probed after 5 s of silence; a console that no longer
 // answers as the running script does ends the connection once the wait for its answer is over.
 TEST_F(ControllerTimeTest, TheProbeComesAfterFiveSecondsOfSilenceAndItsAnswerIsWaitedForInTime) {

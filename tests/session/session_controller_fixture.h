@@ -57,6 +57,7 @@ class SessionControllerTest : public ::testing::Test {
   std::atomic<int> listings{0};    // search rounds so far
   std::mutex status_mutex;
   ControllerStatus last;  // guarded by status_mutex
+  std::atomic<int> published{0};  // statuses received so far
   std::unique_ptr<SessionController> controller;
 
   void SetUp() override {
@@ -92,6 +93,7 @@ class SessionControllerTest : public ::testing::Test {
                                                      [this](const ControllerStatus& status) {
                                                        std::lock_guard lock(status_mutex);
                                                        last = status;
+                                                       ++published;
                                                      });
     controller->Start();
   }

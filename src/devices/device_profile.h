@@ -20,6 +20,7 @@
 #include "devices/console.h"
 #include "devices/device_kind.h"
 #include "devices/profile_chooser.h"
+#include "devices/stream_reader.h"
 
 namespace quorvex {
 
@@ -62,6 +63,10 @@ struct DeviceProfile {
   // next profile to try on the same open port, or none with the status text (ChooseAfterFailure).
   DeviceDecision (*after_failure)(std::string_view answer, DeviceChoice choice,
                                   const std::string& path) = nullptr;
+  // The reader of the device's lines, given each wake's bytes in order: a device that prints the
+  // wire format hands them to the wire's reader as they are (FeedWireLines); one that prints
+  // lines of its own would turn them into the wire's messages first.
+  void (*read_lines)(StreamReader& reader, const uint8_t* bytes, size_t count) = nullptr;
 };
 
 // The profile of a kind, from the registry; every kind has one.

@@ -173,4 +173,8 @@ void StreamReader::RunProcessor() {
   if (processor) processor();
 }
 
+void FeedWireLines(StreamReader& reader, const uint8_t* bytes, size_t count) {
+  reader.Feed(bytes, count);
+}
+
 }  // namespace quorvex

@@ -82,4 +82,8 @@ struct StreamReader {
   bool key_down_ = false;
 };
 
+// The line reader of every device that prints the wire format: the bytes go to `reader` as they
+// are.
+void FeedWireLines(StreamReader& reader, const uint8_t* bytes, size_t count);
+
 }  // namespace quorvex

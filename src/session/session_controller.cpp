@@ -595,7 +595,7 @@ void SessionController::FeedStream(const std::vector<uint8_t>& bytes, uint32_t n
                                    int64_t arrived_us) {
   last_byte_ = now;
   const uint64_t samples_before = reader_.samples;
-  reader_.Feed(bytes.data(), bytes.size());
+  ProfileOf(kind_).read_lines(reader_, bytes.data(), bytes.size());
   if (reader_.messages != messages_seen_) {
     messages_seen_ = reader_.messages;
     last_valid_ = now;

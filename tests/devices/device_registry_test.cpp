@@ -62,7 +62,8 @@ TEST(DeviceRegistry, EveryDeviceHasACompleteProfileOfItsOwn) {
     EXPECT_TRUE(profile.fits && profile.claims && profile.connect && profile.probe &&
                 profile.start && profile.stop && profile.toggle_pause &&
                 profile.send_pause_key_choice && profile.set_rotation &&
-                profile.set_lock_rotation && profile.mode_changed && profile.after_failure);
+                profile.set_lock_rotation && profile.mode_changed && profile.after_failure &&
+                profile.read_lines);
   }
 }
 

@@ -22,6 +22,7 @@ constinit const DeviceProfile kBrowserProfile{
     .set_lock_rotation = KeepLockRotation,
     .mode_changed = [](Session&, Console&, ModeKind) {},
     .after_failure = NoOtherProfile,
+    .read_lines = FeedWireLines,
 };
 
 }  // namespace quorvex

@@ -52,6 +52,7 @@ constinit const DeviceProfile kMicrobitProfile{
     .set_lock_rotation = KeepLockRotation,
     .mode_changed = SendMicrobitModeKeys,
     .after_failure = AfterFailure,
+    .read_lines = FeedWireLines,
 };
 
 }  // namespace quorvex

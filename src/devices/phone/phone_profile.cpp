@@ -73,6 +73,7 @@ constinit const DeviceProfile kPhoneProfile{
     .set_lock_rotation = SetLockRotation,
     .mode_changed = [](Session&, Console&, ModeKind) {},
     .after_failure = AfterFailure,
+    .read_lines = FeedWireLines,
 };
 
 }  // namespace quorvex

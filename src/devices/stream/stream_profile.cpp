@@ -56,6 +56,7 @@ constinit const DeviceProfile kStreamProfile{
     .set_lock_rotation = KeepLockRotation,
     .mode_changed = [](Session&, Console&, ModeKind) {},
     .after_failure = NoOtherProfile,
+    .read_lines = FeedWireLines,
 };
 
 }  // namespace quorvex

@@ -11,7 +11,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j 4 --target quorvex
 helpers=build/bench/power
 mkdir -p "$helpers"
-for name in minimal_reader press_key pointer_probe stall_probe motion_counter; do
+for name in minimal_reader press_key pointer_probe stall_probe motion_counter focus_window; do
   cc -O2 -Wall -Wextra -o "$helpers/$name" "bench/power/$name.c" -lX11 -lXtst
 done
 exec python3 -B bench/power/run_power.py --exe build/src/app/quorvex --helpers "$helpers" \

@@ -298,6 +298,17 @@ def with_fake_console(args, folder, display, results):
         results['threads_program'] = {}
         results['running_program'] = measure(program.pid, threads=results['threads_program'])
         thread.join()
+        # The window above is shown while another window has the focus, as while a game is
+        # played; now the window the user watches, with its readout's full pace.
+        print('Running, the program on a pty at 100 samples a second, its window watched...',
+              flush=True)
+        subprocess.run([helper(args, 'focus_window'), str(program.pid)], check=True,
+                       env=dict(os.environ, DISPLAY=display))
+        thread = streamed(console, 100, WINDOW_S + 2)
+        time.sleep(1)
+        results['threads_watched'] = {}
+        results['running_watched'] = measure(program.pid, threads=results['threads_watched'])
+        thread.join()
         print('Time from sample to pointer move, the program...', flush=True)
         results['latency_program'] = latency(args, console, display)
 
@@ -375,10 +386,14 @@ def report(results):
               'running_phone', '')
     state('running, program on a pty (100 samples/s)', 'running_program', '')
     threads_of('threads_program')
+    state('  the same, its window watched', 'running_watched', '')
+    threads_of('threads_watched')
     state('running, minimal C reader (100 samples/s)', 'running_reader', '')
-    if 'running_program' in results and 'running_reader' in results:
-        ratio = results['running_program'][0] / max(results['running_reader'][0], 1e-9)
-        row('CPU ratio, program / C reader', '%7.2f x' % ratio, '<= %.1f x' % RATIO_TARGET)
+    for key, name in (('running_program', ''), ('running_watched', ', window watched')):
+        if key in results and 'running_reader' in results:
+            ratio = results[key][0] / max(results['running_reader'][0], 1e-9)
+            row('CPU ratio, program / C reader%s' % name, '%7.2f x' % ratio,
+                '<= %.1f x' % RATIO_TARGET if not name else '')
     for key, name in (('latency_program', 'program'), ('latency_reader', 'minimal C reader')):
         if key in results:
             median, p99, longest, moved, count = results[key]

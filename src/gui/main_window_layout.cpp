@@ -30,6 +30,7 @@
 #include "gui/main_window.h"
 #include "gui/named.h"
 #include "gui/pairing_panel.h"
+#include "gui/readout_bar.h"
 #include "gui/search_hint.h"
 #include "modes/paths.h"
 #include "quorvex_version.h"
@@ -40,7 +41,7 @@ namespace quorvex {
 namespace {
 
 QSlider* AccBar(QWidget* parent, const char* name, Qt::Orientation orientation) {
-  auto* bar = Named(new QSlider(orientation, parent), name);
+  auto* bar = Named(new ReadoutBar(orientation, parent), name);
   bar->setRange(-600, 600);
   bar->setValue(0);
   bar->setEnabled(false);  // shows the sample; not an input

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <string_view>
@@ -163,30 +162,31 @@ bool RefusedForNow(int error) {
 }
 
 // Sleeps `ms` unless `cancel_fd` becomes readable first; false when it did.
-bool WaitUnlessCancelled(int cancel_fd, int ms) {
+bool WaitUnlessCancelled(Clock& clock, int cancel_fd, int ms) {
   pollfd fd{cancel_fd, POLLIN, 0};
-  return poll(&fd, cancel_fd >= 0 ? 1 : 0, ms) <= 0;
+  return clock.Poll(&fd, cancel_fd >= 0 ? 1 : 0, ms) <= 0;
 }
 
 }  // namespace
 
 int OpenLocked(const std::string& path, const OpenWait& wait) {
   constexpr int kRetryMs = 50;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait.wait_ms);
+  SteadyClock steady;
+  Clock& clock = wait.clock ? *wait.clock : steady;
+  const uint32_t start = clock.Ticks();
   int fd;
   while ((fd = RetryOnInterrupt([&] {
             return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
           })) < 0) {
     const int error = errno;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
+    const int64_t left = int64_t{wait.wait_ms} - static_cast<uint32_t>(clock.Ticks() - start);
     if (!RefusedForNow(error) || left <= 0) {
       // EBUSY: another program holds the tty in exclusive mode.
       errno = error == EBUSY ? EACCES : error;
       return -1;
     }
-    if (!WaitUnlessCancelled(wait.cancel_fd, static_cast<int>(std::min<long>(left, kRetryMs)))) {
+    if (!WaitUnlessCancelled(clock, wait.cancel_fd,
+                             static_cast<int>(std::min<int64_t>(left, kRetryMs)))) {
       errno = ECANCELED;
       return -1;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/clock.h"
 #include "core/diagnostics.h"
 #include "serial/line_errors.h"
 #include "serial/line_settings.h"
@@ -34,7 +35,8 @@ struct PortEvents {
 // EBUSY, EAGAIN or EIO while it connects, for seconds. A wait of 0 tries once.
 struct OpenWait {
   int wait_ms = 0;
-  int cancel_fd = -1;  // readable: give up at once (ECANCELED); -1: none
+  int cancel_fd = -1;     // readable: give up at once (ECANCELED); -1: none
+  Clock* clock = nullptr;  // the wait's time; none: the steady clock
 };
 
 class CSerialPort {

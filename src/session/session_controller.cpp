@@ -506,7 +506,7 @@ bool SessionController::TryPort(const std::string& path, int probe_timeout_ms, b
   // A Bluetooth link comes up while it is opened and answers late; a queued command cuts the
   // wait short.
   const bool bluetooth = DescribePort(path, env_.sysfs_root).kind == PortKind::kBluetooth;
-  connection_.open_wait = bluetooth ? OpenWait{kBluetoothOpenMs, command_fd_} : OpenWait{};
+  connection_.open_wait = bluetooth ? OpenWait{kBluetoothOpenMs, command_fd_, &env_.clock} : OpenWait{};
   if (bluetooth)
     probe_timeout_ms = std::max(probe_timeout_ms, ConnectionManager::kManualProbeTimeout);
   const DeviceConnect connect =

@@ -130,16 +130,16 @@ class PhonePairingTest : public ::testing::Test {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
-  // The code shown once it is other than `old`.
+  // The code shown once it is other than `old`; empty when none came.
   std::string NewUrl(const std::string& old = {}) {
     std::string url;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
           url = ShownUrl();
           return !url.empty() && url != old;
         },
         kLimitMs);
-    return url;
+    return shown ? url : std::string();
   }
   static std::string HostOf(const std::string& url) {
     const std::string rest = url.substr(std::string("https://").size());

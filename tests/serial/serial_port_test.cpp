@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -168,6 +169,24 @@ TEST(OpenLocked, WaitsForADeviceThatIsComingUp) {
     EXPECT_EQ(errno, ECANCELED);
     stop.join();
     close(cancel);
+  }
+  {
+    // On the clock it is given: a minute's wait passes with no real waiting.
+    struct SkippingClock final : Clock {
+      uint32_t now = 0xffffffffu - 1000;  // across the wrap
+      uint32_t Ticks() override { return now; }
+      void Sleep(uint32_t ms) override { now += ms; }
+      int64_t Micros() override { return int64_t{now} * 1000; }
+      void WaitUntil(Wakeup&, int64_t) override {}
+      int Poll(pollfd* fds, nfds_t count, int timeout_ms) override {
+        now += static_cast<uint32_t>(timeout_ms);
+        return poll(fds, count, 0);
+      }
+    } clock;
+    LockedPty pty;
+    EXPECT_EQ(OpenLocked(pty.path, {60000, -1, &clock}), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(clock.now, 0xffffffffu - 1000 + 60000) << "the wait was not the clock's";
   }
   TempDir dir;
   EXPECT_EQ(OpenLocked(dir.File("missing"), {60000, -1}), -1);

@@ -298,17 +298,6 @@ def with_fake_console(args, folder, display, results):
         results['threads_program'] = {}
         results['running_program'] = measure(program.pid, threads=results['threads_program'])
         thread.join()
-        # The window above is shown while another window has the focus, as while a game is
-        # played; now the window the user watches, with its readout's full pace.
-        print('Running, the program on a pty at 100 samples a second, its window watched...',
-              flush=True)
-        subprocess.run([helper(args, 'focus_window'), str(program.pid)], check=True,
-                       env=dict(os.environ, DISPLAY=display))
-        thread = streamed(console, 100, WINDOW_S + 2)
-        time.sleep(1)
-        results['threads_watched'] = {}
-        results['running_watched'] = measure(program.pid, threads=results['threads_watched'])
-        thread.join()
         print('Time from sample to pointer move, the program...', flush=True)
         results['latency_program'] = latency(args, console, display)
 
@@ -328,6 +317,17 @@ def with_fake_console(args, folder, display, results):
                                 capture_output=True, text=True, timeout=60).stdout.split()
         results['flood'] = (rss_before, rss_end, rss_kib(program.pid), flood_rate,
                             float(settle[1]), settle[2] == '1')
+        # Until now the window was shown while another window had the focus, as while a game is
+        # played; last, the window the user watches, with its readout's full pace.
+        print('Running, the program on a pty at 100 samples a second, its window watched...',
+              flush=True)
+        subprocess.run([helper(args, 'focus_window'), str(program.pid)], check=True,
+                       env=dict(os.environ, DISPLAY=display))
+        thread = streamed(console, 100, WINDOW_S + 2)
+        time.sleep(1)
+        results['threads_watched'] = {}
+        results['running_watched'] = measure(program.pid, threads=results['threads_watched'])
+        thread.join()
         stop(program)
 
         print('Running, the minimal C reader on the same pty at 100 samples a second...',

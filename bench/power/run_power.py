@@ -283,10 +283,28 @@ def streamed(console, rate, seconds):
     return thread
 
 
+def start_reader_at_100(args, console, display, link):
+    """The minimal C reader on the pty while 100 samples a second come: the reader, still
+    running, and its CPU and wake-ups."""
+    reader = start([helper(args, 'minimal_reader'), link], env=dict(os.environ, DISPLAY=display))
+    time.sleep(0.5)
+    thread = streamed(console, 100, WINDOW_S + 2)
+    time.sleep(1)
+    figures = measure(reader.pid)
+    thread.join()
+    return reader, figures
+
+
 def with_fake_console(args, folder, display, results):
     link = os.path.join(folder, 'console')
     console = FakeConsole(link)
     try:
+        # The C reader is measured before the program and after it: the machine's state drifts
+        # over the minutes between, and the program is compared with the mean of the two.
+        print('Running, the minimal C reader on a pty at 100 samples a second...', flush=True)
+        reader, results['running_reader_before'] = start_reader_at_100(args, console, display,
+                                                                        link)
+        stop(reader)
         write_conf(folder, link, 1)  # the LFS mouse mode: every sample moves the pointer
         program = start_program(folder, display)
         if not console.started.wait(30):
@@ -332,13 +350,7 @@ def with_fake_console(args, folder, display, results):
 
         print('Running, the minimal C reader on the same pty at 100 samples a second...',
               flush=True)
-        reader = start([helper(args, 'minimal_reader'), link],
-                       env=dict(os.environ, DISPLAY=display))
-        time.sleep(0.5)
-        thread = streamed(console, 100, WINDOW_S + 2)
-        time.sleep(1)
-        results['running_reader'] = measure(reader.pid)
-        thread.join()
+        reader, results['running_reader'] = start_reader_at_100(args, console, display, link)
         results['latency_reader'] = latency(args, console, display)
         print('The minimal C reader at %d lines a second for %d s...' % (FULL_RATE, WINDOW_S),
               flush=True)
@@ -388,11 +400,14 @@ def report(results):
     threads_of('threads_program')
     state('  the same, its window watched', 'running_watched', '')
     threads_of('threads_watched')
-    state('running, minimal C reader (100 samples/s)', 'running_reader', '')
+    state('running, minimal C reader (100 samples/s)', 'running_reader_before', '')
+    state('  the same, after the program', 'running_reader', '')
+    readers = [results[key][0] for key in ('running_reader_before', 'running_reader')
+               if key in results]
     for key, name in (('running_program', ''), ('running_watched', ', window watched')):
-        if key in results and 'running_reader' in results:
-            ratio = results[key][0] / max(results['running_reader'][0], 1e-9)
-            row('CPU ratio, program / C reader%s' % name, '%7.2f x' % ratio,
+        if key in results and readers:
+            ratio = results[key][0] / max(sum(readers) / len(readers), 1e-9)
+            row('CPU ratio, program / mean C reader%s' % name, '%7.2f x' % ratio,
                 '<= %.1f x' % RATIO_TARGET if not name else '')
     for key, name in (('latency_program', 'program'), ('latency_reader', 'minimal C reader')):
         if key in results:

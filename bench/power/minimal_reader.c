@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The least a reader of the phone's stream can do, as the yardstick for the program's CPU:
-// open the port raw at 115200, read lines, parse "a x y z" and move the pointer through XTest.
-// The pointer goes where the LFS mouse mode aims it: x across the screen, y at its middle.
+// open the port raw at 115200, wait for it with poll(), read lines, parse "a x y z" and move the
+// pointer through XTest. The pointer goes where the LFS mouse mode aims it: x across the screen,
+// y at its middle. With --blocking it sleeps in read() instead of poll(), which no program that
+// waits for anything else besides its port can do: a floor below the yardstick.
 //
-//   minimal_reader PORT      (runs until killed; DISPLAY names the X server)
+//   minimal_reader [--blocking] PORT      (runs until killed; DISPLAY names the X server)
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,10 +26,12 @@ static void on_line(Display* display, int width, int height, const char* line) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: minimal_reader PORT\n");
+  const int blocking = argc == 3 && strcmp(argv[1], "--blocking") == 0;
+  if (argc != 2 + blocking) {
+    fprintf(stderr, "usage: minimal_reader [--blocking] PORT\n");
     return 2;
   }
+  const char* port = argv[argc - 1];
   Display* display = XOpenDisplay(NULL);
   if (!display) {
     fprintf(stderr, "minimal_reader: no X display\n");
@@ -34,9 +39,9 @@ int main(int argc, char** argv) {
   }
   const int width = DisplayWidth(display, DefaultScreen(display));
   const int height = DisplayHeight(display, DefaultScreen(display));
-  const int fd = open(argv[1], O_RDWR | O_NOCTTY);
+  const int fd = open(port, O_RDWR | O_NOCTTY | (blocking ? 0 : O_NONBLOCK));
   if (fd < 0) {
-    perror(argv[1]);
+    perror(port);
     return 1;
   }
   struct termios tio;
@@ -51,6 +56,10 @@ int main(int argc, char** argv) {
   size_t used = 0;
   char chunk[4096];
   for (;;) {
+    if (!blocking) {
+      struct pollfd wait = {fd, POLLIN, 0};
+      if (poll(&wait, 1, -1) < 0) return 1;
+    }
     const ssize_t got = read(fd, chunk, sizeof chunk);
     if (got <= 0) return 0;
     for (ssize_t i = 0; i < got; ++i) {

@@ -283,10 +283,11 @@ def streamed(console, rate, seconds):
     return thread
 
 
-def start_reader_at_100(args, console, display, link):
+def start_reader_at_100(args, console, display, link, blocking=False):
     """The minimal C reader on the pty while 100 samples a second come: the reader, still
-    running, and its CPU and wake-ups."""
-    reader = start([helper(args, 'minimal_reader'), link], env=dict(os.environ, DISPLAY=display))
+    running, and its CPU and wake-ups. `blocking`: it sleeps in read() instead of poll()."""
+    reader = start([helper(args, 'minimal_reader')] + (['--blocking'] if blocking else []) +
+                   [link], env=dict(os.environ, DISPLAY=display))
     time.sleep(0.5)
     thread = streamed(console, 100, WINDOW_S + 2)
     time.sleep(1)
@@ -304,6 +305,11 @@ def with_fake_console(args, folder, display, results):
         print('Running, the minimal C reader on a pty at 100 samples a second...', flush=True)
         reader, results['running_reader_before'] = start_reader_at_100(args, console, display,
                                                                         link)
+        stop(reader)
+        print('Running, the minimal C reader sleeping in read() at 100 samples a second...',
+              flush=True)
+        reader, results['running_blocking'] = start_reader_at_100(args, console, display, link,
+                                                                   blocking=True)
         stop(reader)
         write_conf(folder, link, 1)  # the LFS mouse mode: every sample moves the pointer
         program = start_program(folder, display)
@@ -402,6 +408,7 @@ def report(results):
     threads_of('threads_watched')
     state('running, minimal C reader (100 samples/s)', 'running_reader_before', '')
     state('  the same, after the program', 'running_reader', '')
+    state('  sleeping in read(), not poll()', 'running_blocking', '')
     readers = [results[key][0] for key in ('running_reader_before', 'running_reader')
                if key in results]
     for key, name in (('running_program', ''), ('running_watched', ', window watched')):
@@ -409,6 +416,9 @@ def report(results):
             ratio = results[key][0] / max(sum(readers) / len(readers), 1e-9)
             row('CPU ratio, program / mean C reader%s' % name, '%7.2f x' % ratio,
                 '<= %.1f x' % RATIO_TARGET if not name else '')
+    if 'running_program' in results and 'running_blocking' in results:
+        ratio = results['running_program'][0] / max(results['running_blocking'][0], 1e-9)
+        row('CPU ratio, program / reader in read()', '%7.2f x' % ratio, '')
     for key, name in (('latency_program', 'program'), ('latency_reader', 'minimal C reader')):
         if key in results:
             median, p99, longest, moved, count = results[key]

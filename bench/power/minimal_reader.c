@@ -2,8 +2,8 @@
 // The least a reader of the phone's stream can do, as the yardstick for the program's CPU:
 // open the port raw at 115200, wait for it with poll(), read lines, parse "a x y z" and move the
 // pointer through XTest. The pointer goes where the LFS mouse mode aims it: x across the screen,
-// y at its middle. With --blocking it sleeps in read() instead of poll(), which no program that
-// waits for anything else besides its port can do: a floor below the yardstick.
+// y at its middle. With --blocking it sleeps in read() instead of poll(), as the yardstick did
+// before; no program that waits for anything besides its port can do that.
 //
 //   minimal_reader [--blocking] PORT      (runs until killed; DISPLAY names the X server)
 

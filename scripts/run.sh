@@ -61,25 +61,7 @@ link=$demo/$device-port
 
 program="" device_pid="" xvfb_pid=""
 
-# True while the process runs; a child that has ended but is not yet waited for is not running.
-running() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  [[ ${stat##*) } != Z* ]]
-}
-
-# SIGTERM, then up to 15 s for the process to end before SIGKILL.
-stop() {
-  local pid=$1
-  [[ -n $pid ]] || return 0
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 150); do
-    running "$pid" || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
+source scripts/processes.sh
 
 finish() {
   trap '' INT TERM  # a second Ctrl+C does not cut the order short

@@ -23,31 +23,15 @@ page_picture=$root/$build/tests/devices/browser/page_picture
 
 work=$(mktemp -d)
 xvfb_pid="" program="" picture_pid=""
-# True while the process runs; a child that has ended but is not yet waited for is not running.
-running() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  [[ ${stat##*) } != Z* ]]
-}
-# Up to 30 s for the process to end by itself, then SIGTERM.
-stop() {
-  [[ -n $1 ]] || return 0
-  for _ in $(seq 300); do
-    running "$1" || break
-    sleep 0.1
-  done
-  kill -TERM "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
+source scripts/processes.sh
 finish() {
   # page_picture ends when its input closes, and stops its Chromium by that browser's id.
   if [[ -n $picture_pid ]]; then
     exec {to_picture}>&-
+    wait_for_end "$picture_pid" 30
     stop "$picture_pid"
   fi
-  kill -TERM "$program" 2>/dev/null || true
   stop "$program"
-  kill -TERM "$xvfb_pid" 2>/dev/null || true
   stop "$xvfb_pid"
   rm -rf "$work"
 }

@@ -20,23 +20,7 @@ exe=$root/$build/src/app/quorvex
 
 work=$(mktemp -d)
 xvfb_pid="" program="" device=""
-# True while the process runs; a child that has ended but is not yet waited for is not running.
-running() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  [[ ${stat##*) } != Z* ]]
-}
-# SIGTERM, then up to 15 s for the process to end.
-stop() {
-  [[ -n $1 ]] || return 0
-  kill -TERM "$1" 2>/dev/null || true
-  for _ in $(seq 150); do
-    running "$1" || break
-    sleep 0.1
-  done
-  kill -KILL "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
+source scripts/processes.sh
 finish() {
   stop "$program"
   stop "$device"

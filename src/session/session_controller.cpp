@@ -10,6 +10,7 @@
 
 #include "core/clock.h"
 #include "devices/phone/pause_controls.h"
+#include "session/ticks.h"
 
 namespace quorvex {
 
@@ -23,20 +24,6 @@ void Drain(int fd) {
 void Signal(int fd) {
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
-}
-
-// Milliseconds from `now` until `deadline` on the wrapping tick scale; 0 when it has passed.
-int64_t Until(uint32_t deadline, uint32_t now) {
-  return std::max<int64_t>(0, static_cast<int32_t>(deadline - now));
-}
-
-bool Reached(uint32_t deadline, uint32_t now) {
-  return static_cast<int32_t>(now - deadline) >= 0;
-}
-
-// The later of two ticks; std::max would take a tick from before the wrap for the later one.
-uint32_t Later(uint32_t a, uint32_t b) {
-  return Reached(a, b) ? b : a;
 }
 
 }  // namespace
@@ -716,9 +703,11 @@ void SessionController::Publish() {
   }
   const uint32_t now = env_.clock.Ticks();
   // The last status of a shut-down is never held.
-  readout_held_ = !stopping_.load() && DiffersInReadoutOnly(status_, published_) &&
+  // The turn is looked at first: the comparison copies a status.
+  readout_held_ = !stopping_.load() &&
                   (readout_pace_ == ReadoutPace::kUnseen ||
-                   !Reached(published_at_ + ReadoutIntervalMs(), now));
+                   !Reached(published_at_ + ReadoutIntervalMs(), now)) &&
+                  DiffersInReadoutOnly(status_, published_);
   if (readout_held_) return;
   published_ = status_;
   published_at_ = now;

@@ -9,14 +9,11 @@
 #include "core/clock.h"
 #include "devices/phone/pause_controls.h"
 #include "session/session_controller.h"
+#include "session/ticks.h"
 
 namespace quorvex {
 
 namespace {
-
-bool Reached(uint32_t deadline, uint32_t now) {
-  return static_cast<int32_t>(now - deadline) >= 0;
-}
 
 // The page's pause button, with the pause-key choice "Keyboard": the phone's Backspace, which no
 // other button of the page sends.
@@ -173,7 +170,7 @@ void SessionController::TellBrowser() {
 int SessionController::BrowserTimeoutMs(uint32_t now) const {
   int64_t timeout = -1;
   const auto consider = [&](uint32_t deadline) {
-    const int64_t ms = std::max<int64_t>(0, static_cast<int32_t>(deadline - now));
+    const int64_t ms = Until(deadline, now);
     if (timeout < 0 || ms < timeout) timeout = ms;
   };
   if (session_.connected.load()) {

@@ -9,9 +9,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTranslator>
-#include <array>
-#include <cstdio>
 
+#include "support/qr_text.h"
 #include "support/temp_dir.h"
 
 namespace quorvex {
@@ -22,17 +21,8 @@ const PairingView kListening{false,
                              "https://127.0.0.7:48620/#t=00112233445566778899aabbccddeeff",
                              "127.0.0.7:48620",
                              "AB:CD:EF",
-                             CertificateMade::kKept};
-
-std::string Decode(const std::string& path) {
-  FILE* pipe = popen(("zbarimg --quiet --raw '" + path + "' 2>/dev/null").c_str(), "r");
-  std::string text;
-  std::array<char, 256> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
-  pclose(pipe);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
+                             CertificateMade::kKept,
+                             {}};
 
 QString Text(const PairingPanel& panel, const char* name) {
   return panel.findChild<QLabel*>(QString::fromLatin1(name))->text();
@@ -48,7 +38,7 @@ TEST(PairingPanel, ShowsTheCodeOfThePairingUrlAndTheAddressWithoutTheToken) {
   TempDir dir;
   const std::string path = dir.File("qr.png");
   ASSERT_TRUE(qr->grab().toImage().save(QString::fromStdString(path)));
-  EXPECT_EQ(Decode(path), kListening.url);
+  EXPECT_EQ(QrText(path), kListening.url);
   EXPECT_TRUE(Text(panel, "pairAddress").contains(QStringLiteral("https://127.0.0.7:48620")));
   EXPECT_TRUE(Text(panel, "pairFingerprint").contains(QStringLiteral("AB:CD:EF")));
   EXPECT_TRUE(Text(panel, "pairWarning").contains(QStringLiteral("Proceed to 127.0.0.7")));

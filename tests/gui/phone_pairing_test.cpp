@@ -20,8 +20,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,6 +37,7 @@
 #include "session/session_controller.h"
 #include "support/fake_key_state.h"
 #include "support/recording_backend.h"
+#include "support/qr_text.h"
 #include "support/recording_tone.h"
 #include "support/temp_dir.h"
 
@@ -122,13 +121,7 @@ class PhonePairingTest : public ::testing::Test {
     if (!qr->isVisible()) return {};
     const std::string path = dir.File("qr.png");
     if (!qr->grab().toImage().save(QString::fromStdString(path))) return {};
-    FILE* pipe = popen(("zbarimg --quiet --raw '" + path + "' 2>/dev/null").c_str(), "r");
-    std::string text;
-    std::array<char, 256> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
-    pclose(pipe);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
+    return QrText(path);
   }
   // The code shown once it is other than `old`; empty when none came.
   std::string NewUrl(const std::string& old = {}) {

@@ -103,15 +103,57 @@ class ControllerTimeTest : public SessionControllerTest {
   bool Waits(int ms) {
     return Eventually([&] { return time.asked_ms.load() == ms; });
   }
-  // The phone connected, its script started and its stream running at the present time.
-  void StartRunning(ScriptedConsole& phone) {
+  // The phone connected and its script started, paused.
+  void StartPaused(ScriptedConsole& phone) {
     SetPorts({phone.Path()});
     Start();
     ASSERT_TRUE(AdvanceUntil([&] { return Status().state == LinkState::kPaused; }));
+  }
+  // The phone connected, its script started and its stream running at the present time.
+  void StartRunning(ScriptedConsole& phone) {
+    StartPaused(phone);
+    if (HasFatalFailure()) return;
     phone.Send("a 1 2 3\r\n");
     ASSERT_TRUE(ReachesState(LinkState::kRunning));
   }
+  // Samples of `x`, enough for the readout to be renewed; true once the controller took them all
+  // (in a mode where each sample taken places the pointer).
+  size_t samples_taken = 0;
+  bool SendSamples(ScriptedConsole& phone, int x) {
+    std::string lines;
+    for (int i = 0; i < 24; ++i) lines += "a " + std::to_string(x) + " 0 0\r\n";
+    phone.Send(lines);
+    samples_taken += 24;
+    return Eventually([&] { return input.Events().size() == samples_taken; });
+  }
+  static std::string ReadoutOf(int x) {
+    return "Acc x: " + std::to_string(x) + "\nAcc y: 0\nAcc z: 0";
+  }
   int Ended(const std::string& path) { return diag.Count("connection to " + path + " ended"); }
+
+  // The times the search was about to probe a port: the holder of a port is asked just before.
+  std::mutex tries_mutex;
+  std::vector<uint32_t> tries;  // guarded by tries_mutex
+  void RecordTries() {
+    holder_of = [this](const std::string&) {
+      std::lock_guard lock(tries_mutex);
+      tries.push_back(time.Ticks());
+      return std::string();
+    };
+  }
+  size_t TryCount() {
+    std::lock_guard lock(tries_mutex);
+    return tries.size();
+  }
+  uint32_t LastTry() {
+    std::lock_guard lock(tries_mutex);
+    return tries.back();
+  }
+  // Moves the time on to the controller's next deadline, as it would run by itself (its look asks
+  // for a millisecond past the deadline).
+  void AdvanceToNextDeadline() {
+    Advance(static_cast<uint32_t>(std::max(1, time.asked_ms.load() - 1)));
+  }
 };
 
 TEST_F(ControllerTimeTest, TheStreamStallsAfter510MillisecondsOfSilenceOnTheClock) {
@@ -129,19 +171,10 @@ TEST_F(ControllerTimeTest, TheStreamStallsAfter510MillisecondsOfSilenceOnTheCloc
 TEST_F(ControllerTimeTest, AReadoutWaitsForItsTurnAndOtherNewsGoesAtOnce) {
   settings.mode = 1;  // the LFS mouse mode: each sample taken places the pointer
   ScriptedConsole phone(PhoneAnswer);
-  SetPorts({phone.Path()});
-  Start();
-  ASSERT_TRUE(AdvanceUntil([&] { return Status().state == LinkState::kPaused; }));
-  size_t taken = 0;
-  // Enough samples for the readout to be renewed; true once the controller took them all.
-  const auto send = [&](int x) {
-    std::string lines;
-    for (int i = 0; i < 24; ++i) lines += "a " + std::to_string(x) + " 0 0\r\n";
-    phone.Send(lines);
-    taken += 24;
-    return Eventually([&] { return input.Events().size() == taken; });
-  };
-  const auto label = [](int x) { return "Acc x: " + std::to_string(x) + "\nAcc y: 0\nAcc z: 0"; };
+  StartPaused(phone);
+  if (HasFatalFailure()) return;
+  const auto send = [&](int x) { return SendSamples(phone, x); };
+  const auto label = ReadoutOf;
   Advance(SessionController::kReadoutIntervalMs);
   ASSERT_TRUE(send(100));
   ASSERT_TRUE(Eventually([&] { return Status().sample_label == label(100); }))
@@ -169,10 +202,8 @@ TEST_F(ControllerTimeTest, AReadoutWaitsForItsTurnAndOtherNewsGoesAtOnce) {
 TEST_F(ControllerTimeTest, TheReadoutGoesAtThePaceOfWhatTheWindowShows) {
   settings.mode = 1;
   ScriptedConsole phone(PhoneAnswer);
-  SetPorts({phone.Path()});
-  Start();
-  ASSERT_TRUE(AdvanceUntil([&] { return Status().state == LinkState::kPaused; }));
-  size_t taken = 0;
+  StartPaused(phone);
+  if (HasFatalFailure()) return;
   int x = 100;
   // A new readout every 100 ms for `ms` (it is renewed every few samples); the statuses handed
   // over meanwhile.
@@ -180,11 +211,7 @@ TEST_F(ControllerTimeTest, TheReadoutGoesAtThePaceOfWhatTheWindowShows) {
     const int before = published.load();
     for (uint32_t t = 0; t < ms; t += 100) {
       x += 10;
-      std::string lines;
-      for (int i = 0; i < 24; ++i) lines += "a " + std::to_string(x) + " 0 0\r\n";
-      phone.Send(lines);
-      taken += 24;
-      if (!Eventually([&] { return input.Events().size() == taken; })) {
+      if (!SendSamples(phone, x)) {
         ADD_FAILURE() << "samples lost to a probe of a console that never fell silent";
         return -1;
       }
@@ -192,7 +219,7 @@ TEST_F(ControllerTimeTest, TheReadoutGoesAtThePaceOfWhatTheWindowShows) {
     }
     return published.load() - before;
   };
-  const auto label = [&] { return "Acc x: " + std::to_string(x) + "\nAcc y: 0\nAcc z: 0"; };
+  const auto label = [&] { return ReadoutOf(x); };
   stream(1500);  // running, and past the first second: the rate shows
   ASSERT_GT(Status().sample_rate, 0);
 
@@ -268,20 +295,10 @@ TEST_F(ControllerTimeTest, TheProbeComesAfterFiveSecondsOfSilenceAndItsAnswerIsW
 // 10 s, each counted from its failure; a port that came and went starts afresh.
 TEST_F(ControllerTimeTest, APortThatDoesNotAnswerIsTriedAgainAtAGrowingInterval) {
   ScriptedConsole silent;
-  std::mutex tries_mutex;
-  std::vector<uint32_t> tries;  // the times the port was about to be probed
-  holder_of = [&](const std::string&) {
-    std::lock_guard lock(tries_mutex);
-    tries.push_back(time.Ticks());
-    return std::string();
-  };
-  const auto try_count = [&] {
-    std::lock_guard lock(tries_mutex);
-    return tries.size();
-  };
+  RecordTries();
   SetPorts({silent.Path()});
   Start();
-  ASSERT_TRUE(Eventually([&] { return try_count() == 1; }));
+  ASSERT_TRUE(Eventually([&] { return TryCount() == 1; }));
   const uint32_t intervals[] = {500, 1000, 2000, 4000, 8000, 10000, 10000};
   for (const uint32_t interval : intervals) {
     SCOPED_TRACE("the interval of " + std::to_string(interval) + " ms");
@@ -289,16 +306,13 @@ TEST_F(ControllerTimeTest, APortThatDoesNotAnswerIsTriedAgainAtAGrowingInterval)
     ASSERT_TRUE(Waits(ConnectionManager::kSearchProbeTimeout));
     Advance(ConnectionManager::kSearchProbeTimeout);
     const uint32_t failed = time.Ticks();
-    const size_t before = try_count();
-    // The time runs from one of the controller's deadlines to the next, as it would by itself
-    // (its look asks for a millisecond past the deadline).
-    while (try_count() == before && time.Ticks() - failed < 2 * interval) {
-      Advance(static_cast<uint32_t>(std::max(1, time.asked_ms.load() - 1)));
+    const size_t before = TryCount();
+    while (TryCount() == before && time.Ticks() - failed < 2 * interval) {
+      AdvanceToNextDeadline();
       if (HasFatalFailure()) return;
     }
-    ASSERT_EQ(try_count(), before + 1);
-    std::lock_guard lock(tries_mutex);
-    EXPECT_EQ(tries.back() - failed, interval) << "tried again at the wrong time";
+    ASSERT_EQ(TryCount(), before + 1);
+    EXPECT_EQ(LastTry() - failed, interval) << "tried again at the wrong time";
   }
 }
 
@@ -306,37 +320,26 @@ TEST_F(ControllerTimeTest, APortThatDoesNotAnswerIsTriedAgainAtAGrowingInterval)
 // the try of a port whose wait ends before the round after it.
 TEST_F(ControllerTimeTest, ALateSearchRoundDoesNotPutOffAPortsTry) {
   ScriptedConsole silent;
-  std::mutex tries_mutex;
-  std::vector<uint32_t> tries;
-  holder_of = [&](const std::string&) {
-    std::lock_guard lock(tries_mutex);
-    tries.push_back(time.Ticks());
-    return std::string();
-  };
-  const auto try_count = [&] {
-    std::lock_guard lock(tries_mutex);
-    return tries.size();
-  };
+  RecordTries();
   SetPorts({silent.Path()});
   Start();
   // Two failures: the port's next wait is a second.
   uint32_t failed = 0;
   for (size_t failures = 1; failures <= 2; ++failures) {
-    ASSERT_TRUE(AdvanceUntil([&] { return try_count() == failures; }));
+    ASSERT_TRUE(AdvanceUntil([&] { return TryCount() == failures; }));
     ASSERT_TRUE(Waits(ConnectionManager::kSearchProbeTimeout));
     Advance(ConnectionManager::kSearchProbeTimeout);
     failed = time.Ticks();
   }
   // The round due half a second later comes 200 ms late, and finds the port still waiting.
   Advance(RetryBackoff::kFirstMs + 200);
-  ASSERT_EQ(try_count(), 2u);
-  while (try_count() == 2 && time.Ticks() - failed < 4000) {
-    Advance(static_cast<uint32_t>(std::max(1, time.asked_ms.load() - 1)));
+  ASSERT_EQ(TryCount(), 2u);
+  while (TryCount() == 2 && time.Ticks() - failed < 4000) {
+    AdvanceToNextDeadline();
     if (HasFatalFailure()) return;
   }
-  ASSERT_EQ(try_count(), 3u);
-  std::lock_guard lock(tries_mutex);
-  EXPECT_EQ(tries.back() - failed, 2 * RetryBackoff::kFirstMs) << "the late round put the try off";
+  ASSERT_EQ(TryCount(), 3u);
+  EXPECT_EQ(LastTry() - failed, 2 * RetryBackoff::kFirstMs) << "the late round put the try off";
 }
 
 // The phone's script goes up and the barrier behind it waits for its reply: a console that falls

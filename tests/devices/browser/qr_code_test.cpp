@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "support/qr_text.h"
 #include "support/temp_dir.h"
 
 namespace quorvex {
@@ -28,18 +27,6 @@ void WritePicture(const QrCode& code, const std::string& path) {
     }
 }
 
-std::string Decode(const std::string& path) {
-  const std::string command = "zbarimg --quiet --raw '" + path + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string text;
-  std::array<char, 256> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
-  pclose(pipe);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 TEST(QrCode, DecodesToThePairingUrl) {
   TempDir dir;
   for (const std::string url :
@@ -49,7 +36,7 @@ TEST(QrCode, DecodesToThePairingUrl) {
     ASSERT_GT(code.size, 20);
     ASSERT_EQ(code.dark.size(), size_t(code.size * code.size));
     WritePicture(code, dir.File("code.pgm"));
-    EXPECT_EQ(Decode(dir.File("code.pgm")), url);
+    EXPECT_EQ(QrText(dir.File("code.pgm")), url);
   }
 }
 

@@ -93,9 +93,10 @@ void SampleRate(benchmark::State& state, Link& link) {
   const uint64_t before = reader.samples;
   for (auto _ : state) {
     const uint32_t start = TickCount();
+    std::vector<uint8_t> bytes;
     while (TickCount() - start < 1000) {
       link.serial.Pull(1);
-      const std::vector<uint8_t> bytes = link.serial.rx.TakeAll();
+      link.serial.rx.TakeAll(bytes);
       reader.Feed(bytes.data(), bytes.size());
     }
   }

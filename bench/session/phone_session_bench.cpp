@@ -83,9 +83,10 @@ void BM_SampleRate(benchmark::State& state) {
   for (auto _ : state) {
     // The controller's wakes, at most one a millisecond: what arrived goes to the reader.
     const uint32_t start = TickCount();
+    std::vector<uint8_t> bytes;
     while (TickCount() - start < 1000) {
       link.serial.Pull(1);
-      const std::vector<uint8_t> bytes = link.serial.rx.TakeAll();
+      link.serial.rx.TakeAll(bytes);
       reader.Feed(bytes.data(), bytes.size());
     }
   }

@@ -6,13 +6,14 @@
 // thread of its own; the controller's thread drives it with the one poll() it sleeps in.
 //
 // Contract. Each turn of the controller's loop:
-//   1. Waits() lists the descriptors to wait on now, each with its poll() events (POLLOUT only
-//      while bytes wait to leave). The list may change after any other call.
+//   1. AddWaits() appends the descriptors to wait on now to the controller's poll list, each
+//      with its poll() events (POLLOUT only while bytes wait to leave). They may change after
+//      any other call.
 //   2. NextDeadlineUs() says when Service is due although no descriptor is ready (a handshake's
 //      limit, a keep-alive), on the Micros() scale of the controller's Clock; kNoDeadline: none.
 //   3. The controller polls the descriptors beside its own, then calls Service once with the
-//      revents seen for each descriptor of the last Waits(), in its order (0 where nothing came,
-//      all 0 after a time-out or another descriptor's wake).
+//      entries that the last AddWaits() appended, in their order, each with the revents seen
+//      (0 where nothing came, all 0 after a time-out or another descriptor's wake).
 //   4. Service does all the work that needs no waiting: it reads what arrived into each
 //      connection's input, sends what was queued, accepts and greets new connections, and notes
 //      the connections that ended.
@@ -23,8 +24,11 @@
 // until the controller closes it; Close gives back whatever the transport changed (a port's
 // terminal settings) and forgets the connection.
 
+#include <poll.h>
+
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,21 +37,16 @@
 
 namespace quorvex {
 
-// One descriptor to wait on, with the poll() events wanted.
-struct TransportWait {
-  int fd = -1;
-  short events = 0;
-};
-
 using ConnectionId = uint32_t;
 
 struct Transport {
   virtual ~Transport() = default;
 
-  virtual std::vector<TransportWait> Waits() const = 0;
+  // The list is the caller's, kept from turn to turn: a turn allocates nothing for it.
+  virtual void AddWaits(std::vector<pollfd>& into) const = 0;
   virtual int64_t NextDeadlineUs() const = 0;
-  // `revents` has one entry for each descriptor of the last Waits(); `now_us` is Micros().
-  virtual void Service(const std::vector<short>& revents, int64_t now_us) = 0;
+  // `ready` is what the last AddWaits() appended, with the revents; `now_us` is Micros().
+  virtual void Service(std::span<const pollfd> ready, int64_t now_us) = 0;
 
   // The connections open now, oldest first.
   virtual std::vector<ConnectionId> Connections() const = 0;

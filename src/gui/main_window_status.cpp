@@ -166,8 +166,7 @@ void MainWindow::ShowStatus(const ControllerStatus& next) {
   }
   const bool connected = IsConnected(next.state);
   const bool readout_changed =
-      next.sample != status.sample || next.sample_label != status.sample_label ||
-      next.sample_rate != status.sample_rate || next.latency_ms != status.latency_ms ||
+      static_cast<const StatusReadout&>(next) != static_cast<const StatusReadout&>(status) ||
       next.state != status.state || next.paused != status.paused;
   if (next.ports != status.ports || port_list->Count() != int(next.ports.size())) {
     port_list->Rebuild(next.ports);

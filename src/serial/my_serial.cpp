@@ -99,7 +99,6 @@ void MySerial::Lose(std::string error) {
   if (link_lost_) return;
   link_error_ = std::move(error);
   link_lost_ = true;
-  rx.NotifyWaiter();
 }
 
 void MySerial::ReadAvailable() {
@@ -125,22 +124,22 @@ PullResult MySerial::Pull(int timeout_ms) {
   if (!IsOpen() || link_lost_) return PullResult::kEnded;
   pollfd fd{m_hComm, static_cast<short>(POLLIN | (HasPendingWrites() ? POLLOUT : 0)), 0};
   if (clock_.Poll(&fd, 1, timeout_ms < 0 ? 0 : timeout_ms) < 0) return PullResult::kWaited;
-  Service({fd.revents}, 0);
+  Service({&fd, 1}, 0);
   return link_lost_ ? PullResult::kEnded : PullResult::kWaited;
 }
 
-std::vector<TransportWait> MySerial::Waits() const {
-  if (!IsOpen() || link_lost_) return {};
-  return {{m_hComm, static_cast<short>(POLLIN | (HasPendingWrites() ? POLLOUT : 0))}};
+void MySerial::AddWaits(std::vector<pollfd>& into) const {
+  if (!IsOpen() || link_lost_) return;
+  into.push_back({m_hComm, static_cast<short>(POLLIN | (HasPendingWrites() ? POLLOUT : 0)), 0});
 }
 
 int64_t MySerial::NextDeadlineUs() const {
   return kNoDeadline;
 }
 
-void MySerial::Service(const std::vector<short>& revents, int64_t /*now_us*/) {
-  if (!IsOpen() || link_lost_ || revents.empty()) return;
-  const short seen = revents.front();
+void MySerial::Service(std::span<const pollfd> ready, int64_t /*now_us*/) {
+  if (!IsOpen() || link_lost_ || ready.empty()) return;
+  const short seen = ready.front().revents;
   if (seen & POLLNVAL) return Lose(std::strerror(EBADF));
   if (seen & POLLIN) ReadAvailable();
   try {
@@ -164,7 +163,9 @@ std::string MySerial::Label(ConnectionId /*id*/) const {
 }
 
 std::vector<uint8_t> MySerial::Take(ConnectionId /*id*/) {
-  return rx.TakeAll();
+  std::vector<uint8_t> bytes;
+  rx.TakeAll(bytes);
+  return bytes;
 }
 
 bool MySerial::Send(ConnectionId /*id*/, std::string_view bytes) {

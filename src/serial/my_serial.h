@@ -4,7 +4,7 @@
 // The serial link to the device's console: one port, read on the thread that uses it.
 //
 // Principles of operation. OpenLink opens the port; no thread of the link's own reads it. The
-// owner's thread either sleeps in its own poll() on the link's Waits() and then calls Service,
+// owner's thread either sleeps in its own poll() on the link's AddWaits() and then calls Service,
 // which reads what came into `rx` and sends what was queued; or it waits inside a console read
 // (rx.ReadChar, rx.ReadBlock), which pulls bytes from the port itself while it waits. Writes go
 // out at once where the port takes them; what it cannot take is queued, in call order, and sent
@@ -57,9 +57,9 @@ class MySerial : public CSerialPort, public PortSide, public Transport {
   std::string LinkError() const;
 
   // The link as a transport of one connection (id 0) while the port is open.
-  std::vector<TransportWait> Waits() const override;
+  void AddWaits(std::vector<pollfd>& into) const override;
   int64_t NextDeadlineUs() const override;
-  void Service(const std::vector<short>& revents, int64_t now_us) override;
+  void Service(std::span<const pollfd> ready, int64_t now_us) override;
   std::vector<ConnectionId> Connections() const override;
   std::string Label(ConnectionId id) const override;
   std::vector<uint8_t> Take(ConnectionId id) override;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/receive_buffer.h"
 
-#include <unistd.h>
-
 #include "core/clock.h"
 
 namespace quorvex {
@@ -27,23 +25,13 @@ void ReceiveBuffer::AppendReceived(const uint8_t* bytes, int count) {
   rx_count_.fetch_add(count);
   if (rx_count_.load() > 0) rx_event_.Set();
   last_append_us_ = clock_.Micros();
-  NotifyWaiter();
 }
 
-void ReceiveBuffer::NotifyWaiter() {
-  const int fd = notify_fd_.load();
-  if (fd < 0) return;
-  const uint64_t one = 1;
-  // A full counter already wakes the waiter; nothing is lost by a refused write.
-  [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
-}
-
-std::vector<uint8_t> ReceiveBuffer::TakeAll() {
+void ReceiveBuffer::TakeAll(std::vector<uint8_t>& into) {
   std::lock_guard lock(rx_mutex_);
-  std::vector<uint8_t> bytes(rx_buffer_.begin(), rx_buffer_.end());
+  into.assign(rx_buffer_.begin(), rx_buffer_.end());
   rx_buffer_.clear();
   rx_count_.store(0);
-  return bytes;
 }
 
 void ReceiveBuffer::ClearReceived() {

@@ -76,12 +76,9 @@ class ReceiveBuffer {
   void AppendReceived(const uint8_t* bytes, int count);
   // Drops every byte; called as the link closes.
   void ClearReceived();
-  // Takes every byte that has arrived, without waiting.
-  std::vector<uint8_t> TakeAll();
-  // An eventfd that AppendReceived signals, so that a consumer can sleep in poll(); -1: none.
-  void SetNotifyFd(int fd) { notify_fd_.store(fd); }
-  // Signals the notify fd: new bytes, or the link's end.
-  void NotifyWaiter();
+  // Takes every byte that has arrived, without waiting, into `into` (which it replaces); a
+  // caller that keeps `into` from one take to the next allocates nothing for it.
+  void TakeAll(std::vector<uint8_t>& into);
   // Micros() of the buffer's clock when the last bytes were appended.
   int64_t LastAppendMicros() const { return last_append_us_.load(); }
 
@@ -99,7 +96,6 @@ class ReceiveBuffer {
   ManualResetEvent rx_event_;  // set by the producer only, reset by the consumer only
   std::deque<uint8_t> rx_buffer_;
   std::atomic<int32_t> rx_count_{0};  // read without the mutex by the waiting steps
-  std::atomic<int> notify_fd_{-1};
   std::atomic<int64_t> last_append_us_{0};
   std::atomic<bool> raise_on_timeout_{false};
 };

@@ -4,13 +4,9 @@
 namespace quorvex {
 
 bool DiffersInReadoutOnly(const ControllerStatus& a, const ControllerStatus& b) {
-  if (a == b || (a.sample_rate > 0) != (b.sample_rate > 0)) return false;
-  ControllerStatus but_readout = a;
-  but_readout.sample = b.sample;
-  but_readout.sample_label = b.sample_label;
-  but_readout.sample_rate = b.sample_rate;
-  but_readout.latency_ms = b.latency_ms;
-  return but_readout == b;
+  return static_cast<const StatusReadout&>(a) != static_cast<const StatusReadout&>(b) &&
+         (a.sample_rate > 0) == (b.sample_rate > 0) &&
+         static_cast<const StatusWithoutReadout&>(a) == static_cast<const StatusWithoutReadout&>(b);
 }
 
 }  // namespace quorvex

@@ -29,9 +29,8 @@ enum class LinkReason {
   kLeftAlone,     // detail: what answered there, and which setting would choose a profile
 };
 
-// What the window shows of the session: a value made on the controller's thread and handed to
-// the status subscriber whenever it changes.
-struct ControllerStatus {
+// What the window shows of the session, the readout aside.
+struct StatusWithoutReadout {
   LinkState state = LinkState::kDisconnected;
   bool auto_connect = true;
   bool paused = true;     // the device's stream is paused (on the device or on the PC)
@@ -46,15 +45,29 @@ struct ControllerStatus {
   LinkReason reason = LinkReason::kNone;
   std::string reason_port;
   std::string reason_detail;
-  // The readout: the latest sample (renewed every few samples, not with each) and its text.
-  XYZ sample;
-  std::string sample_label;
-  double sample_rate = 0;  // samples received a second, over the last second
-  double latency_ms = 0;   // mean time from a sample's last byte to its pointer move
   // The last rule's command that could not be started, and the system's reason; empty: none.
   std::string failed_command;
   std::string failed_command_reason;
 
+  bool operator==(const StatusWithoutReadout&) const = default;
+};
+
+// The readout: the latest sample (renewed every few samples, not with each) and its text, the
+// rate and the latency.
+struct StatusReadout {
+  XYZ sample;
+  std::string sample_label;
+  double sample_rate = 0;  // samples received a second, over the last second
+  double latency_ms = 0;   // mean time from a sample's last byte to its pointer move
+
+  bool operator==(const StatusReadout&) const = default;
+};
+
+// What the window shows of the session: a value made on the controller's thread and handed to
+// the status subscriber whenever it changes. Its two parts compare apart, so that a status that
+// differs in its readout alone is told without a copy; the readout, which changes with nearly
+// every sample, is compared first.
+struct ControllerStatus : StatusReadout, StatusWithoutReadout {
   bool operator==(const ControllerStatus&) const = default;
 };
 

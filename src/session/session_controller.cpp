@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 #include "core/clock.h"
 #include "devices/phone/pause_controls.h"
@@ -335,7 +336,7 @@ void SessionController::Run() {
 void SessionController::Wait() {
   // The controller's own descriptors first, then each transport's, in the transports' order.
   // The lists are the controller's own, kept from wake to wake: a wake for each sample
-  // allocates nothing for them.
+  // allocates nothing for them, nor for the bytes it reads.
   std::vector<pollfd>& fds = wait_fds_;
   std::vector<size_t>& firsts = wait_firsts_;
   fds.assign({{command_fd_, POLLIN, 0}, {-1, POLLIN, 0}});
@@ -344,7 +345,7 @@ void SessionController::Wait() {
   int64_t deadline_us = kNoDeadline;
   for (Transport* transport : transports_) {
     firsts.push_back(fds.size());
-    for (const TransportWait& wait : transport->Waits()) fds.push_back({wait.fd, wait.events, 0});
+    transport->AddWaits(fds);
     deadline_us = std::min(deadline_us, transport->NextDeadlineUs());
   }
   int timeout = NextTimeoutMs(env_.clock.Ticks());
@@ -357,13 +358,12 @@ void SessionController::Wait() {
     if (fds[0].revents & POLLIN) Drain(command_fd_);
     if (fds[1].revents & POLLIN) TakePauseKeyEvents();
   }
+  // The entries came with no events, and a failed poll leaves them so.
   const int64_t now_us = env_.clock.Micros();
+  const std::span<const pollfd> all(fds);
   for (size_t t = 0; t < transports_.size(); ++t) {
     const size_t end = t + 1 < firsts.size() ? firsts[t + 1] : fds.size();
-    std::vector<short>& revents = wait_revents_;
-    revents.clear();
-    for (size_t i = firsts[t]; i < end; ++i) revents.push_back(ready > 0 ? fds[i].revents : 0);
-    transports_[t]->Service(revents, now_us);
+    transports_[t]->Service(all.subspan(firsts[t], end - firsts[t]), now_us);
   }
 }
 
@@ -568,7 +568,8 @@ void SessionController::StartScript(uint32_t now) {
 }
 
 void SessionController::PumpStream(uint32_t now) {
-  const std::vector<uint8_t> bytes = serial_.rx.TakeAll();
+  std::vector<uint8_t>& bytes = pumped_;
+  serial_.rx.TakeAll(bytes);
   if (bytes.empty()) return;
   FeedStream(bytes, now, serial_.rx.LastAppendMicros());
   if (script_unreadable_) {
@@ -703,7 +704,6 @@ void SessionController::Publish() {
   }
   const uint32_t now = env_.clock.Ticks();
   // The last status of a shut-down is never held.
-  // The turn is looked at first: the comparison copies a status.
   readout_held_ = !stopping_.load() &&
                   (readout_pace_ == ReadoutPace::kUnseen ||
                    !Reached(published_at_ + ReadoutIntervalMs(), now)) &&

@@ -35,7 +35,8 @@ class StreamProfileTest : public StreamReadingTest {
     const uint32_t start = TickCount();
     while (TickCount() - start < static_cast<uint32_t>(ms)) {
       serial.Pull(5);
-      const std::vector<uint8_t> bytes = serial.rx.TakeAll();
+      std::vector<uint8_t> bytes;
+      serial.rx.TakeAll(bytes);
       reader.Feed(bytes.data(), bytes.size());
       Held held(session.acc_queue);
       for (; !session.acc_queue.value.empty(); session.acc_queue.value.pop()) ++samples;

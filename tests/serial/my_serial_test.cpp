@@ -31,6 +31,13 @@ using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
 using Clock = std::chrono::steady_clock;
 
+// What the link asks the controller's poll to wait on now.
+std::vector<pollfd> WaitsOf(const MySerial& serial) {
+  std::vector<pollfd> waits;
+  serial.AddWaits(waits);
+  return waits;
+}
+
 long MsSince(Clock::time_point t0) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
 }
@@ -76,7 +83,7 @@ struct MySerialTest : ::testing::Test {
   // Lets the link send what it queued, as the controller's poll would.
   void SendQueued() {
     for (;;) {
-      const std::vector<TransportWait> waits = serial.Waits();
+      const std::vector<pollfd> waits = WaitsOf(serial);
       if (waits.empty() || !(waits[0].events & POLLOUT)) return;
       serial.Pull(100);
     }
@@ -95,7 +102,7 @@ struct MySerialTest : ::testing::Test {
 TEST_F(MySerialTest, AnOpenLinkIsAPortToPollWithoutAThreadOfItsOwn) {
   const std::vector<std::string> threads_before = ThreadNames();
   EXPECT_TRUE(serial.Connections().empty());
-  EXPECT_TRUE(serial.Waits().empty());
+  EXPECT_TRUE(WaitsOf(serial).empty());
   ASSERT_TRUE(OpenPhoneLink());
   EXPECT_TRUE(serial.IsOpen());
   EXPECT_EQ(serial.applied_timeouts, kCharTimeouts);
@@ -105,28 +112,28 @@ TEST_F(MySerialTest, AnOpenLinkIsAPortToPollWithoutAThreadOfItsOwn) {
   EXPECT_EQ(serial.Connections(), std::vector<ConnectionId>{0});
   EXPECT_EQ(serial.Label(0), pty.path);
   EXPECT_EQ(serial.NextDeadlineUs(), kNoDeadline);
-  std::vector<TransportWait> waits = serial.Waits();
+  std::vector<pollfd> waits = WaitsOf(serial);
   ASSERT_EQ(waits.size(), 1u);
   EXPECT_EQ(waits[0].events, POLLIN) << "nothing waits to be sent";
 
-  // Bytes that came are read by Service, after a poll on what Waits() named.
+  // Bytes that came are read by Service, after a poll on what AddWaits() named.
   ASSERT_TRUE(pty.Send("hi"));
-  pollfd fd{waits[0].fd, waits[0].events, 0};
+  pollfd fd = waits[0];
   ASSERT_EQ(poll(&fd, 1, 5000), 1);
-  serial.Service({fd.revents}, 0);
+  serial.Service({&fd, 1}, 0);
   EXPECT_EQ(serial.Take(0), (std::vector<uint8_t>{'h', 'i'}));
-  serial.Service({0}, 0);  // a wake for another descriptor reads nothing
+  serial.Service(waits, 0);  // a wake for another descriptor reads nothing
   EXPECT_TRUE(serial.Take(0).empty());
 
   // Opening again without a close leaves one port open, and it delivers.
   ASSERT_TRUE(OpenPhoneLink());
-  EXPECT_EQ(serial.Waits().size(), 1u);
+  EXPECT_EQ(WaitsOf(serial).size(), 1u);
   ASSERT_TRUE(pty.Send("ho"));
   EXPECT_EQ(ReadAll(2), "ho");
 
   serial.Close();
   EXPECT_FALSE(serial.IsOpen());
-  EXPECT_TRUE(serial.Waits().empty());
+  EXPECT_TRUE(WaitsOf(serial).empty());
   EXPECT_TRUE(serial.Connections().empty());
   EXPECT_EQ(serial.applied_timeouts, kBlockTimeouts);
   serial.Close();  // on a closed link: nothing
@@ -145,7 +152,7 @@ TEST_F(MySerialTest, FailedOpenLinkLeavesTheLinkClosed) {
     EXPECT_FALSE(other.OpenLink(c.path, 115200, Parity::None, 8, StopBits::One, FlowControl::None))
         << c.path;
     EXPECT_FALSE(other.IsOpen()) << c.path;
-    EXPECT_TRUE(other.Waits().empty()) << c.path;
+    EXPECT_TRUE(WaitsOf(other).empty()) << c.path;
     EXPECT_TRUE(other.port_path.empty()) << "settings are recorded only on success";
   }
   EXPECT_EQ(other.rx.ReadChar(700), -1);
@@ -260,7 +267,7 @@ TEST_F(MySerialTest, WritesLeaveWholeAndInCallOrder) {
   EXPECT_EQ(pty.Receive(script.size(), 2000), script);
 
   // Far more than the line holds, in calls of many sizes, while the far end reads slowly: the
-  // calls return at once, the rest waits for the port to take it (Waits() asks for POLLOUT),
+  // calls return at once, the rest waits for the port to take it (AddWaits() asks for POLLOUT),
   // and the bytes still leave in call order.
   std::string sent;
   std::mt19937 random(3);
@@ -312,7 +319,7 @@ TEST_F(MySerialTest, AHangUpWakesTheWaitingReadAndKeepsWhatCameBefore) {
   far_end.join();
   EXPECT_TRUE(serial.LinkLost());
   ASSERT_TRUE(serial.Ended(0).has_value());
-  EXPECT_TRUE(serial.Waits().empty()) << "an ended line is not polled again";
+  EXPECT_TRUE(WaitsOf(serial).empty()) << "an ended line is not polled again";
   EXPECT_TRUE(serial.IsOpen()) << "the port stays open until the link is closed";
   EXPECT_FALSE(serial.Send(0, "x"));
   EXPECT_TRUE(tone.Take().empty());

@@ -97,7 +97,8 @@ class PhoneSessionTest : public ::testing::Test {
     while (TickCount() - start < static_cast<uint32_t>(ms)) {
       serial.Pull(1);
       if (session.started.load()) {
-        const std::vector<uint8_t> bytes = serial.rx.TakeAll();
+        std::vector<uint8_t> bytes;
+        serial.rx.TakeAll(bytes);
         reader.Feed(bytes.data(), bytes.size());
         if (!bytes.empty()) {
           last_byte = TickCount();

@@ -36,7 +36,8 @@ class StreamReadingTest : public ::testing::Test {
     const uint32_t start = TickCount();
     while (TickCount() - start < static_cast<uint32_t>(ms)) {
       serial.Pull(1);
-      const std::vector<uint8_t> bytes = serial.rx.TakeAll();
+      std::vector<uint8_t> bytes;
+      serial.rx.TakeAll(bytes);
       reader.Feed(bytes.data(), bytes.size());
       if (done()) return true;
     }

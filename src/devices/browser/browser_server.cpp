@@ -153,6 +153,8 @@ void BrowserServer::AddDescriptors(std::vector<pollfd>& fds) const {
 
 int64_t BrowserServer::NextDeadline() const {
   int64_t next = kNoDeadline;
+  // Another device's stream wakes the controller for each sample: an idle server asks nothing.
+  if (connections_.empty() && fallback_phone_.empty()) return next;
   const uint32_t now = clock_.Ticks();
   const int64_t now_us = clock_.Micros();
   for (const auto& c : connections_) {
@@ -169,7 +171,7 @@ int64_t BrowserServer::NextDeadline() const {
   return next;
 }
 
-void BrowserServer::Service(const std::vector<pollfd>& fds) {
+void BrowserServer::Service(std::span<const pollfd> fds) {
   for (const pollfd& p : fds) {
     if (!p.revents) continue;
     if (p.fd == listener_ && listener_ >= 0) {
@@ -179,6 +181,7 @@ void BrowserServer::Service(const std::vector<pollfd>& fds) {
     for (auto& c : connections_)
       if (c->fd == p.fd && !c->done) Serve(*c, p.revents);
   }
+  if (connections_.empty() && fallback_phone_.empty()) return;
   const uint32_t now = clock_.Ticks();
   for (auto& c : connections_)
     if (!c->phone && now - c->since >= kRequestTimeMs) c->done = true;

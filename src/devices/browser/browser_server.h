@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +86,7 @@ class BrowserServer {
   // The next deadline in µs of the clock, kNoDeadline when none.
   int64_t NextDeadline() const;
   // Serves what poll() reported for the server's descriptors among `fds`, and the deadlines due.
-  void Service(const std::vector<pollfd>& fds);
+  void Service(std::span<const pollfd> fds);
 
   // What the page shows: "paused" or "running", and the mode's name; sent now and on each link.
   void SetPhoneState(bool paused, std::string_view mode_name);

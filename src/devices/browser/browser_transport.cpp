@@ -25,22 +25,16 @@ BrowserTransport::BrowserTransport(Clock& clock, Pairing& pairing, PageAssets pa
   server_.SetHooks(std::move(hooks));
 }
 
-std::vector<TransportWait> BrowserTransport::Waits() const {
-  waits_.clear();
-  server_.AddDescriptors(waits_);
-  std::vector<TransportWait> waits;
-  for (const pollfd& p : waits_) waits.push_back({p.fd, p.events});
-  return waits;
+void BrowserTransport::AddWaits(std::vector<pollfd>& into) const {
+  server_.AddDescriptors(into);
 }
 
 int64_t BrowserTransport::NextDeadlineUs() const {
   return server_.NextDeadline();
 }
 
-void BrowserTransport::Service(const std::vector<short>& revents, int64_t) {
-  for (size_t i = 0; i < waits_.size(); ++i)
-    waits_[i].revents = i < revents.size() ? revents[i] : 0;
-  server_.Service(waits_);
+void BrowserTransport::Service(std::span<const pollfd> ready, int64_t) {
+  server_.Service(ready);
 }
 
 std::vector<ConnectionId> BrowserTransport::Connections() const {

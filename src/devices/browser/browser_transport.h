@@ -24,9 +24,9 @@ class BrowserTransport final : public Transport {
 
   BrowserServer& Server() { return server_; }
 
-  std::vector<TransportWait> Waits() const override;
+  void AddWaits(std::vector<pollfd>& into) const override;
   int64_t NextDeadlineUs() const override;
-  void Service(const std::vector<short>& revents, int64_t now_us) override;
+  void Service(std::span<const pollfd> ready, int64_t now_us) override;
   std::vector<ConnectionId> Connections() const override;
   std::string Label(ConnectionId id) const override;
   std::vector<uint8_t> Take(ConnectionId id) override;
@@ -45,7 +45,6 @@ class BrowserTransport final : public Transport {
   const Phone* Find(ConnectionId id) const;
 
   BrowserServer server_;
-  mutable std::vector<pollfd> waits_;  // the descriptors of the last Waits(), for Service
   std::vector<Phone> phones_;  // the live phone last; ended ones until the controller closes them
   ConnectionId next_id_ = 1;
 };

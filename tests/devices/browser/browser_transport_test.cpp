@@ -12,6 +12,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "devices/browser/certificate_store.h"
@@ -77,7 +78,7 @@ struct ControllerLoop {
   void Run() {
     while (!stop) {
       std::vector<pollfd> fds{{wake, POLLIN, 0}};
-      for (const TransportWait& w : transport.Waits()) fds.push_back({w.fd, w.events, 0});
+      transport.AddWaits(fds);
       const int64_t deadline = transport.NextDeadlineUs();
       const int timeout = deadline == kNoDeadline
                               ? -1
@@ -85,9 +86,7 @@ struct ControllerLoop {
       poll(fds.data(), fds.size(), timeout);
       uint64_t count;
       (void)!read(wake, &count, sizeof count);
-      std::vector<short> revents;
-      for (size_t i = 1; i < fds.size(); ++i) revents.push_back(fds[i].revents);
-      transport.Service(revents, clock.Micros());
+      transport.Service(std::span<const pollfd>(fds).subspan(1), clock.Micros());
       std::lock_guard lock(mutex);
       for (const ConnectionId id : transport.Connections()) {
         const auto bytes = transport.Take(id);

@@ -53,10 +53,11 @@ class FakeConsole:
                         raise RuntimeError('nothing has read the port for %d s' % limit_s)
                     select.select([], [self.master], [], 0.1)
 
-    def stream(self, rate, seconds, stop=None, alternate=False):
+    def stream(self, rate, seconds, stop=None, alternate=False, together=()):
         """Sends `rate` sample lines a second for `seconds`, going round a circle, or with
         `alternate` from one side to the other so that every sample moves the pointer; above
-        1,000 a second they go in batches, one batch a millisecond. Returns the time of the last
+        1,000 a second they go in batches, one batch a millisecond. The consoles `together` get
+        the same lines at the same ticks, each right after this one. Returns the time of the last
         write (time.monotonic_ns, which is CLOCK_MONOTONIC) and the number of lines sent."""
         period = max(1.0 / rate, 0.001)
         per_tick = max(1, round(rate * period))
@@ -76,7 +77,9 @@ class FakeConsole:
                     lines.append('a %d %d 52\r\n' % (200 * math.cos(angle),
                                                       200 * math.sin(angle)))
                 sent += 1
-            self.write(''.join(lines).encode())
+            data = ''.join(lines).encode()
+            for console in (self,) + tuple(together):
+                console.write(data)
             wait = start + (tick + 1) * period - time.monotonic()
             if wait > 0:
                 time.sleep(wait)

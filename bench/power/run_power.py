@@ -29,6 +29,7 @@ LATENCY_TARGET_MS = 0.2
 LATENCY_RATIO_TARGET = 1.1  # median sample to pointer move, program / C reader
 FULL_RATE = 720  # lines a second: the most a 115200-baud link carries
 FULL_S = 60  # the program at the full rate; the C reader gets WINDOW_S
+SIDE_ROUNDS = 4  # the program beside the C reader, at the same time
 STALL_TARGET_MS = 20
 
 children = []  # every process started, stopped by pid at the end
@@ -93,21 +94,30 @@ def measure(pid, seconds=WINDOW_S, threads=None):
     """CPU as % of one core and context switches a second over `seconds`. A thread that ends
     within the window is not counted; one that starts in it counts from zero. With `threads` (a
     dict), the same figures of each thread's name go there too."""
-    before = thread_counters(pid)
+    return measure_together([pid], seconds, threads)[0]
+
+
+def measure_together(pids, seconds, threads=None):
+    """The figures of measure() for each process, over the same `seconds`; `threads` gets those
+    of the first process's threads."""
+    before = [thread_counters(pid) for pid in pids]
     t0 = time.monotonic()
     time.sleep(seconds)
-    after = thread_counters(pid)
+    after = [thread_counters(pid) for pid in pids]
     elapsed = time.monotonic() - t0
-    ns = switches = 0
-    for tid, (a_ns, a_sw) in after.items():
-        b_ns, b_sw = before.get(tid, (0, 0))
-        ns += a_ns - b_ns
-        switches += a_sw - b_sw
-        if threads is not None:
-            cpu, wakes = threads.get(thread_name(pid, tid), (0.0, 0.0))
-            threads[thread_name(pid, tid)] = (cpu + 100.0 * (a_ns - b_ns) / (elapsed * 1e9),
-                                              wakes + (a_sw - b_sw) / elapsed)
-    return 100.0 * ns / (elapsed * 1e9), switches / elapsed
+    figures = []
+    for pid, was, now in zip(pids, before, after):
+        ns = switches = 0
+        for tid, (a_ns, a_sw) in now.items():
+            b_ns, b_sw = was.get(tid, (0, 0))
+            ns += a_ns - b_ns
+            switches += a_sw - b_sw
+            if threads is not None and pid == pids[0]:
+                cpu, wakes = threads.get(thread_name(pid, tid), (0.0, 0.0))
+                threads[thread_name(pid, tid)] = (cpu + 100.0 * (a_ns - b_ns) / (elapsed * 1e9),
+                                                  wakes + (a_sw - b_sw) / elapsed)
+        figures.append((100.0 * ns / (elapsed * 1e9), switches / elapsed))
+    return figures
 
 
 def rss_kib(pid):
@@ -296,9 +306,31 @@ def start_reader_at_100(args, console, display, link, blocking=False):
     return reader, figures
 
 
+def side_by_side(args, console, other, display, program):
+    """The program on `console` and the C reader on `other` at the same time, each sent the same
+    100 samples a second, for SIDE_ROUNDS rounds; which of the two gets each line first changes
+    from round to round. Returns each round's (program's CPU, reader's CPU)."""
+    rounds = []
+    for number in range(SIDE_ROUNDS):
+        reader = start([helper(args, 'minimal_reader'), other.link],
+                       env=dict(os.environ, DISPLAY=display))
+        time.sleep(0.5)
+        first, second = (console, other) if number % 2 == 0 else (other, console)
+        thread = threading.Thread(target=first.stream, args=(100, WINDOW_S + 2),
+                                  kwargs={'together': [second]}, daemon=True)
+        thread.start()
+        time.sleep(1)
+        (program_cpu, _), (reader_cpu, _) = measure_together([program.pid, reader.pid], WINDOW_S)
+        thread.join()
+        stop(reader)
+        rounds.append((program_cpu, reader_cpu))
+    return rounds
+
+
 def with_fake_console(args, folder, display, results):
     link = os.path.join(folder, 'console')
     console = FakeConsole(link)
+    other = FakeConsole(os.path.join(folder, 'console-2'))  # the C reader's, beside the program
     try:
         # The C reader is measured before the program and after it: the machine's state drifts
         # over the minutes between, and the program is compared with the mean of the two.
@@ -322,6 +354,9 @@ def with_fake_console(args, folder, display, results):
         results['threads_program'] = {}
         results['running_program'] = measure(program.pid, threads=results['threads_program'])
         thread.join()
+        print('The program and the minimal C reader side by side, %d rounds...' % SIDE_ROUNDS,
+              flush=True)
+        results['side_by_side'] = side_by_side(args, console, other, display, program)
         print('Time from sample to pointer move, the program...', flush=True)
         results['latency_program'] = latency(args, console, display)
 
@@ -364,6 +399,7 @@ def with_fake_console(args, folder, display, results):
         stop(reader)
     finally:
         console.close()
+        other.close()
 
 
 # --- the report -----------------------------------------------------------------------------------
@@ -414,8 +450,16 @@ def report(results):
     for key, name in (('running_program', ''), ('running_watched', ', window watched')):
         if key in results and readers:
             ratio = results[key][0] / max(sum(readers) / len(readers), 1e-9)
-            row('CPU ratio, program / mean C reader%s' % name, '%7.2f x' % ratio,
-                '<= %.1f x' % RATIO_TARGET if not name else '')
+            row('CPU ratio, program / mean C reader%s' % name, '%7.2f x' % ratio, '')
+    if results.get('side_by_side'):
+        ratios = sorted(program / max(reader, 1e-9) for program, reader in results['side_by_side'])
+        middle = len(ratios) // 2
+        median = ratios[middle] if len(ratios) % 2 else (ratios[middle - 1] + ratios[middle]) / 2
+        row('CPU ratio side by side (median of %d)' % len(ratios), '%7.2f x' % median,
+            '<= %.1f x' % RATIO_TARGET)
+        for program, reader in results['side_by_side']:
+            row('  a round: program / C reader', '%7.3f %% / %.3f %% = %.2f x' %
+                (program, reader, program / max(reader, 1e-9)), '')
     if 'running_program' in results and 'running_blocking' in results:
         ratio = results['running_program'][0] / max(results['running_blocking'][0], 1e-9)
         row('CPU ratio, program / reader in read()', '%7.2f x' % ratio, '')

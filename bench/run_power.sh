@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The power benchmark of the real program under its own Xvfb: CPU and wake-ups while searching,
-# paused and running, against a minimal C reader, the time from a sample to its pointer move, 720
-# lines a second for a minute with every sample's pointer move counted at the X server, a flood
-# of 5,000 lines a second, and the window's longest stall while connecting. About five minutes.
+# paused and running, against a minimal C reader (also side by side), the time from a sample to
+# its pointer move, 720 lines a second for a minute with every sample's pointer move counted at
+# the X server, a flood of 5,000 lines a second, and the window's longest stall while
+# connecting. About eight minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

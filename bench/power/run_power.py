@@ -306,17 +306,17 @@ def start_reader_at_100(args, console, display, link, blocking=False):
     return reader, figures
 
 
-def side_by_side(args, console, other, display, program):
+def side_by_side(args, console, other, display, program, rate):
     """The program on `console` and the C reader on `other` at the same time, each sent the same
-    100 samples a second, for SIDE_ROUNDS rounds; which of the two gets each line first changes
-    from round to round. Returns each round's (program's CPU, reader's CPU)."""
+    `rate` samples a second, for SIDE_ROUNDS rounds; which of the two gets each line first
+    changes from round to round. Returns each round's (program's CPU, reader's CPU)."""
     rounds = []
     for number in range(SIDE_ROUNDS):
         reader = start([helper(args, 'minimal_reader'), other.link],
                        env=dict(os.environ, DISPLAY=display))
         time.sleep(0.5)
         first, second = (console, other) if number % 2 == 0 else (other, console)
-        thread = threading.Thread(target=first.stream, args=(100, WINDOW_S + 2),
+        thread = threading.Thread(target=first.stream, args=(rate, WINDOW_S + 2),
                                   kwargs={'together': [second]}, daemon=True)
         thread.start()
         time.sleep(1)
@@ -354,9 +354,12 @@ def with_fake_console(args, folder, display, results):
         results['threads_program'] = {}
         results['running_program'] = measure(program.pid, threads=results['threads_program'])
         thread.join()
-        print('The program and the minimal C reader side by side, %d rounds...' % SIDE_ROUNDS,
-              flush=True)
-        results['side_by_side'] = side_by_side(args, console, other, display, program)
+        results['side_by_side'] = {}
+        for rate in (100, FULL_RATE):
+            print('The program and the minimal C reader side by side at %d lines a second, %d '
+                  'rounds...' % (rate, SIDE_ROUNDS), flush=True)
+            results['side_by_side'][rate] = side_by_side(args, console, other, display, program,
+                                                         rate)
         print('Time from sample to pointer move, the program...', flush=True)
         results['latency_program'] = latency(args, console, display)
 
@@ -451,13 +454,13 @@ def report(results):
         if key in results and readers:
             ratio = results[key][0] / max(sum(readers) / len(readers), 1e-9)
             row('CPU ratio, program / mean C reader%s' % name, '%7.2f x' % ratio, '')
-    if results.get('side_by_side'):
-        ratios = sorted(program / max(reader, 1e-9) for program, reader in results['side_by_side'])
+    for rate, rounds in results.get('side_by_side', {}).items():
+        ratios = sorted(program / max(reader, 1e-9) for program, reader in rounds)
         middle = len(ratios) // 2
         median = ratios[middle] if len(ratios) % 2 else (ratios[middle - 1] + ratios[middle]) / 2
-        row('CPU ratio side by side (median of %d)' % len(ratios), '%7.2f x' % median,
-            '<= %.1f x' % RATIO_TARGET)
-        for program, reader in results['side_by_side']:
+        row('CPU ratio side by side at %d lines/s' % rate, '%7.2f x (median of %d)' %
+            (median, len(ratios)), '<= %.1f x' % RATIO_TARGET)
+        for program, reader in rounds:
             row('  a round: program / C reader', '%7.3f %% / %.3f %% = %.2f x' %
                 (program, reader, program / max(reader, 1e-9)), '')
     if 'running_program' in results and 'running_blocking' in results:
@@ -492,8 +495,7 @@ def report(results):
                 '<= %.2f ms (one sample period)' % period_ms)
     if 'full_program' in results and 'full_reader' in results:
         ratio = results['full_program'][5] / max(results['full_reader'][5], 1e-9)
-        row('CPU ratio at %d lines/s, program / C reader' % FULL_RATE, '%7.2f x' % ratio,
-            '<= %.1f x' % RATIO_TARGET)
+        row('CPU ratio at %d lines/s, program / C reader' % FULL_RATE, '%7.2f x' % ratio, '')
     if 'flood' in results:
         before, end, after, rate, settle, moving = results['flood']
         row('flood, lines a second sent', '%9.0f' % rate, '5000')

@@ -139,6 +139,9 @@ void MainWindow::BuildControls() {
   lAcc = Named(new QLabel(tr("Acc:"), pAcc), "lAcc");
   lAcc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lReadout = Named(new QLabel(pAcc), "lReadout");
+  // Plain text: a label of any format looks for markup in each new text.
+  lAcc->setTextFormat(Qt::PlainText);
+  lReadout->setTextFormat(Qt::PlainText);
   // The rate has its place while it is hidden, so that the panel does not widen when it shows.
   QSizePolicy readout_policy = lReadout->sizePolicy();
   readout_policy.setRetainSizeWhenHidden(true);

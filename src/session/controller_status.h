@@ -79,7 +79,7 @@ bool DiffersInReadoutOnly(const ControllerStatus& a, const ControllerStatus& b);
 // in its readout alone is handed over.
 enum class ReadoutPace {
   kWatched,     // the window is shown and has the focus: about ten a second
-  kBackground,  // shown while another window has the focus (a game, mostly): about two a second
+  kBackground,  // shown while another window has the focus (a game, mostly): about one a second
   kUnseen,      // hidden, minimised or in the tray: none until it is seen again
 };
 

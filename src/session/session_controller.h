@@ -132,7 +132,8 @@ class SessionController {
   // A little over the window's tenth of a second between repaints of the readout, so that the
   // window paints each readout as it comes.
   static constexpr uint32_t kReadoutIntervalMs = 110;
-  static constexpr uint32_t kBackgroundReadoutIntervalMs = 510;
+  // Once a second while the user looks at another window, as the rate renews.
+  static constexpr uint32_t kBackgroundReadoutIntervalMs = 1010;
 
   SessionController(ControllerEnv env, const ControllerSettings& settings,
                     StatusSubscriber on_status);

@@ -195,7 +195,7 @@ TEST_F(ControllerTimeTest, AReadoutWaitsForItsTurnAndOtherNewsGoesAtOnce) {
   EXPECT_EQ(Status().sample_label, label(300));
 }
 
-// The readout goes at the pace of what the window shows: about twice a second while another
+// The readout goes at the pace of what the window shows: about once a second while another
 // window has the focus, not at all while the window is unseen, and the held one at once when the
 // window is watched again. News other than the readout goes at once at every pace. The stream
 // runs across the wrap of the tick counter: no probe comes while it flows.
@@ -226,9 +226,9 @@ TEST_F(ControllerTimeTest, TheReadoutGoesAtThePaceOfWhatTheWindowShows) {
   // Each 100 ms brings a new readout: the watched pace takes every second one.
   EXPECT_GE(stream(2000), 9) << "watched: about one readout every 110 ms";
   controller->SetReadoutPace(ReadoutPace::kBackground);
-  const int background = stream(2000);
-  EXPECT_GE(background, 3) << "background: about one readout every 510 ms";
-  EXPECT_LE(background, 4) << "background: about one readout every 510 ms";
+  const int background = stream(3000);
+  EXPECT_GE(background, 2) << "background: about one readout every 1010 ms";
+  EXPECT_LE(background, 3) << "background: about one readout every 1010 ms";
 
   controller->SetReadoutPace(ReadoutPace::kUnseen);
   EXPECT_EQ(stream(2000), 0) << "a readout went to an unseen window";

@@ -13,6 +13,7 @@ import os
 import shutil
 import signal
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -286,9 +287,11 @@ def count_samples(log):
         return sum(1 for line in f if line.startswith(b'a '))
 
 
-def streamed(console, rate, seconds):
-    """Streams in the background; returns the thread."""
-    thread = threading.Thread(target=console.stream, args=(rate, seconds), daemon=True)
+def streamed(console, rate, seconds, together=()):
+    """Streams in the background (the consoles `together` get the same lines); returns the
+    thread."""
+    thread = threading.Thread(target=console.stream, args=(rate, seconds),
+                              kwargs={'together': together}, daemon=True)
     thread.start()
     return thread
 
@@ -316,9 +319,7 @@ def side_by_side(args, console, other, display, program, rate):
                        env=dict(os.environ, DISPLAY=display))
         time.sleep(0.5)
         first, second = (console, other) if number % 2 == 0 else (other, console)
-        thread = threading.Thread(target=first.stream, args=(rate, WINDOW_S + 2),
-                                  kwargs={'together': [second]}, daemon=True)
-        thread.start()
+        thread = streamed(first, rate, WINDOW_S + 2, together=[second])
         time.sleep(1)
         (program_cpu, _), (reader_cpu, _) = measure_together([program.pid, reader.pid], WINDOW_S)
         thread.join()
@@ -455,11 +456,9 @@ def report(results):
             ratio = results[key][0] / max(sum(readers) / len(readers), 1e-9)
             row('CPU ratio, program / mean C reader%s' % name, '%7.2f x' % ratio, '')
     for rate, rounds in results.get('side_by_side', {}).items():
-        ratios = sorted(program / max(reader, 1e-9) for program, reader in rounds)
-        middle = len(ratios) // 2
-        median = ratios[middle] if len(ratios) % 2 else (ratios[middle - 1] + ratios[middle]) / 2
+        ratios = [program / max(reader, 1e-9) for program, reader in rounds]
         row('CPU ratio side by side at %d lines/s' % rate, '%7.2f x (median of %d)' %
-            (median, len(ratios)), '<= %.1f x' % RATIO_TARGET)
+            (statistics.median(ratios), len(ratios)), '<= %.1f x' % RATIO_TARGET)
         for program, reader in rounds:
             row('  a round: program / C reader', '%7.3f %% / %.3f %% = %.2f x' %
                 (program, reader, program / max(reader, 1e-9)), '')

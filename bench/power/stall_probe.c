@@ -7,7 +7,6 @@
 //
 //   stall_probe PID      (the program's process; its mapped top-level window is pinged)
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -16,6 +15,8 @@
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "window_of_process.h"
 
 static volatile sig_atomic_t stop;
 
@@ -28,33 +29,6 @@ static long long now_ns(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-// The mapped child of the root whose _NET_WM_PID is `pid`; 0 while there is none.
-static Window find_window(Display* display, long pid) {
-  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
-  Window root, parent, *children = NULL, found = 0;
-  unsigned count = 0;
-  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, children[i], &attributes) ||
-        attributes.map_state != IsViewable) {
-      continue;
-    }
-    Atom type;
-    int format;
-    unsigned long items, left;
-    unsigned char* value = NULL;
-    if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &left, &value) == Success &&
-        value && items == 1 && *(unsigned long*)value == (unsigned long)pid) {
-      found = children[i];
-    }
-    if (value) XFree(value);
-  }
-  if (children) XFree(children);
-  return found;
 }
 
 int main(int argc, char** argv) {
@@ -78,7 +52,7 @@ int main(int argc, char** argv) {
   const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
 
   Window window = 0;
-  while (!stop && !(window = find_window(display, atol(argv[1])))) usleep(5000);
+  while (!stop && !(window = window_of_process(display, strtoul(argv[1], NULL, 10)))) usleep(5000);
 
   long long longest = 0, pings = 0, over = 0;
   unsigned long serial = 0;

@@ -252,7 +252,7 @@ class SessionController {
   // The rest belongs to the controller's thread.
   std::vector<pollfd> wait_fds_;     // Wait()'s poll list
   std::vector<size_t> wait_firsts_;  // where each transport's descriptors begin in it
-  std::vector<uint8_t> pumped_;      // the bytes PumpStream took last
+  std::vector<uint8_t> pumped_;      // PumpStream's bytes, kept so that a wake allocates none
   ControllerStatus status_;
   ControllerStatus published_;
   uint32_t published_at_ = 0;  // tick of the last status handed to the subscriber
